@@ -1,0 +1,171 @@
+// The "Media" section of both writers: one media name per image file used
+// by a texture or a camera background, and in binary files, on request, the
+// file itself.
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "content/kzeqcamera.h"
+#include "content/kzeqimageconverter.h"
+#include "content/kzeqtexture.h"
+#include "fileio/kpath.h"
+#include "io/kstreamoptionszeq.h"
+#include "io/kzeqfields.h"
+#include "io/kzeqwriterzeq_steps.h"
+#include "io/kzeqwriterzeqbase.h"
+#include "object/izeqobject.h"
+#include "scene/kzeqentity.h"
+#include "scene/kzeqnode.h"
+#include "scene/kzeqscene.h"
+
+namespace zeqsdk_400 {
+
+bool ZeqConvertImage(KZeqSdkManager& manager, int direction, KString& fileName, ImageConverterBuffer& buffer);
+
+namespace {
+
+struct MediaLists {
+    KArrayTemplate<KString*> mNames;
+    KArrayTemplate<KString*> mPaths;
+    ~MediaLists() {
+        for (int i = 0; i < mNames.GetCount(); ++i) delete mNames[i];
+        for (int i = 0; i < mPaths.GetCount(); ++i) delete mPaths[i];
+    }
+    // The media name of a file: the one it has, else its name part, made
+    // unique with a counter (wood, wood1, wood2...).
+    KString NameOf(const char* fileName) {
+        const KString path = KCleanPath(KString(fileName ? fileName : ""));
+        const KString part = ExtractFileName(path.Buffer(), false);
+        if (path.IsEmpty() || part.IsEmpty()) return part;
+        const int known = KZeqWriterZeqBase::FindString(path, mPaths);
+        if (known >= 0) return *mNames[known];
+        KString candidate = part;
+        for (int counter = 1; KZeqWriterZeqBase::FindString(candidate, mNames) >= 0; ++counter)
+            candidate = part + KString(counter);
+        mNames.Add(new KString(candidate));
+        mPaths.Add(new KString(path));
+        return candidate;
+    }
+};
+
+// A new empty file for a converted image, so that no file of the user's is
+// overwritten; "" when none can be made.
+KString MakeTemporaryTif() {
+    char directory[4096];
+    GetTempPath(sizeof(directory), directory);
+    std::string name = std::string(directory) + "zeqmediaXXXXXX.tif";
+    const int descriptor = mkstemps(&name[0], 4);
+    if (descriptor < 0) return KString();
+    close(descriptor);
+    return KString(name.c_str());
+}
+
+}  // namespace
+
+int KZeqWriterZeqBase::FindString(const KString& text, const KArrayTemplate<KString*>& list) {
+    for (int i = 0; i < list.GetCount(); ++i)
+        if (list[i] && *list[i] == text) return i;
+    return -1;
+}
+
+bool KZeqWriterZeqBase::WriteMediaClip(KString& path, bool embed, KString& temporary) {
+    KZeq& file = *mFile;
+    temporary = KString();
+    const bool embedding = embed && file.IsBinary();
+    if (embedding) {
+        ImageConverterBuffer buffer;
+        buffer.SetOriginalFormat(true);
+        buffer.SetOriginalFileName(path);
+        if (ZeqConvertImage(mManager, 0, path, buffer) && buffer.mData) {
+            temporary = MakeTemporaryTif();
+            if (!temporary.IsEmpty() && !WriteToTif(temporary, true, buffer)) {
+                KFile::Remove(temporary);
+                temporary = KString();
+            }
+        }
+    }
+    const KString relative = file.GetRelativeFilePath(path.Buffer());
+    if (embedding) {
+        ZeqWriteFieldI(file, "Version", 101);
+        // Without a converted copy the bytes are the file itself.
+        ZeqWriteFieldI(file, "OriginalFormat", temporary.IsEmpty() ? 1 : 0);
+        ZeqWriteFieldC(file, "OriginalFilename", path.Buffer());
+    }
+    ZeqWriteFieldC(file, "Filename", path.Buffer());
+    ZeqWriteFieldC(file, "RelativeFilename", relative.Buffer());
+    if (!embedding) return true;
+    file.FieldWriteBegin("Content");
+    const bool embedded = file.FieldWriteEmbeddedFile(temporary.IsEmpty() ? path : temporary, relative);
+    file.FieldWriteEnd();
+    return embedded;
+}
+
+namespace {
+
+void NameMedia(KZeqScene& scene, MediaLists& lists) {
+    if (KZeqEntity* entity = scene.GetEntity()) {
+        for (int i = 0; i < entity->GetTextureCount(); ++i) {
+            KZeqTexture* texture = entity->GetTexture(i);
+            if (texture) texture->SetMediaName(lists.NameOf(texture->GetFileName()).Buffer());
+        }
+        KArrayTemplate<KZeqNode*> nodes;
+        entity->FillNodeArray(nodes, KZeqNodeAttribute::eCAMERA, true);
+        for (int i = 0; i < nodes.GetCount(); ++i) {
+            KZeqCamera* camera = nodes[i]->GetCamera();
+            if (camera) camera->SetBackgroundMediaName(lists.NameOf(camera->GetBackgroundFileName()).Buffer());
+        }
+    }
+}
+
+}  // namespace
+
+bool KZeqWriterZeqBase::WriteMedia(KZeqScene& scene, bool embed, int& count) {
+    KZeq& file = *mFile;
+    MediaLists lists;
+    NameMedia(scene, lists);
+    count = lists.mNames.GetCount();
+    std::vector<KString> temporaries;
+    ZeqWriteBlockBegin(file, "Media");
+    ZeqWriteBlockBegin(file, "Video");
+    for (int i = 0; i < count; ++i) {
+        ZeqWriteBlockBegin(file, "Video", lists.mNames[i]->Buffer());
+        ZeqWriteFieldC(file, "Type", "Clip");
+        KString path = *lists.mPaths[i], temporary;
+        WriteMediaClip(path, embed, temporary);
+        if (!temporary.IsEmpty()) temporaries.push_back(temporary);
+        ZeqWriteBlockEnd(file);
+    }
+    ZeqWriteBlockEnd(file);
+    ZeqWriteBlockEnd(file);
+    for (const KString& temporary : temporaries) KFile::Remove(temporary);
+    return true;
+}
+
+bool KZeqWriterZeqBase::WriteDefaultMedia() {
+    KZeq& file = *mFile;
+    ZeqWriteBlockBegin(file, "Video", "Video input 1");
+    ZeqWriteFieldC(file, "Type", "Live");
+    for (const char* name : {"Input", "Format", "Interleave", "Delay", "Online"}) ZeqWriteFieldI(file, name, 0);
+    return ZeqWriteBlockEnd(file);
+}
+
+// Version 6 writes textures before its "Media" section: they take their
+// names first (the section gives the same ones).
+bool ZeqNameMedia(KZeqWriterZeqBase&, KZeqScene& scene) {
+    MediaLists lists;
+    NameMedia(scene, lists);
+    return true;
+}
+
+bool ZeqWriteMediaSection(KZeqWriterZeqBase& writer, KZeqScene& scene) {
+    int count = 0;
+    KStreamOptionsZeq* options = writer.GetStreamOptions();
+    writer.WriteMedia(scene, options && options->GetOption(KStreamOptionsZeq::eEMBED_MEDIA), count);
+    writer.SetMediaCount(count);
+    return true;
+}
+
+}  // namespace zeqsdk_400
