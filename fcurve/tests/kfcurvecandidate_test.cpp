@@ -59,3 +59,48 @@ TEST_F(KFCurveCandidateTest, ANewKeyTakesTheCurvesValueAndSlopesAndLeavesTheNeig
     EXPECT_TRUE(AllNear({slope, slope}, Derivatives(curve, 2), 1e-6));
     EXPECT_TRUE(AllNear(before, Sample(curve, -0.5, 3.5, 160), 1e-4));
 }
+
+TEST_F(KFCurveCandidateTest, ABrokenKeyGetsFlatOrOneSidedTangentsAndTheNeighboursKeepTheirs) {
+    // Around the fixture's key k its left derivative is 3 - k and its right one 1 + k.
+    auto neighbours = [this](int before, int after) {
+        return std::vector<float>{curve.KeyGetLeftDerivative(before), curve.KeyGetRightDerivative(before),
+                                  curve.KeyGetLeftDerivative(after), curve.KeyGetRightDerivative(after)};
+    };
+    // A new user key: flat on both sides.
+    curve.CandidateSet(Sec(1.5), 7.0);
+    ASSERT_EQ(Key(KFCURVE_TANGEANT_USER, true), 0);
+    ASSERT_EQ(curve.KeyGetCount(), 5);
+    const KFCurveKey* key = curve.KeyGetPtr(2);
+    EXPECT_TRUE(key->GetTime() == Sec(1.5) && key->GetValue() == 7.0f);
+    EXPECT_EQ(key->GetTangeantMode(), unsigned(KFCURVE_TANGEANT_USER));
+    EXPECT_EQ(Derivatives(curve, 2), (std::vector<float>{0, 0}));
+    EXPECT_EQ(neighbours(1, 3), (std::vector<float>{2, 2, 1, 3}));
+    curve.KeyRemove(2);
+
+    // An existing key within the tolerance, made auto with break: its sides take the slopes
+    // to its neighbours (4 from the key before, -4/3 to the key after).
+    curve.CandidateSet(Sec(1.25), 5.0);
+    ASSERT_EQ(Key(KFCURVE_TANGEANT_AUTO, true, true, KTime::Infinite(), 0.5), 0);
+    ASSERT_EQ(curve.KeyGetCount(), 4);
+    key = curve.KeyGetPtr(1);
+    EXPECT_TRUE(key->GetTime() == Sec(1.25) && key->GetValue() == 5.0f);
+    EXPECT_EQ(key->GetTangeantMode(), unsigned(KFCURVE_TANGEANT_AUTO_BREAK));
+    EXPECT_TRUE(AllNear({4.0f, -4.0f / 3.0f}, Derivatives(curve, 1), 1e-6));
+    EXPECT_EQ(curve.KeyGetRightDerivative(0), 1.0f);
+    EXPECT_EQ(curve.KeyGetLeftDerivative(2), 1.0f);
+
+    // Not rebuilt: the key only takes the candidate's value.
+    curve.CandidateSet(Sec(3.0), 8.0);
+    ASSERT_EQ(Key(KFCURVE_TANGEANT_AUTO, false, false), 0);
+    EXPECT_EQ(curve.KeyGetPtr(3)->GetValue(), 8.0f);
+    EXPECT_EQ(curve.KeyGetPtr(3)->GetTangeantMode(), unsigned(KFCURVE_TANGEANT_USER_BREAK));
+
+    // TCB: a discontinuity (continuity -1).
+    curve.CandidateSet(Sec(2.5), 1.0);
+    ASSERT_EQ(Key(KFCURVE_TANGEANT_TCB, true), 0);
+    key = curve.KeyGetPtr(3);
+    EXPECT_EQ(key->GetTangeantMode(), unsigned(KFCURVE_TANGEANT_TCB));
+    EXPECT_EQ(std::vector<float>({key->GetDataDouble(KFCURVEKEY_TCB_TENSION),
+                                  key->GetDataDouble(KFCURVEKEY_TCB_CONTINUITY), key->GetDataDouble(KFCURVEKEY_TCB_BIAS)}),
+              (std::vector<float>{0, -1, 0}));
+}
