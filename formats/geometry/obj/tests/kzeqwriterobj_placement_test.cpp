@@ -1,0 +1,82 @@
+// Where the OBJ writer puts vertices of nodes with pivots, offsets, pre- and post-rotation,
+// rotation orders and geometric transforms: where the full transform of their default values
+// does, read back by our reader and the peer; and scenes without any of that as before, byte for
+// byte.
+#include <map>
+
+#include "formats/geometry/obj/tests/objtest_support.h"
+#include "formats/geometry/tests/placementtest_support.h"
+
+#ifdef ZEQ_HAVE_TINYOBJLOADER
+#include <tiny_obj_loader.h>
+#endif
+
+namespace zeqtest {
+namespace {
+
+class ObjPlacementTest : public ObjTest {
+protected:
+    std::string Write(const char* name) {
+        const std::string path = mDir / name;
+        EXPECT_TRUE(Export(path, KZeqExporter::eVONEX_OBJ)) << mError << " " << mMessage.Buffer();
+        return path;
+    }
+    // Every mesh of every case against what read gives for the node of that name (a static
+    // export: the default values, whatever take is current).
+    template <class Read>
+    void ExpectCasesPlaced(const std::vector<PlacementCase>& cases, Read read) {
+        for (const PlacementCase& c : cases)
+            for (int k = 1; k <= 2; ++k) {
+                const std::vector<Point3> expected = ExpectedPoints(c, k, nullptr);
+                ExpectSamePoints(expected, read(Plain(c.mNodes[k]->GetName())), 1e-4 * SizeOf(expected),
+                                 c.mName + " node " + std::to_string(k));
+            }
+    }
+    static std::string Plain(const char* name) { return std::string(name).substr(std::string(name).find("::") + 2); }
+};
+
+TEST_F(ObjPlacementTest, OurReaderFindsEveryVertexWhereTheFullTransformPutsIt) {
+    const std::vector<PlacementCase> cases = AddPlacementCases(mManager, *mScene, FeatureCases(), 117);
+    const std::string path = Write("placed.obj");
+    KZeqScene* back = mManager.CreateKZeqScene();
+    ASSERT_TRUE(Import(path, KZeqImporter::eVONEX_OBJ, nullptr, back)) << mError;
+    ExpectCasesPlaced(cases, [&](const std::string& name) {
+        KZeqNode* node = back->GetRootNode()->FindChild(name.c_str(), true, false);
+        return node ? PlacedPoints(*node, nullptr) : std::vector<Point3>();
+    });
+}
+
+#ifdef ZEQ_HAVE_TINYOBJLOADER
+TEST_F(ObjPlacementTest, ThePeerFindsEveryVertexWhereTheFullTransformPutsIt) {
+    const std::vector<PlacementCase> cases = AddPlacementCases(mManager, *mScene, FeatureCases(), 118);
+    const std::string path = Write("placed.obj");
+    tinyobj::attrib_t attrib;
+    std::vector<tinyobj::shape_t> shapes;
+    std::vector<tinyobj::material_t> materials;
+    std::string warning, error;
+    ASSERT_TRUE(tinyobj::LoadObj(&attrib, &shapes, &materials, &warning, &error, path.c_str(), nullptr, false))
+        << error;
+    std::map<std::string, std::vector<Point3>> byShape;
+    for (const tinyobj::shape_t& shape : shapes)
+        for (const tinyobj::index_t& index : shape.mesh.indices) {
+            const std::size_t at = 3 * static_cast<std::size_t>(index.vertex_index);
+            byShape[shape.name].push_back({attrib.vertices[at], attrib.vertices[at + 1], attrib.vertices[at + 2]});
+        }
+    ExpectCasesPlaced(cases, [&](const std::string& name) { return byShape[name]; });
+}
+#else
+TEST_F(ObjPlacementTest, ThePeerFindsEveryVertexWhereTheFullTransformPutsIt) {
+    GTEST_SKIP() << "the peer OBJ reader (libtinyobjloader-dev) is not installed";
+}
+#endif
+
+// Translation, rotation XYZ and scaling alone, keyed in a current take or not, under pivot sets
+// inactive or active and empty: the file as the writer has always written it.
+TEST_F(ObjPlacementTest, ScenesWithoutPivotsAreWrittenAsBefore) {
+    AddPlacementCases(mManager, *mScene, PlainCases(), 7, true);
+    const std::string path = Write("plain.obj");
+    EXPECT_EQ(8408136108719450060ull, FileHash(path));
+}
+
+}  // namespace
+}  // namespace zeqtest
