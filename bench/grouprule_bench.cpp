@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "bench/benchscratch.h"
-#include "fileio/kgrouprule.h"
+#include "grouprule/grouprule.h"
 #include "fileio/tests/kownmounts.h"
 
 namespace {
@@ -124,11 +124,11 @@ void BM_GroupJudgement(benchmark::State& state) {
                 return std::nullopt;
             // After the first, the mean of many: each is too short to time alone.
             const int judgements = after ? 1000 : 1;
-            if (after) zeqsdk_400::KGroupIsOwnersAloneBySystem(kUser, kGroup);
+            if (after) zeqsdk_400::groupIsOwnersAloneBySystem(kUser, kGroup);
             bool alone = true;
             const auto start = std::chrono::steady_clock::now();
             for (int judgement = 0; judgement < judgements; ++judgement)
-                alone = zeqsdk_400::KGroupIsOwnersAloneBySystem(kUser, kGroup) && alone;
+                alone = zeqsdk_400::groupIsOwnersAloneBySystem(kUser, kGroup) && alone;
             const double seconds =
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / judgements;
             return alone ? std::to_string(seconds) : std::string("not alone");

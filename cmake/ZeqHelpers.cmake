@@ -3,6 +3,15 @@
 # folder never share.
 set(ZEQ_IN_TEST_RUN ${CMAKE_CURRENT_LIST_DIR}/../scripts/in-test-run.sh)
 
+# zeq_compile_group_rule(<target> <namespace>): the group rule (grouprule/), one source compiled
+# into the SDK's file layer and into the host stand-in, each in a namespace of its own: the host
+# takes nothing of the SDK.
+function(zeq_compile_group_rule target namespace)
+  target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/grouprule/grouprule.cpp)
+  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/grouprule)
+  target_compile_definitions(${target} PRIVATE ZEQ_GROUP_RULE_NAMESPACE=${namespace})
+endfunction()
+
 # zeq_add_test(<name> SOURCES <files...> LIBS <targets...>)
 # One GoogleTest executable; its cases are listed once, when it is built: runs of CTest started
 # together read the list and never write it. Parameterised cases are named by their suite's name

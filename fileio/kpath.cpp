@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "fileio/kfilereplacement.h"
-#include "fileio/kgrouprule.h"
+#include "grouprule/grouprule.h"
 
 namespace zeqsdk_400 {
 
@@ -555,31 +555,16 @@ bool KLookAtFolder(int descriptor, KFolderLook& folder) {
 
 namespace {
 
-// Who besides its owner may write the folder: none, its group (where that is not its owner's alone),
-// or others (by its mode or an access list).
-enum class EWriters { eOwner, eGroup, eOthers };
-
-// Who may write the folder besides its owner. Its group counts as others' unless it is the owner's
-// alone: for root, who may change any mode, none is; elsewhere by the system's databases
-// (KGroupIsOwnersAloneBySystem). Where it is, an access list may still give anyone else the write
-// its group bits show (they are then its mask, which covers every user and group it names). The
-// host's stand-in judges its plug-in files by the same rule in code of its own, as it takes nothing
-// of the SDK.
-EWriters WritersOf(const KFolderLook& folder) {
-    const mode_t mode = folder.mStat.st_mode;
-    if ((mode & S_IWOTH) != 0) return EWriters::eOthers;
-    if ((mode & S_IWGRP) == 0) return EWriters::eOwner;
-    if (::geteuid() == 0 || !KGroupIsOwnersAloneBySystem(folder.mStat.st_uid, folder.mStat.st_gid))
-        return EWriters::eGroup;
-    const std::string name = "/proc/self/fd/" + std::to_string(folder.mDescriptor);
-    return ::getxattr(name.c_str(), "system.posix_acl_access", nullptr, 0) < 0 && errno == ENODATA
-               ? EWriters::eOwner
-               : EWriters::eOthers;
+// Who besides its owner may write the folder: the group rule's answer (writersOf, which the host's
+// stand-in compiles too), an access list counting as others.
+Writers WritersOf(const KFolderLook& folder) {
+    const Writers writers = writersOf(folder.mDescriptor, folder.mStat);
+    return writers == Writers::list ? Writers::others : writers;
 }
 
 // Users other than the folder's owner may put names in it: others may write it, or its group may
 // and is not its owner's alone.
-bool GroupOrOthersMayWrite(const KFolderLook& folder) { return WritersOf(folder) != EWriters::eOwner; }
+bool GroupOrOthersMayWrite(const KFolderLook& folder) { return WritersOf(folder) != Writers::owner; }
 
 // A group by name, for messages; by number where the system knows no name.
 std::string GroupName(gid_t group) {
@@ -595,7 +580,7 @@ std::string GroupName(gid_t group) {
 // Who else may put a name in a folder where KOthersMayWriteIn holds, for messages: "others", or,
 // where only its group's write makes it so, that group, as what the group may hold.
 std::string FolderOthersWrite(const KFolderLook& folder) {
-    if (folder.mStat.st_uid == ::geteuid() && WritersOf(folder) == EWriters::eGroup)
+    if (folder.mStat.st_uid == ::geteuid() && WritersOf(folder) == Writers::group)
         return "a folder its group (" + GroupName(folder.mStat.st_gid) +
                ") may write, a group that may hold other users";
     return "a folder others may write";
@@ -659,7 +644,7 @@ std::string KWhyLinkIsNotTrusted(const struct stat& entry, const KFolderLook& fo
     const uid_t owner = folder.mStat.st_uid;
     const bool othersWrite = (owner != ::geteuid() && owner != 0) || GroupOrOthersMayWrite(folder);
     const bool keptToOwners = (folder.mStat.st_mode & S_ISVTX) != 0 && (owner == ::geteuid() || owner == 0);
-    if (othersWrite && !keptToOwners && owner == ::geteuid() && WritersOf(folder) == EWriters::eGroup)
+    if (othersWrite && !keptToOwners && owner == ::geteuid() && WritersOf(folder) == Writers::group)
         return "is in " + FolderOthersWrite(folder) + ", that is not sticky, where they may rename a link to its name,";
     if (othersWrite && !keptToOwners)
         return "is in a folder others may write that is not sticky (or is another user's), where they may rename a "

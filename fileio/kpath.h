@@ -167,7 +167,7 @@ bool KRemoveDirectory(const KResolvedPath& directory, bool* othersLeft = nullptr
 
 // A folder looked at: held open (any descriptor of it, O_PATH too) and as fstat describes it. Who
 // besides its owner may write in it is read from both: its mode, and the group database and access
-// list its group bits leave open (KGroupIsOwnersAlone).
+// list its group bits leave open (writersOf, grouprule/grouprule.h).
 struct KFolderLook {
     int mDescriptor = -1;
     struct stat mStat {};

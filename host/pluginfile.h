@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "standin.h"
+
 struct link_map;
 
 namespace tulo_detail {
@@ -57,6 +59,9 @@ private:
 // mode, no group is; elsewhere by the system's user and group databases:
 // groupIsOwnersAloneBySystem), or an access list may give another the write its group bits show.
 bool othersMayWrite(int held, const struct stat& st);
+
+// standin::judgeFolder: the walk of PluginFile, seeking a folder to write in.
+standin::FolderJudgement judgeFolder(const std::string& path);
 
 // A library loaded from an accepted PluginFile. The loader is given the open file by its name in
 // /proc/self/fd, so that a name changed after the look changes nothing of what runs; the library

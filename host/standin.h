@@ -133,6 +133,23 @@ void setBeforePluginLoad(std::function<void(const std::string& path)> hook);
 // swaps folders there.
 void setDuringPluginWalk(std::function<void(const std::string& folder)> hook);
 
+// A folder to write in, judged as the walk to a plug-in file judges its folders (tulo-standin
+// --judge-folder): its path walked from the root, each folder on the way and each link judged, the
+// folder at its end one where no other user may rename what is put in it (neither theirs, nor one
+// others, an access list or a group that is not its owner's alone may write, unless it is sticky)
+// and where this user may write. What is missing of it is made (0755, whatever the umask), and in a
+// sticky folder others may write a fresh folder of its own is made (zeq-main-job.XXXXXX, 0700). A
+// path, or a link's text on the way, that holds a line break is refused.
+struct FolderJudgement {
+    std::string folder;  // the folder to use, absolute and free of links; "" where refused
+    std::string note;    // where a fresh folder was made: said beside it
+    std::string why;     // why it is refused
+    std::string advice;  // what to do about it
+    // The folder whose write the advice takes away ("" where it takes none).
+    std::string advisedFolder;
+};
+FolderJudgement judgeFolder(const std::string& path);
+
 // ---- Geometry, shading and deformer builders (raw: they skip the API's validation where noted).
 
 // A cube of edge `size` centred on the origin under a new transform `name`: 8 vertices, 6 quads,

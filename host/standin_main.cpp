@@ -17,13 +17,20 @@ namespace {
 const char kUsage[] =
     "usage: tulo-standin [--plugin P]... [--answer T]... [--units] [--interactive] [--strict] [--progress]\n"
     "                    [-c CMDS] [SCRIPT]...\n"
+    "       tulo-standin --judge-folder PATH\n"
     "  --plugin P     load plug-in P (a path, or a name on TULO_PLUG_IN_PATH)\n"
     "  --answer T     queue T as the answer of the next dialog: a button's label, or dismiss\n"
     "  --units        UI units inch, radians and 30 frames per second (default cm, degrees, 24)\n"
     "  --interactive  answer 0 to \"about -b\" (default: batch mode)\n"
     "  --strict       fail when any host fault was recorded\n"
     "  --progress     a line when each text or script starts, and one with its status and duration when it ends\n"
-    "  -c CMDS        run script text; SCRIPT runs a script file; both in the order given\n";
+    "  -c CMDS        run script text; SCRIPT runs a script file; both in the order given\n"
+    "  --judge-folder PATH  nothing else: judge PATH as a folder to write in, as the walk to a plug-in\n"
+    "                 judges its folders (no other user may rename what is put in it), making what is\n"
+    "                 missing of it (0755); prints \"use: FOLDER\" (absolute, free of links; in a sticky\n"
+    "                 folder others may write, a fresh one of its own made there, with a \"note:\" line),\n"
+    "                 or, with status 1, \"why:\" and \"advice:\" lines, and \"folder:\" where the\n"
+    "                 advice takes a folder's write away\n";
 
 // What --answer takes: the button labels of the dialogs the plug-in shows, blanks included, and
 // "dismiss" for a dialog closed without a button. Any other word would match no button and pass
@@ -69,6 +76,19 @@ std::string seconds(std::chrono::steady_clock::duration d) {
     return text;
 }
 
+// --judge-folder: the verdict as lines a script reads (a path holding a line break is refused).
+int judgeFolder(const std::string& path) {
+    const standin::FolderJudgement judged = standin::judgeFolder(path);
+    if (!judged.folder.empty()) {
+        std::cout << "use: " << judged.folder << "\n";
+        if (!judged.note.empty()) std::cout << "note: " << judged.note << "\n";
+        return 0;
+    }
+    std::cout << "why: " << judged.why << "\nadvice: " << judged.advice << "\n";
+    if (!judged.advisedFolder.empty()) std::cout << "folder: " << judged.advisedFolder << "\n";
+    return 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -76,6 +96,7 @@ int main(int argc, char** argv) {
     std::vector<Job> jobs;
     bool units = false, interactive = false, strict = false, progress = false;
     int texts = 0;
+    if (argc == 3 && std::string(argv[1]) == "--judge-folder") return judgeFolder(argv[2]);
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         bool more = i + 1 < argc;

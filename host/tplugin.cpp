@@ -374,5 +374,6 @@ void setDuringPluginWalk(std::function<void(const std::string& folder)> hook) {
     session().duringPluginWalk = std::move(hook);
 }
 bool hasTranslator(const std::string& name) { return session().translators.count(name) != 0; }
+FolderJudgement judgeFolder(const std::string& path) { return tulo_detail::judgeFolder(path); }
 
 }  // namespace standin

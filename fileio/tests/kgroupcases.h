@@ -1,14 +1,16 @@
 // Tests only: the rule of a group that is its owner's alone (a user's private group), as worked
-// cases that both of its definitions are held to (the SDK's, and the host stand-in's own, which
-// takes nothing of the SDK), and the user databases a test mounts in a process of its own
-// (UnderGroupDatabase) to judge files under them. Standalone (no SDK, no test framework).
+// cases that both of its builds are held to (the SDK's, and the host stand-in's, which compiles the
+// same source in a namespace of its own), and the user databases a test mounts in a process of its
+// own (UnderGroupDatabase) to judge files under them. Standalone (no SDK, no test framework).
 #ifndef ZEQ_FILEIO_TESTS_KGROUPCASES_H
 #define ZEQ_FILEIO_TESTS_KGROUPCASES_H
 
 #include <fcntl.h>
 #include <grp.h>
+#include <linux/capability.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/types.h>
 #include <time.h>
 #include <unistd.h>
@@ -59,7 +61,8 @@ struct GroupCaseShadow {
 // group database. mGroupLines: lines of the group file as they stand, after the entries, which only
 // the system's own reading of them judges; mMemberships: files of the user database's drop-in folder
 // /run/userdb ("user:group.membership"); mDropInUsers: users /etc/passwd does not list, each a user
-// record of that folder ("name.user"), which login knows.
+// record of that folder ("name.user"), which login knows; mDropInsUnlistable: that folder there, but
+// not to be listed by the one judging (mode 0, the judge's capabilities to pass over modes dropped).
 struct GroupRuleCase {
     const char* mName;
     uid_t mOwner;
@@ -72,6 +75,7 @@ struct GroupRuleCase {
     std::vector<std::string> mGroupLines = {};
     std::vector<std::string> mMemberships = {};
     std::vector<GroupCaseUser> mDropInUsers = {};
+    bool mDropInsUnlistable = false;
 
     // The users of /etc/passwd.
     std::vector<GroupCaseUser> Users() const {
@@ -85,12 +89,12 @@ struct GroupRuleCase {
         users.insert(users.end(), mDropInUsers.begin(), mDropInUsers.end());
         return users;
     }
-    // No entry is longer than the rule reads, and no user record is one it does not read: either leaves
-    // a database it cannot judge.
+    // No entry is longer than the rule reads, no user record is one it does not read, and every drop-in
+    // folder may be listed: any of these leaves a database it cannot judge.
     bool ReadWhole() const {
         for (const GroupCaseShadow& entry : mShadow)
             if (entry.mPastTheBound) return false;
-        return mDropInUsers.empty();
+        return mDropInUsers.empty() && !mDropInsUnlistable;
     }
 };
 
@@ -152,6 +156,8 @@ inline const std::vector<GroupRuleCase>& GroupRuleCases() {
          {{"svc", 1002, 1000}}},
         {"AUserOfADropInRecordOfAnotherGroup", 1000, 1000, {{"ann", {}}}, {}, true, {}, false, {}, {},
          {{"svc", 1002, 1002}}},
+        // A drop-in folder that cannot be listed may hold such a record.
+        {"ADropInFolderThatCannotBeListed", 1000, 1000, {{"ann", {}}}, {}, true, {}, false, {}, {}, {}, true},
         // A membership login grants that the group's entry does not show (here: root's group as the
         // primary group of a user the group lists nowhere).
         {"AMembershipTheListingDoesNotShow", 0, 0, {{"root", {"root"}}}, {{"root", 0, 0}, {"daemon", 1, 0}}, false},
@@ -212,6 +218,16 @@ inline bool LoginGrantsAnother(const std::vector<GroupCaseUser>& users, uid_t ow
 }
 inline bool LoginGrantsAnother(const GroupRuleCase& c) { return LoginGrantsAnother(c.Users(), c.mOwner, c.mGroup); }
 
+// Drops the calling process's effective capabilities (a child's: ChildAnswer's body), so that a
+// folder's mode binds it as it binds any user, root and the root of a user namespace too.
+inline bool WithoutCapabilities() {
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
+    if (::syscall(SYS_capget, &header, data) != 0) return false;
+    for (__user_cap_data_struct& word : data) word.effective = 0;
+    return ::syscall(SYS_capset, &header, data) == 0;
+}
+
 // Lists the group database (setgrent, getgrent, endgrent) over and over on a thread of its own, as
 // another part of a program may, until it is destroyed.
 class GroupListingThread {
@@ -242,7 +258,7 @@ private:
 // with setgrent, getgrent and endgrent, where mListedBeside), against the expectation: the owner's
 // alone only where login grants no other user the group (getgrouplist, asked there), the table
 // holds it the owner's alone (what login grants never shows: a gshadow member, a password, another
-// name bearing the number) and no entry is longer than the rule reads. Answers "" where every
+// name bearing the number) and the rule may read the databases whole (ReadWhole). Answers "" where every
 // verdict agrees, else what disagreed; nothing where no such child can be made.
 inline std::optional<std::string> JudgedUnderItsDatabase(const GroupRuleCase& c, const std::string& folder,
                                                          const std::function<bool(uid_t, gid_t)>& judge) {
@@ -251,7 +267,7 @@ inline std::optional<std::string> JudgedUnderItsDatabase(const GroupRuleCase& c,
         std::string passwd, groups, gshadow;
         GroupRuleDatabase(c, passwd, groups, gshadow);
         if (!WithUserDatabase(folder, passwd, groups, "ann", gshadow)) return std::nullopt;
-        if (!c.mMemberships.empty() || !c.mDropInUsers.empty()) {
+        if (!c.mMemberships.empty() || !c.mDropInUsers.empty() || c.mDropInsUnlistable) {
             if (!WithRunOfItsOwn(folder + "/run") || ::mkdir("/run/userdb", 0755) != 0) return std::nullopt;
             // An empty membership masks the name instead.
             for (const std::string& name : c.mMemberships)
@@ -261,6 +277,8 @@ inline std::optional<std::string> JudgedUnderItsDatabase(const GroupRuleCase& c,
                              "{\"userName\":\"" + user.mName + "\",\"uid\":" + std::to_string(user.mUid) +
                                  ",\"gid\":" + std::to_string(user.mGroup) + "}\n"))
                     return std::nullopt;
+            if (c.mDropInsUnlistable && (::chmod("/run/userdb", 0) != 0 || !WithoutCapabilities()))
+                return std::nullopt;
         }
         const bool granted = LoginGrantsAnother(c);
         const bool expected = c.mAlone && !granted && c.ReadWhole();

@@ -16,7 +16,6 @@
 #include <gtest/gtest.h>
 
 #include "fileio/kfilereplacement.h"
-#include "fileio/kgrouprule.h"
 #include "fileio/tests/fileio_test_support.h"
 #include "fileio/tests/kgroupcases.h"
 #include "fileio/tests/kpipewatchdog.h"
@@ -325,83 +324,6 @@ TEST(MappedFiles, AreKnownByTheirDeviceAndInode) {
     EXPECT_FALSE(KMappedFile(heap.data(), device, inode));
     EXPECT_FALSE(KMappedFile(nullptr, device, inode));
 }
-
-// The SDK's rule of a group that is its owner's alone, held to the worked cases the host stand-in's
-// own is held to.
-class GroupRule : public testing::TestWithParam<zeqtest::GroupRuleCase> {};
-
-TEST_P(GroupRule, IsTheOwnersAloneOnlyWhereNoOtherUserHasIt) {
-    const zeqtest::GroupRuleCase& c = GetParam();
-    std::vector<KUserEntry> users;
-    for (const zeqtest::GroupCaseUser& user : c.AllUsers()) users.push_back({user.mName, user.mUid, user.mGroup});
-    std::vector<KGroupEntry> entries;
-    for (const zeqtest::GroupCaseEntry& entry : c.mEntries)
-        entries.push_back({entry.mName, entry.mMembers, !entry.mPassword.empty() && entry.mPassword != "x"});
-    for (const zeqtest::GroupCaseShadow& entry : c.mShadow) {
-        entries.push_back({entry.mName, entry.mMembers, !entry.mPassword.empty() && entry.mPassword != "!"});
-        entries.back().mMembers.insert(entries.back().mMembers.end(), entry.mAdministrators.begin(),
-                                       entry.mAdministrators.end());
-    }
-    EXPECT_EQ(c.mAlone, KGroupIsOwnersAlone(c.mOwner, c.mGroup, entries, users));
-}
-
-// The same cases as the system's databases, mounted in a child with mounts of its own, judged by the
-// rule that reads them (beside a thread listing the group database where the case says so): the
-// group is the owner's alone only where login grants no other user it, as the system says.
-TEST_P(GroupRule, HoldsUnderTheSystemsOwnDatabase) {
-    const zeqtest::GroupRuleCase& c = GetParam();
-    TempDir dir;
-    const std::optional<std::string> answer =
-        zeqtest::JudgedUnderItsDatabase(c, dir.Path().string(), KGroupIsOwnersAloneBySystem);
-    if (!answer) GTEST_SKIP() << zeqtest::NoGroupDatabase();
-    EXPECT_EQ("", *answer);
-}
-
-INSTANTIATE_TEST_SUITE_P(Folders, GroupRule, testing::ValuesIn(zeqtest::GroupRuleCases()),
-                         [](const testing::TestParamInfo<zeqtest::GroupRuleCase>& info) {
-                             return std::string(info.param.mName);
-                         });
-
-// A verdict read from the system's databases stands only while the files it rests on stay the same.
-TEST(GroupRuleBySystem, JudgesAgainWhenAFileItRestsOnChanges) {
-    TempDir dir;
-    const std::optional<std::string> answer =
-        zeqtest::JudgedAsItsFilesChange(dir.Path().string(), KGroupIsOwnersAloneBySystem);
-    if (!answer) GTEST_SKIP() << zeqtest::NoGroupDatabase();
-    EXPECT_EQ("", *answer);
-}
-
-// Whom the rule asks whether login grants the group: those the group file or the user database's
-// drop-in memberships may name, and everyone where a source of groups answers that it cannot see.
-class GroupRuleLogin : public testing::TestWithParam<zeqtest::LoginAskCase> {};
-
-TEST_P(GroupRuleLogin, IsAskedOfEveryUserItMayGrantTheGroup) {
-    const zeqtest::LoginAskCase& c = GetParam();
-    TempDir dir;
-    const std::optional<std::string> answer =
-        zeqtest::AskedUnderItsSources(c, dir.Path().string(), KLoginAskedAbout);
-    if (!answer) GTEST_SKIP() << zeqtest::NoGroupDatabase();
-    std::string expected;
-    for (const std::string& name : c.mAsked) expected += (expected.empty() ? "" : ",") + name;
-    EXPECT_EQ(expected, *answer);
-}
-
-// A verdict is kept only where every source of groups login asks lies in the files it rests on:
-// where another answers (a cache daemon, another source the switch names), the rule judges again
-// each time.
-TEST_P(GroupRuleLogin, KeepsAVerdictOnlyWhereTheFilesShowEverySource) {
-    const zeqtest::LoginAskCase& c = GetParam();
-    TempDir dir;
-    const std::optional<std::string> answer =
-        zeqtest::KeptUnderItsSources(c, dir.Path().string(), KGroupIsOwnersAloneBySystem);
-    if (!answer) GTEST_SKIP() << zeqtest::NoGroupDatabase();
-    EXPECT_EQ(c.Unseen() ? "judged again 3 of 3" : "kept", *answer);
-}
-
-INSTANTIATE_TEST_SUITE_P(Folders, GroupRuleLogin, testing::ValuesIn(zeqtest::LoginAskCases()),
-                         [](const testing::TestParamInfo<zeqtest::LoginAskCase>& info) {
-                             return std::string(info.param.mName);
-                         });
 
 // Writes nobody named, under a user database of the test's own (mounted over the system's in a
 // child with mounts of its own; run by another user than root, in a user namespace whose root that

@@ -87,9 +87,29 @@ inline std::string RenamableLinkRefusal(const std::string& link,
 
 inline constexpr gid_t kNoGroup = static_cast<gid_t>(-1);
 
+// Whether group is this user's private group as the user database shows it: the user's primary
+// group, named as the user, listing no one else and no other user's primary group.
+inline bool IsOnesOwnGroup(gid_t group) {
+    const struct passwd* user = ::getpwuid(::geteuid());
+    if (!user || user->pw_gid != group) return false;
+    const std::string name = user->pw_name;
+    const struct group* entry = ::getgrgid(group);
+    if (!entry || entry->gr_name != name) return false;
+    for (char** member = entry->gr_mem; *member; ++member)
+        if (*member != name) return false;
+    bool alone = true;
+    ::setpwent();
+    while (const struct passwd* other = ::getpwent())
+        alone = alone && (other->pw_gid != group || other->pw_uid == ::geteuid());
+    ::endpwent();
+    return alone;
+}
+
 // A group this user may give a file or folder whose write counts as another user's, whatever the
-// user database holds: kUnprivileged's as root (that user's primary group), else one of this user's
-// other than its primary one (never its owner's alone); kNoGroup where it is in none.
+// rest of the user database holds: kUnprivileged's as root (that user's primary group), else one of
+// this user's other than its primary one (never its owner's alone), else its primary one where that
+// is no private group of the user's (another user has it as primary group too, it lists another
+// member, or it is named otherwise); kNoGroup where there is none.
 inline gid_t GroupOthersAreIn() {
     if (IsRoot()) return kUnprivileged;
     std::vector<gid_t> groups(static_cast<std::size_t>(std::max(::getgroups(0, nullptr), 0)));
@@ -97,7 +117,7 @@ inline gid_t GroupOthersAreIn() {
     groups.resize(static_cast<std::size_t>(std::max(count, 0)));
     for (const gid_t group : groups)
         if (group != ::getegid()) return group;
-    return kNoGroup;
+    return IsOnesOwnGroup(::getegid()) ? kNoGroup : ::getegid();
 }
 
 inline std::string NeedsRoot(const std::string& what) {

@@ -29,7 +29,6 @@
 #include "fileio/tests/kownmounts.h"
 #include "fileio/tests/scratch_root.h"
 #include "fileio/tests/test_users.h"
-#include "grouprule.h"
 #include "pluginfile.h"
 
 namespace {
@@ -139,22 +138,11 @@ protected:
     }
     static constexpr gid_t kNoGroup = zeqtest::kNoGroup;
     static gid_t GroupOthersAreIn() { return zeqtest::GroupOthersAreIn(); }
-    // This user's primary group where it is the user's alone: named as the user, listing no one else
-    // and no other user's primary group (a user's private group); kNoGroup otherwise.
+    // This user's primary group where it is the user's alone (a user's private group); kNoGroup
+    // otherwise.
     static gid_t GroupOfOnesOwn() {
         const struct passwd* user = ::getpwuid(::geteuid());
-        const struct group* group = user ? ::getgrgid(user->pw_gid) : nullptr;
-        if (!group || std::string(group->gr_name) != user->pw_name) return kNoGroup;
-        const std::string name = user->pw_name;
-        const gid_t own = user->pw_gid;
-        for (char** member = group->gr_mem; *member; ++member)
-            if (*member != name) return kNoGroup;
-        bool alone = true;
-        ::setpwent();
-        while (const struct passwd* other = ::getpwent())
-            alone = alone && (other->pw_gid != own || other->pw_uid == ::geteuid());
-        ::endpwent();
-        return alone ? own : kNoGroup;
+        return user && zeqtest::IsOnesOwnGroup(user->pw_gid) ? user->pw_gid : kNoGroup;
     }
     // Gives the test user write in the file or folder path through its access list (the mask then
     // shows as the group's bits), written as the system stores it; false where the file system keeps
@@ -320,7 +308,8 @@ TEST_F(PluginFileTest, AFolderWhereOthersMayRenameTheFileIsRefused) {
         {"its group, one's own alone, may write it", 0775, Owner::kGroupOfOnesOwn, false,
          zeqtest::IsRoot() ? "group" : ""},
         {"its group, one's own alone, may write it, and an access list gives another user write", 0775,
-         Owner::kGroupOfOnesOwnAndAList, false, zeqtest::IsRoot() ? "group" : notSticky},
+         Owner::kGroupOfOnesOwnAndAList, false,
+         zeqtest::IsRoot() ? "group" : "a folder its access list may let other users write, that is not sticky"},
         {"nobody's", 0755, Owner::kNobodys, false, nobodys},
         {"nobody's, sticky", 01777, Owner::kNobodys, false, nobodys},
         {"nobody's folder above", 0755, Owner::kNobodys, true, nobodys},
@@ -425,92 +414,6 @@ TEST_F(PluginFileTest, AFolderSwappedOnThePathAfterItWasJudgedChangesNothingOfTh
         EXPECT_TRUE(standin::unloadAllPlugins());
     }
 }
-
-// The host's own rule of a group that is its owner's alone, held to the worked cases the SDK's is
-// held to.
-class GroupRule : public ::testing::TestWithParam<zeqtest::GroupRuleCase> {};
-
-TEST_P(GroupRule, IsTheOwnersAloneOnlyWhereNoOtherUserHasIt) {
-    const zeqtest::GroupRuleCase& c = GetParam();
-    std::vector<tulo_detail::UserEntry> users;
-    for (const zeqtest::GroupCaseUser& user : c.AllUsers()) users.push_back({user.mName, user.mUid, user.mGroup});
-    std::vector<tulo_detail::GroupEntry> entries;
-    for (const zeqtest::GroupCaseEntry& entry : c.mEntries)
-        entries.push_back({entry.mName, entry.mMembers, !entry.mPassword.empty() && entry.mPassword != "x"});
-    for (const zeqtest::GroupCaseShadow& entry : c.mShadow) {
-        entries.push_back({entry.mName, entry.mMembers, !entry.mPassword.empty() && entry.mPassword != "!"});
-        entries.back().members.insert(entries.back().members.end(), entry.mAdministrators.begin(),
-                                       entry.mAdministrators.end());
-    }
-    EXPECT_EQ(c.mAlone, tulo_detail::groupIsOwnersAlone(c.mOwner, c.mGroup, entries, users));
-}
-
-// The same cases as the system's databases, mounted in a child with mounts of its own, judged by the
-// host's rule that reads them (beside a thread listing the group database where the case says so):
-// the group is the owner's alone only where login grants no other user it, as the system says.
-TEST_P(GroupRule, HoldsUnderTheSystemsOwnDatabase) {
-    const zeqtest::GroupRuleCase& c = GetParam();
-    const std::string dir = zeqtest::MakeFreshFolder(zeqtest::ScratchRoot(), "group-rule").string();
-    const std::optional<std::string> answer =
-        zeqtest::JudgedUnderItsDatabase(c, dir, tulo_detail::groupIsOwnersAloneBySystem);
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
-    if (!answer) GTEST_SKIP() << zeqtest::NoGroupDatabase();
-    EXPECT_EQ("", *answer);
-}
-
-INSTANTIATE_TEST_SUITE_P(Host, GroupRule, ::testing::ValuesIn(zeqtest::GroupRuleCases()),
-                         [](const ::testing::TestParamInfo<zeqtest::GroupRuleCase>& info) {
-                             return std::string(info.param.mName);
-                         });
-
-// A verdict read from the system's databases stands only while the files it rests on stay the same.
-TEST(HostGroupRuleBySystem, JudgesAgainWhenAFileItRestsOnChanges) {
-    const std::string dir = zeqtest::MakeFreshFolder(zeqtest::ScratchRoot(), "group-rule").string();
-    const std::optional<std::string> answer =
-        zeqtest::JudgedAsItsFilesChange(dir, tulo_detail::groupIsOwnersAloneBySystem);
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
-    if (!answer) GTEST_SKIP() << zeqtest::NoGroupDatabase();
-    EXPECT_EQ("", *answer);
-}
-
-// Whom the host's rule asks whether login grants the group: those the group file or the user
-// database's drop-in memberships may name, and everyone where a source of groups answers that it
-// cannot see.
-class GroupRuleLogin : public ::testing::TestWithParam<zeqtest::LoginAskCase> {};
-
-TEST_P(GroupRuleLogin, IsAskedOfEveryUserItMayGrantTheGroup) {
-    const zeqtest::LoginAskCase& c = GetParam();
-    const std::string dir = zeqtest::MakeFreshFolder(zeqtest::ScratchRoot(), "group-rule").string();
-    const std::optional<std::string> answer =
-        zeqtest::AskedUnderItsSources(c, dir, tulo_detail::loginAskedAbout);
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
-    if (!answer) GTEST_SKIP() << zeqtest::NoGroupDatabase();
-    std::string expected;
-    for (const std::string& name : c.mAsked) expected += (expected.empty() ? "" : ",") + name;
-    EXPECT_EQ(expected, *answer);
-}
-
-// The host's rule keeps a verdict only where every source of groups login asks lies in the files it
-// rests on: where another answers (a cache daemon, another source the switch names), it judges again
-// each time.
-TEST_P(GroupRuleLogin, KeepsAVerdictOnlyWhereTheFilesShowEverySource) {
-    const zeqtest::LoginAskCase& c = GetParam();
-    const std::string dir = zeqtest::MakeFreshFolder(zeqtest::ScratchRoot(), "group-rule").string();
-    const std::optional<std::string> answer =
-        zeqtest::KeptUnderItsSources(c, dir, tulo_detail::groupIsOwnersAloneBySystem);
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
-    if (!answer) GTEST_SKIP() << zeqtest::NoGroupDatabase();
-    EXPECT_EQ(c.Unseen() ? "judged again 3 of 3" : "kept", *answer);
-}
-
-INSTANTIATE_TEST_SUITE_P(Host, GroupRuleLogin, ::testing::ValuesIn(zeqtest::LoginAskCases()),
-                         [](const ::testing::TestParamInfo<zeqtest::LoginAskCase>& info) {
-                             return std::string(info.param.mName);
-                         });
 
 // The host's judgement under a user database of the test's own (mounted over the system's in a
 // child with mounts of its own; run by another user than root, in a user namespace whose root that

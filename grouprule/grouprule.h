@@ -1,14 +1,20 @@
-// The rule of a group that is its owner's alone (a user's private group), by which the host counts
-// the write of a plug-in file's group, or its folder's, as its owner's: over entries given, and by
-// the system's databases. Internal to the library.
-#pragma once
+// The rule of a group that is its owner's alone (a user's private group), by which a file or folder
+// its group may write counts that write as its owner's: over entries given, and by the system's
+// databases. One source, compiled into the SDK's file layer and into the host stand-in, each in a
+// namespace of its own (the host takes nothing of the SDK): the includer names it in
+// ZEQ_GROUP_RULE_NAMESPACE (each library defines it for its own sources). No include guard, so that a
+// test may declare the rule of both in one file: include it once a namespace.
+#ifndef ZEQ_GROUP_RULE_NAMESPACE
+#error "ZEQ_GROUP_RULE_NAMESPACE names the namespace the group rule is declared in"
+#endif
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <string>
 #include <vector>
 
-namespace tulo_detail {
+namespace ZEQ_GROUP_RULE_NAMESPACE {
 
 // A user of the system's database, as groupIsOwnersAlone reads it.
 struct UserEntry {
@@ -44,9 +50,10 @@ bool groupIsOwnersAlone(uid_t owner, gid_t group, const std::vector<GroupEntry>&
 // where this user may read it, and every user of /etc/passwd with what login grants them
 // (getgrouplist, from every source the system asks), asked of the users loginAskedAbout gives.
 // Whatever cannot be read counts as others': so does any user record among the user database's
-// drop-in records, which may give the group to a user /etc/passwd does not list. A verdict is kept
-// for the process while the files it rests on (the databases, the name service switch, where the
-// other sources of groups would lie) stay the same, where every source login asks lies in them.
+// drop-in records, which may give the group to a user /etc/passwd does not list, and a drop-in folder
+// that cannot be listed whole. A verdict is kept for the process while the files it rests on (the
+// databases, the name service switch, where the other sources of groups would lie) stay the same,
+// where every source login asks lies in them.
 bool groupIsOwnersAloneBySystem(uid_t owner, gid_t group);
 
 // The users of /etc/passwd other than owner whom groupIsOwnersAloneBySystem asks whether login grants
@@ -57,7 +64,18 @@ bool groupIsOwnersAloneBySystem(uid_t owner, gid_t group);
 // part of a line of /etc/group whose number login may read as the group's (all but plain digits
 // naming another, as login reads blanks and signs before them, and no number at all on a '+' or '-'
 // line as 0), or in a drop-in membership's name. false where the databases cannot be read whole (a
-// drop-in user record among them).
+// drop-in user record among them, or a drop-in folder that cannot be listed).
 bool loginAskedAbout(uid_t owner, gid_t group, std::vector<std::string>& users);
 
-}  // namespace tulo_detail
+// Who besides its owner may write a file or folder: no one, its group (one that is not its owner's
+// alone), users an access list names (through the group bits, which are then its mask), or others
+// by its mode.
+enum class Writers { owner, group, list, others };
+
+// Who besides its owner may write the file or folder held (any descriptor of it, O_PATH too; st as
+// fstat describes it). Its group counts unless it is the owner's alone: for root, who may change any
+// mode, none is; elsewhere by the system's databases (groupIsOwnersAloneBySystem). Where it is, an
+// access list may still give anyone else the write its group bits show.
+Writers writersOf(int held, const struct stat& st);
+
+}  // namespace ZEQ_GROUP_RULE_NAMESPACE

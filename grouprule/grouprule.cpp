@@ -1,4 +1,5 @@
-// The rule of a group that is its owner's alone, and its reading of the system's databases.
+// The rule of a group that is its owner's alone, and its reading of the system's databases; compiled
+// into the SDK and into the host stand-in, each in a namespace of its own (see grouprule.h).
 #include "grouprule.h"
 
 #include <dirent.h>
@@ -6,6 +7,7 @@
 #include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,7 +23,7 @@
 #include <utility>
 #include <vector>
 
-namespace tulo_detail {
+namespace ZEQ_GROUP_RULE_NAMESPACE {
 
 bool groupIsOwnersAlone(uid_t owner, gid_t group, const std::vector<GroupEntry>& entries,
                         const std::vector<UserEntry>& users) {
@@ -455,4 +457,13 @@ bool loginAskedAbout(uid_t owner, gid_t group, std::vector<std::string>& users) 
     return true;
 }
 
-}  // namespace tulo_detail
+Writers writersOf(int held, const struct stat& st) {
+    if ((st.st_mode & S_IWOTH) != 0) return Writers::others;
+    if ((st.st_mode & S_IWGRP) == 0) return Writers::owner;
+    if (::geteuid() == 0 || !groupIsOwnersAloneBySystem(st.st_uid, st.st_gid)) return Writers::group;
+    const std::string name = "/proc/self/fd/" + std::to_string(held);
+    return ::getxattr(name.c_str(), "system.posix_acl_access", nullptr, 0) < 0 && errno == ENODATA ? Writers::owner
+                                                                                                    : Writers::list;
+}
+
+}  // namespace ZEQ_GROUP_RULE_NAMESPACE
