@@ -4,22 +4,35 @@
 # and imported back, twice) and the comparison of what came back. The terminal gets a line as each
 # stage starts and one as it ends, with its duration, and the verdict (where a stage failed, its
 # last lines too); what the stages print goes to $ZEQ_RUN_OUTPUT_DIR/main-job.log, with those lines.
+# The output folder is judged after the build, by the host it built, as the host judges the plug-in
+# road's folder in it; until then the log is kept in the build folder (main-job.log.XXXXXX), and
+# nothing is written into the output folder before it is judged.
 # Ctrl-C, SIGTERM or SIGHUP stops the running stage's whole process group and waits until none of
 # it runs, then says the job was stopped (status 1): nothing of the job goes on after it.
 # ZEQ_JOBS: parallel build jobs (default: all cores). ZEQ_RUN_BUILD_DIR: the build directory;
 # ZEQ_RUN_OUTPUT_DIR: where the job writes its files.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# What the job makes (the build folder and every folder below it, the output and plug-in folders) is
+# no other user's to write, whatever the user's umask: from a folder another user may write, what
+# the job runs may be replaced, and the host loads no plug-in from below one.
+umask 022
 source scripts/steps.sh
 source scripts/deps.sh
 source scripts/plugin-road.sh
 
 build=${ZEQ_RUN_BUILD_DIR:-build/release}
-# Judged before anything runs, as the host will judge the plug-in road's folder in it; made 0755
-# where missing, whatever the umask, and otherwise used as it is.
-zeq_output_folder "${ZEQ_RUN_OUTPUT_DIR:-build/roundtrip}" "run: the output folder" " in ZEQ_RUN_OUTPUT_DIR" || exit 1
-out=$zeq_out
-log=$out/main-job.log
+# What a shell must see of the output folder is seen before anything runs; the host judges the rest.
+if ! zeq_output_named "${ZEQ_RUN_OUTPUT_DIR:-build/roundtrip}" "run: the output folder" " in ZEQ_RUN_OUTPUT_DIR"; then
+    printf '%s\n' "$zeq_refusal" >&2
+    exit 1
+fi
+# The log, in the build folder until the output folder is judged, then in it.
+if ! log=$(mkdir -p -- "$build" && cd -- "$build" && mktemp -- "$PWD/main-job.log.XXXXXX"); then
+    echo "run: no log could be made in the build folder \"$build\" (ZEQ_RUN_BUILD_DIR)" >&2
+    exit 1
+fi
+out=""
 # How the job ended: "" until it does, "passed", or "failed" (the failing stage said so).
 ended=""
 # The stage running now, for its closing line however it ends: its number, name and start
@@ -87,9 +100,23 @@ build_release() {
 }
 
 main() {
-    : >"$log"
-    say "Main job: output in $out${zeq_out_note:+, $zeq_out_note}"
     stage 1 build build_release
+    if ! zeq_output_judged "$build"; then
+        say "$zeq_refusal"
+        say "run: the main job stopped before stage 2, its output folder not used; the whole output is in $log"
+        ended=failed
+        exit 1
+    fi
+    out=$zeq_out
+    # Judged: the log goes on there, with what was logged before.
+    if ! cat -- "$log" >"$out/main-job.log"; then
+        say "run: the main job stopped before stage 2, no log could be written in \"$out\"; the whole output is in $log"
+        ended=failed
+        exit 1
+    fi
+    rm -f -- "$log"
+    log=$out/main-job.log
+    say "Main job: output in $out${zeq_out_note:+, $zeq_out_note}"
     # An animated take, then a whole scene (nodes, meshes, materials, textures, animated takes),
     # through binary, ASCII and encrypted Zeq files and back.
     stage 2 "SDK round trip" "$build/tools/zeqroundtrip" "$out" 1000

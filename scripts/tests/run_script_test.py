@@ -3,10 +3,13 @@
 stages and the verdict alone, and the log it names gets all the stages printed (the host's results,
 the listed differences) with those lines; a failing stage shows its last lines, its name and the
 log, and the status is 1. Stopped at any stage (Ctrl-C, SIGTERM, SIGHUP), it ends that stage's
-whole process group before it ends, and says so.
+whole process group before it ends, and says so. The output folder is judged after the build by
+the built host (the stand-in host program hands --judge-folder to the real one, which CTest names:
+run_script_test.py HOST_PROGRAM HOST_LIBRARY), before anything is written into it.
 
 Whatever it starts ends with it, as the test script's test does (see scriptprocs.py); its waits
 are bounded."""
+import ctypes
 import grp
 import os
 import pathlib
@@ -30,33 +33,27 @@ from scriptprocs import (FOLDERS, end, end_with_a_stop, group_of, group_runs, ki
 SCRIPTS = pathlib.Path(__file__).resolve().parent.parent
 
 
-def group_is_mine_alone(gid):
-    """Whether the group is this user's private group, no one else's: never for root."""
-    me = pwd.getpwuid(os.getuid())
-    try:
-        group = grp.getgrgid(gid)
-    except KeyError:
-        return False
-    return (os.getuid() != 0 and gid == me.pw_gid and group.gr_name == me.pw_name
-            and all(member == me.pw_name for member in group.gr_mem)
-            and all(user.pw_gid != gid or user.pw_uid == me.pw_uid for user in pwd.getpwall()))
-
 # Each stand-in prints what its program would, at length; $STUB_FAIL names one that fails. The
 # stand-in of the stage $STUB_HANG runs until it is stopped, with a worker of its own (as CMake
-# runs Ninja) writing into the log, which on SIGTERM ends a moment later, with a last line in the
-# log (as Ninja says it stopped; whatever the stage pipes its output through has ended by then, and
-# its writes there fail without ending it):
+# runs Ninja) writing into the log (the build's, in the build folder, until the output folder is
+# judged), which on SIGTERM ends a moment later, with a last line in the log (as Ninja says it
+# stopped; whatever the stage pipes its output through has ended by then, and its writes there fail
+# without ending it):
 # both note their process ids in $STUB_PIDS, then it says it is under way ($STUB_PIDS.ready) once
 # the worker's first line has gone through whatever the stage pipes it through into the log, where
 # the test looks for it (waiting at most as long as a test waits for a step).
+# CMake's stand-in makes folders in the build folder, as a configuring does. The host program's
+# stand-in hands --judge-folder to the built host ($STUB_HOST holds it and its library).
 STUBS = {
     "bin/hang.sh": """[ "$STUB_HANG" = "$stage" ] || return 0
-sh -c 'trap "sleep 0.5; echo \\"$0: stopped\\" >> \\"$ZEQ_RUN_OUTPUT_DIR/main-job.log\\"; exit 2" TERM; trap "" PIPE
-       echo $$ >> "$STUB_PIDS"; while :; do echo "$0: still writing"; sleep 0.05; done' "$stage" &
+log=$ZEQ_RUN_OUTPUT_DIR/main-job.log
+[ "$stage" != build ] || log=$(ls "$ZEQ_RUN_BUILD_DIR"/main-job.log.*)
+sh -c 'trap "sleep 0.5; echo \\"$0: stopped\\" >> \\"$1\\"; exit 2" TERM; trap "" PIPE
+       echo $$ >> "$STUB_PIDS"; while :; do echo "$0: still writing"; sleep 0.05; done' "$stage" "$log" &
 echo $$ >> "$STUB_PIDS"
 while [ $(wc -l < "$STUB_PIDS") -lt 2 ]; do sleep 0.01; done
 n=0
-until grep -qxF "$stage: still writing" "$ZEQ_RUN_OUTPUT_DIR/main-job.log" || [ $n -ge 30000 ]; do
+until grep -qxF "$stage: still writing" "$log" || [ $n -ge 30000 ]; do
   sleep 0.01
   n=$((n + 1))
 done
@@ -64,19 +61,13 @@ done
 wait
 """,
     "bin/dpkg-query": "#!/bin/sh\nprintf 'install ok installed'\n",
-    # The system's user and group listings, or the test's own where it gives them ($STUB_PASSWD,
-    # $STUB_GROUP): an entry by name or number, or the whole listing.
-    "bin/getent": """#!/bin/sh
-[ -n "${STUB_PASSWD:-}" ] || exec env PATH=/usr/bin:/bin getent "$@"
-case $1 in passwd) file=$STUB_PASSWD ;; group) file=$STUB_GROUP ;; *) exit 1 ;; esac
-[ $# -ge 2 ] || exec cat "$file"
-awk -F: -v k="$2" '$1 == k || $3 == k {print; found = 1; exit} END {exit found ? 0 : 2}' "$file"
-""",
     "bin/cmake": "#!/bin/sh\nstage=build . \"$STUB_BIN/hang.sh\"\n"
+                 "[ \"$3\" != -B ] || mkdir -p \"$4/CMakeFiles/zeq.dir\"\n"
                  "for i in $(seq 40); do echo \"-- configuring line $i\"; done\n",
     "build/tools/zeqroundtrip": "#!/bin/sh\nstage='SDK round trip' . \"$STUB_BIN/hang.sh\"\n"
                                 "echo 'Round trip: 9 curves of 1000 keys'\n",
     "build/host/tulo-standin": """#!/bin/sh
+[ "$1" != --judge-folder ] || LD_LIBRARY_PATH=$STUB_HOST exec "$STUB_HOST/tulo-standin" "$@"
 stage='plug-in road' . "$STUB_BIN/hang.sh"
 if [ "$STUB_FAIL" = tulo-standin ]; then
   echo "// Warning: the plug-in file \\"$TULO_PLUG_IN_PATH/libzeqtulo.so\\" is not loaded: other users may write it"
@@ -105,11 +96,62 @@ echo "Comparison passed: 30 difference(s), 0 unexpected, 0 from known faults, 0 
     "build/plugin/libzeqtulo.so": "",
 }
 
+# The built host program and its library, as CTest names them (run_script_test.py HOST LIBRARY).
+HOST = []
+
+
+def no_host():
+    return "no built host program named (run_script_test.py HOST_PROGRAM HOST_LIBRARY, as CTest runs it)"
+
+
+def place_host(folder):
+    """The built host program and its library in folder/real-host (0755; links where they may be,
+    else copies), where the user the job runs as may run them."""
+    place = folder / "real-host"
+    place.mkdir()
+    place.chmod(0o755)
+    for source in HOST:
+        target = place / os.path.basename(source)
+        try:
+            os.link(source, target)
+        except OSError:
+            shutil.copy2(source, target)
+    return place
+
+
+def refusal(given, why, advice, what="run: the output folder", where=" in ZEQ_RUN_OUTPUT_DIR"):
+    """The scripts' refusal of a folder: what they say of it, the host's reason and advice."""
+    return f'{what} "{given}" is not used: {why}; {advice}{where}.'
+
+
+def host_judges(place, folder, runner=None):
+    """The built host's answer for folder (tulo-standin --judge-folder, as runner where given: root
+    runs it as nobody): its exit status and the lines it printed, by their names ("use", "why",
+    "advice"...). Only for a folder that stands and that others may not write sticky: the host makes
+    what the answer needs."""
+    as_runner = as_nobody if runner == NOBODY and os.geteuid() == 0 else None
+    result = subprocess.run([str(place / "tulo-standin"), "--judge-folder", str(folder)],
+                            env={**os.environ, "LD_LIBRARY_PATH": str(place)}, stdout=subprocess.PIPE,
+                            text=True, timeout=WAIT_SECONDS, preexec_fn=as_runner)
+    return result.returncode, dict(line.split(": ", 1) for line in result.stdout.splitlines())
+
+
+def script_says(place, given, folder=None, runner=None, **refusal_words):
+    """What run.sh's first line of its own says of the output folder named given, standing at folder
+    (given itself where None), as the built host judges it: where it is used, or its refusal."""
+    status, answer = host_judges(place, folder or given, runner)
+    if status == 0:
+        return f"Main job: output in {answer['use']}"
+    return refusal(given, answer["why"], answer["advice"], **refusal_words)
+
 
 class RunScript(unittest.TestCase):
     def setUp(self):
+        if not HOST:
+            self.skipTest(no_host())
         self.folder = pathlib.Path(tempfile.mkdtemp(prefix="run-script-", dir=scratch_root()))
         FOLDERS.add(self.folder)
+        self.host = place_host(self.folder)
         scripts = self.folder / "tree" / "scripts"
         scripts.mkdir(parents=True)
         for name in ("run.sh", "steps.sh", "deps.sh", "plugin-road.sh"):
@@ -130,14 +172,19 @@ class RunScript(unittest.TestCase):
         env = {k: v for k, v in os.environ.items() if not k.startswith(("ZEQ_", "STUB_"))}
         env.update({"PATH": f"{self.folder / 'bin'}:{env.get('PATH', '/usr/bin:/bin')}",
                     "ZEQ_RUN_BUILD_DIR": str(self.folder / "build"), "ZEQ_RUN_OUTPUT_DIR": str(self.out),
-                    "STUB_BIN": str(self.folder / "bin")})
+                    "STUB_BIN": str(self.folder / "bin"), "STUB_HOST": str(self.host)})
         env.update({f"STUB_{k.upper()}": v for k, v in stub.items()})
         return env
 
-    def run_script(self, **stub):
-        result = subprocess.run(["bash", str(self.folder / "tree" / "scripts" / "run.sh")], env=self.environment(stub),
-                                stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, timeout=WAIT_SECONDS)
+    def run_script(self, script=None, **stub):
+        script = script or self.folder / "tree" / "scripts" / "run.sh"
+        result = subprocess.run(["bash", str(script)], env=self.environment(stub), stdout=subprocess.PIPE,
+                                stderr=subprocess.STDOUT, text=True, timeout=WAIT_SECONDS)
         return result.returncode, result.stdout.splitlines()
+
+    def build_logs(self):
+        """The logs kept in the build folder until the output folder is judged."""
+        return sorted((self.folder / "build").glob("main-job.log.*"))
 
     def stop_script(self, stage, signal_number, whole_group):
         """run.sh run until the stage is under way, then sent the signal (to its process group, as
@@ -174,19 +221,23 @@ class RunScript(unittest.TestCase):
     def test_the_terminal_gets_the_stages_and_the_verdict(self):
         status, lines = self.run_script()
         self.assertEqual(0, status, lines)
-        self.assertEqual(f"Main job: output in {self.out}", lines[0])
+        # The output folder is named once it is judged, after the build.
+        self.assertEqual(f"Main job: output in {self.out}", lines[2])
         self.assertEqual(f"Main job passed; the whole output is in {self.log}", lines[-1])
         stages = ["build", "SDK round trip", "plug-in road", "comparison"]
-        self.assertEqual(8, len(lines) - 2, lines)
+        self.assertEqual(10, len(lines), lines)
         for number, name in enumerate(stages, 1):
-            self.assertEqual(f"== stage {number}/4, {name} ...", lines[2 * number - 1])
-            self.assertRegex(lines[2 * number], rf"^== stage {number}/4, {name}: done in \d+\.\d\d s$")
-        # The rest is the log's, in order, with the same lines.
+            at = 2 * number - 2 + (number > 1)
+            self.assertEqual(f"== stage {number}/4, {name} ...", lines[at])
+            self.assertRegex(lines[at + 1], rf"^== stage {number}/4, {name}: done in \d+\.\d\d s$")
+        # The rest is the log's, in order, with the same lines: what was logged in the build folder
+        # before the output folder was judged comes first, and is not left there.
         log = self.log.read_text().splitlines()
         self.assertEqual(lines, [line for line in log if line.startswith(("== stage ", "Main job"))])
+        self.assertEqual([], self.build_logs())
         self.assertEqual(7, sum(line == "// Result: 1" for line in log))
         self.assertEqual(30, sum("expected    files" in line for line in log))
-        self.assertIn("-- configuring line 40", log)
+        self.assertLess(log.index("-- configuring line 40"), log.index(lines[1]))
         self.assertIn("Comparison passed: 30 difference(s), 0 unexpected, 0 from known faults, 0 stale entries", log)
         self.assertLess(log.index("Comparison passed: 30 difference(s), 0 unexpected, 0 from known faults, "
                                   "0 stale entries"), log.index(lines[-2]))
@@ -213,51 +264,50 @@ class RunScript(unittest.TestCase):
         self.assertIn("  tulo-standin: no plug-in zeqtulo on the path", log)
         self.assertIn("is not loaded: other users may write it", log)
 
-    def test_the_plugin_roads_folders_are_0755_whatever_the_umask(self):
+    def test_the_folders_the_job_makes_are_0755_whatever_the_umask(self):
         previous = os.umask(0o002)
         try:
             status, lines = self.run_script()
         finally:
             os.umask(previous)
         self.assertEqual(0, status, lines)
-        for folder in (self.out, self.out / "plugin"):
-            self.assertEqual(0o755, stat.S_IMODE(folder.stat().st_mode), folder)
+        # The build's (another member of a shared group could replace what the job runs) and the
+        # road's, made by the host's judgement and the road.
+        made = [self.folder / "build" / "CMakeFiles", self.folder / "build" / "CMakeFiles" / "zeq.dir", self.out,
+                self.out / "plugin"]
+        self.assertEqual([(folder, 0o755) for folder in made],
+                         [(folder, stat.S_IMODE(folder.stat().st_mode)) for folder in made])
         # The host judges the folders of the file it loads: a copy in the road's own, not a link into
         # the build's, which the umask left group-writable.
         plugin = self.out / "plugin" / "libzeqtulo.so"
         self.assertFalse(plugin.is_symlink(), plugin)
         self.assertEqual(0o755, stat.S_IMODE(plugin.lstat().st_mode), plugin)
 
-    def test_a_folder_its_group_may_write_keeps_its_mode(self):
+    def test_a_folder_its_group_may_write_keeps_its_mode_and_is_judged_by_the_host(self):
         # The job once closed it to its group, whoever's it was.
         self.out.mkdir()
         self.out.chmod(0o775)
+        expected = script_says(self.host, self.out)
         status, lines = self.run_script()
         self.assertEqual(0o775, stat.S_IMODE(self.out.stat().st_mode))
-        if group_is_mine_alone(self.out.stat().st_gid):
-            self.assertEqual(0, status, lines)
-            self.assertEqual(f"Main job: output in {self.out}", lines[0])
+        if expected.startswith("Main job"):
+            self.assertEqual((0, expected), (status, lines[2]), lines)
         else:
-            group = grp.getgrgid(self.out.stat().st_gid).gr_name
             self.assertEqual(1, status, lines)
-            self.assertEqual([f'run: the output folder "{self.out}" is not used: its group ({group}) may write it, '
-                              'a group that may hold other users, and it is not sticky: they may rename what the '
-                              'job puts in it, and the host loads no plug-in from there; take its group\'s write '
-                              f'away (chmod g-w "{self.out}") or name another folder in ZEQ_RUN_OUTPUT_DIR.'], lines)
+            self.assertEqual(expected, lines[2], lines)
             self.assertEqual([], list(self.out.iterdir()))
 
     def test_the_plugin_road_alone_judges_its_folder_alike(self):
         self.out.mkdir()
         self.out.chmod(0o777)
-        env = self.environment({})
         road = subprocess.run(["bash", str(self.folder / "tree" / "scripts" / "plugin-road.sh"),
-                               str(self.folder / "build"), str(self.out)], env=env, stdout=subprocess.PIPE,
-                              stderr=subprocess.STDOUT, text=True, timeout=WAIT_SECONDS)
+                               str(self.folder / "build"), str(self.out)], env=self.environment({}),
+                              stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, timeout=WAIT_SECONDS)
         self.assertEqual(1, road.returncode, road.stdout)
-        self.assertEqual(f'plugin-road.sh: the output folder "{self.out}" is not used: others may write it and it is '
-                         'not sticky: they may rename what the job puts in it, and the host loads no plug-in from '
-                         f'there; take their write away (chmod o-w "{self.out}") or name another folder.\n',
-                         road.stdout)
+        self.assertEqual(refusal(self.out, "it is a folder others may write that is not sticky, where they may put "
+                                 "something else under the name of what is put in it",
+                                 f'take their write away (chmod o-w "{self.out}") or name another folder',
+                                 what="plugin-road.sh: the output folder", where="") + "\n", road.stdout)
         self.assertEqual(0o777, stat.S_IMODE(self.out.stat().st_mode))
         self.assertEqual([], list(self.out.iterdir()))
 
@@ -270,19 +320,71 @@ class RunScript(unittest.TestCase):
         via = self.folder / "via"
         # A command substitution would drop the line break that ends the link's text.
         via.symlink_to(f"{data}\n")
-        for out, why in [(self.folder / "data\nresults", "its path holds a line break"),
-                         (via, f'the link "{via}" leads to a path that holds a line break')]:
+        # A path named is refused before anything runs; a link's text, by the host once it is built.
+        for out, why, lines_before in [
+                (self.folder / "data\nresults", "its path holds a line break", 0),
+                (via, f'the symbolic link "{via}" leads to a path that holds a line break', 2)]:
             with self.subTest(out=str(out)):
                 self.out = out
                 status, lines = self.run_script()
                 self.assertEqual(1, status, lines)
-                self.assertEqual(f'run: the output folder "{out}" is not used: {why}; name a folder whose path '
-                                 'holds none in ZEQ_RUN_OUTPUT_DIR.', "\n".join(lines))
+                expected = refusal(out, why, "name a folder whose path holds none")
+                self.assertEqual(expected, "\n".join(lines[lines_before:lines_before + 1 + str(out).count("\n")]))
                 self.assertEqual(["data", "via"], sorted(p.name for p in self.folder.iterdir()
                                                         if p.name.startswith(("data", "via"))))
                 self.assertEqual("the user's own", (data / "plugin" / "libzeqtulo.so").read_text())
                 self.assertEqual("an earlier run's", (data / "main-job.log").read_text())
                 self.assertEqual(["main-job.log", "plugin"], sorted(p.name for p in data.iterdir()))
+
+    def test_a_relative_name_in_a_checkout_whose_path_ends_in_a_line_break_is_refused(self):
+        # Read without its last line break, the working folder was the one beside the checkout's.
+        tree = self.folder / "tree\n"
+        shutil.copytree(self.folder / "tree", tree)
+        self.out = "results"
+        status, lines = self.run_script(tree / "scripts" / "run.sh")
+        self.assertEqual(1, status, lines)
+        self.assertEqual(refusal("results", "its path holds a line break", "name a folder whose path holds none"),
+                         "\n".join(lines))
+        self.assertEqual(["scripts"], sorted(p.name for p in tree.iterdir()))
+        self.assertFalse((self.folder / "tree" / "results").exists())
+
+    def test_a_checkout_others_may_write_is_advised_away_whole(self):
+        # Advised away for the checkout alone, the write stayed in its scripts and its build.
+        tree = self.folder / "tree"
+        self.out = "results"
+        cases = [(0o777, "their write away (chmod -R o-w", "others may write that is not sticky")]
+        if os.geteuid() == 0:
+            # Root has no group of its own alone.
+            cases.append((0o775, "its group's write away (chmod -R g-w",
+                          f"its group ({grp.getgrgid(os.getgid()).gr_name}) may write, a group that may hold other "
+                          "users, that is not sticky"))
+        for mode, away, folder in cases:
+            with self.subTest(mode=oct(mode)):
+                tree.chmod(mode)
+                status, lines = self.run_script()
+                tree.chmod(0o755)
+                self.assertEqual(1, status, lines)
+                self.assertEqual(refusal("results", f'"{tree}/results" would lie in "{tree}", a folder {folder}, where '
+                                         "they may put something else under its name",
+                                         f'take {away} "{tree}") or name another folder'), lines[2])
+                self.assertFalse((tree / "results").exists())
+
+    def test_the_log_is_kept_in_the_build_folder_until_the_folder_is_judged(self):
+        # Refused after the build: nothing was written in it, and the build's log stays where it was.
+        self.out.mkdir()
+        self.out.chmod(0o777)
+        status, lines = self.run_script()
+        self.assertEqual(1, status, lines)
+        [log] = self.build_logs()
+        self.assertEqual((0o600, self.folder / "build"), (stat.S_IMODE(log.stat().st_mode), log.parent))
+        self.assertEqual(refusal(self.out, "it is a folder others may write that is not sticky, where they may put "
+                                 "something else under the name of what is put in it",
+                                 f'take their write away (chmod o-w "{self.out}") or name another folder'), lines[2])
+        self.assertEqual("run: the main job stopped before stage 2, its output folder not used; the whole output is in "
+                         f"{log}", lines[3])
+        self.assertEqual(4, len(lines), lines)
+        self.assertEqual(lines, [line for line in log.read_text().splitlines() if not line.startswith("-- ")])
+        self.assertEqual([], list(self.out.iterdir()))
 
     def test_a_signal_at_any_stage_stops_its_whole_group(self):
         # SIGTERM or SIGHUP to the script alone ended it at once, its stage going on (the build's
@@ -300,15 +402,19 @@ class RunScript(unittest.TestCase):
                 self.assertEqual([], running)
                 self.assertFalse(group_runs(stage_group), f"the stage's group {stage_group} runs on")
                 self.assertEqual(1, status, lines)
+                # Before the output folder is judged, the log is the build folder's.
+                log = self.build_logs()[-1] if number == 1 else self.log
                 self.assertRegex(lines[-2], rf"^== stage {number}/4, {stage}: stopped after \d+\.\d\d s$")
-                self.assertEqual(f"Main job stopped before the end; the whole output is in {self.log}", lines[-1])
+                self.assertEqual(f"Main job stopped before the end; the whole output is in {log}", lines[-1])
                 self.assertEqual(1, sum(line.startswith("Main job stopped") for line in lines), lines)
                 self.assertFalse(any(line.startswith(f"== stage {number + 1}/4") for line in lines), lines)
                 # The stage's last line comes before the job's: it waited until the stage ended.
-                log = self.log.read_text().splitlines()
-                self.assertIn(f"{stage}: still writing", log)
-                self.assertIn(f"{stage}: stopped", log)
-                self.assertEqual(lines[-2:], log[-2:])
+                logged = log.read_text().splitlines()
+                self.assertIn(f"{stage}: still writing", logged)
+                self.assertIn(f"{stage}: stopped", logged)
+                self.assertEqual(lines[-2:], logged[-2:])
+                if number == 1:
+                    log.unlink()
 
 
 # The user a test running as root runs the job as, and a user number no one of the system bears.
@@ -345,7 +451,8 @@ def let_only_nobody_pass(folder):
 
 
 def lay_out_job(folder):
-    """The scripts and the stand-ins of the job in folder, every folder 0755, every file 0755."""
+    """The scripts and the stand-ins of the job in folder, every folder 0755, every file 0755, and
+    the built host beside them; the host's place."""
     scripts = folder / "tree" / "scripts"
     scripts.mkdir(parents=True, mode=0o755)
     for name in ("run.sh", "steps.sh", "deps.sh", "plugin-road.sh"):
@@ -356,20 +463,27 @@ def lay_out_job(folder):
         path.parent.chmod(0o755)
         path.write_text(text)
         path.chmod(0o755)
+    return place_host(folder)
 
 
-def run_job(folder, out, runner, **stub):
-    """run.sh of the job laid out in folder, writing in out, as runner (root runs it as nobody): its
-    status and output's lines."""
+def job_environment(folder, out, **stub):
     env = {k: v for k, v in os.environ.items() if not k.startswith(("ZEQ_", "STUB_"))}
     env.update({"PATH": f"{folder / 'bin'}:{env.get('PATH', '/usr/bin:/bin')}",
                 "ZEQ_RUN_BUILD_DIR": str(folder / "build"), "ZEQ_RUN_OUTPUT_DIR": str(out),
-                "STUB_BIN": str(folder / "bin")})
+                "STUB_BIN": str(folder / "bin"), "STUB_HOST": str(folder / "real-host")})
     env.update({f"STUB_{k.upper()}": v for k, v in stub.items()})
-    as_runner = as_nobody if runner == NOBODY and os.geteuid() == 0 else None
-    result = subprocess.run(["bash", str(folder / "tree" / "scripts" / "run.sh")], env=env, cwd=folder,
-                            stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, timeout=WAIT_SECONDS,
-                            preexec_fn=as_runner)
+    return env
+
+
+def run_job(folder, out, runner, preexec_fn=None, **stub):
+    """run.sh of the job laid out in folder, writing in out, as runner (root runs it as nobody, or
+    as preexec_fn makes it): its status and output's lines."""
+    as_runner = preexec_fn or (as_nobody if runner == NOBODY and os.geteuid() == 0 else None)
+    # The build folder is the runner's, as a build of its own is.
+    os.chown(folder / "build", runner, -1)
+    result = subprocess.run(["bash", str(folder / "tree" / "scripts" / "run.sh")], env=job_environment(folder, out),
+                            cwd=folder, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
+                            timeout=WAIT_SECONDS, preexec_fn=as_runner)
     return result.returncode, result.stdout.splitlines()
 
 
@@ -382,12 +496,14 @@ def as_nobody():
 class OutputFolders(unittest.TestCase):
     """The main job given a folder of its user's, of root's or of another user's, as root and as
     another user: the folder keeps its mode and owner, and the job runs in it (in a folder of its
-    own made there where others may write it and it is sticky) or is refused before it starts with
-    the reason, leaving nothing in it."""
+    own made there where others may write it and it is sticky) or is refused once it is built with
+    the host's reason, leaving nothing in it."""
 
     def setUp(self):
         if os.geteuid() != 0:
             self.skipTest("needs root, to make folders of other users and run the job as one")
+        if not HOST:
+            self.skipTest(no_host())
         parent = next((p for p in (scratch_root(), tempfile.gettempdir()) if p and others_can_pass(p)), None)
         if parent is None:
             self.skipTest("no temporary folder the user nobody may reach")
@@ -395,7 +511,7 @@ class OutputFolders(unittest.TestCase):
         FOLDERS.add(self.folder)
         if not let_only_nobody_pass(self.folder):
             self.skipTest("the file system keeps no access lists: the user nobody cannot reach the test's folder")
-        lay_out_job(self.folder)
+        self.host = lay_out_job(self.folder)
 
     def tearDown(self):
         shutil.rmtree(self.folder)
@@ -404,27 +520,31 @@ class OutputFolders(unittest.TestCase):
     def test_each_folder_keeps_its_mode_and_is_used_or_refused(self):
         other = free_uid()
         nogroup = pwd.getpwuid(NOBODY).pw_gid
-        refused_theirs = "it is {}'s, neither yours nor root's: its owner may rename what the job puts in it"
-        refused_group = ("its group ({}) may write it, a group that may hold other users, and it is not sticky: "
-                         "they may rename what the job puts in it")
-        fresh, as_it_is = "fresh", "as it is"
-        nobody, root_group = pwd.getpwuid(NOBODY).pw_name, grp.getgrgid(0).gr_name
-        # runner, the folder's owner, group and mode, the outcome.
+        theirs = ("it is a folder of user {}'s, where they may put something else under the name of what is put in "
+                  "it; name a folder of your own")
+        fresh, as_it_is, the_hosts = "fresh", "as it is", "the host's answer"
+        nobody = pwd.getpwuid(NOBODY).pw_name
+        # runner, the folder's owner, group and mode, the outcome: a folder others may write that is
+        # sticky gets one of the job's own, another user's folder is refused, and where the group rule
+        # decides, the outcome is the host's.
         cases = [
-            (0, NOBODY, nogroup, 0o1777, refused_theirs.format(nobody)),
-            (0, NOBODY, nogroup, 0o775, refused_theirs.format(nobody)),
-            (0, NOBODY, nogroup, 0o755, refused_theirs.format(nobody)),
+            (0, NOBODY, nogroup, 0o1777, theirs.format(nobody)),
+            (0, NOBODY, nogroup, 0o775, theirs.format(nobody)),
+            (0, NOBODY, nogroup, 0o755, theirs.format(nobody)),
             (0, 0, 0, 0o1777, fresh),
-            (0, 0, 0, 0o775, refused_group.format(root_group)),
+            # Root has no group of its own alone: its group's write is others'.
+            (0, 0, 0, 0o775, f"it is a folder its group ({grp.getgrgid(0).gr_name}) may write, a group that may hold "
+                             "other users, that is not sticky, where they may put something else under the name of "
+                             "what is put in it; take its group's write away (chmod g-w \"@\") or name another folder"),
             (0, 0, 0, 0o755, as_it_is),
             (NOBODY, 0, 0, 0o1777, fresh),
-            (NOBODY, 0, 0, 0o775, refused_group.format(root_group)),
-            (NOBODY, 0, 0, 0o755, "you may not write in it"),
-            (NOBODY, other, other, 0o1777, refused_theirs.format(f"user {other}")),
-            (NOBODY, other, other, 0o775, refused_theirs.format(f"user {other}")),
-            (NOBODY, other, other, 0o755, refused_theirs.format(f"user {other}")),
+            (NOBODY, 0, 0, 0o775, the_hosts),
+            (NOBODY, 0, 0, 0o755, "you may not write in it; name a folder you may write"),
+            (NOBODY, other, other, 0o1777, theirs.format(other)),
+            (NOBODY, other, other, 0o775, theirs.format(other)),
+            (NOBODY, other, other, 0o755, theirs.format(other)),
             (NOBODY, NOBODY, nogroup, 0o1777, fresh),
-            (NOBODY, NOBODY, nogroup, 0o775, refused_group.format(grp.getgrgid(nogroup).gr_name)),
+            (NOBODY, NOBODY, nogroup, 0o775, the_hosts),
             (NOBODY, NOBODY, nogroup, 0o755, as_it_is),
         ]
         for number, (runner, owner, group, mode, outcome) in enumerate(cases):
@@ -433,36 +553,36 @@ class OutputFolders(unittest.TestCase):
                 out.mkdir()
                 os.chown(out, owner, group)
                 out.chmod(mode)
+                expected = (script_says(self.host, out, runner=runner) if outcome == the_hosts
+                            else refusal(out, *outcome.replace("@", str(out)).split("; "))
+                            if outcome not in (fresh, as_it_is) else None)
                 status, lines = run_job(self.folder, out, runner)
                 after = out.stat()
                 self.assertEqual((owner, group, mode), (after.st_uid, after.st_gid, stat.S_IMODE(after.st_mode)))
-                if outcome not in (fresh, as_it_is):
+                if expected and not expected.startswith("Main job"):
                     self.assertEqual(1, status, lines)
-                    self.assertEqual(1, len(lines), lines)
-                    self.assertTrue(lines[0].startswith(f'run: the output folder "{out}" is not used: {outcome}'),
-                                    lines)
+                    self.assertEqual(expected, lines[2], lines)
                     self.assertEqual([], list(out.iterdir()))
                     continue
                 self.assertEqual(0, status, lines)
-                if outcome == as_it_is:
-                    self.assertEqual(f"Main job: output in {out}", lines[0])
-                    job = out
-                else:
+                if outcome == fresh:
                     [job] = list(out.iterdir())
                     self.assertRegex(job.name, r"^zeq-main-job\.\w{6}$")
                     self.assertEqual(f'Main job: output in {job}, a folder of its own in "{out}", which others may '
-                                     'write', lines[0])
+                                     'write', lines[2])
                     self.assertEqual((runner, 0o700), (job.stat().st_uid, stat.S_IMODE(job.stat().st_mode)))
+                else:
+                    self.assertEqual(f"Main job: output in {out}", lines[2])
+                    job = out
                 self.assertEqual(f"Main job passed; the whole output is in {job / 'main-job.log'}", lines[-1])
                 self.assertEqual(runner, (job / "main-job.log").stat().st_uid)
 
-    def test_another_users_link_in_a_folder_others_may_write_is_not_followed(self):
+    def test_another_users_link_is_not_followed(self):
         other = free_uid()
         shared = self.folder / "shared"
         shared.mkdir()
         shared.chmod(0o1777)
-        # A link the runner made, or the folder's owner, is followed; another user's leads wherever
-        # they like.
+        # A link the runner made, or root, is followed; another user's leads wherever they like.
         for linker, refused in [(other, True), (NOBODY, False), (0, False)]:
             with self.subTest(linker=linker):
                 target = self.folder / f"target-{linker}"
@@ -474,23 +594,24 @@ class OutputFolders(unittest.TestCase):
                 status, lines = run_job(self.folder, link, NOBODY)
                 if refused:
                     self.assertEqual(1, status, lines)
-                    self.assertEqual([f'run: the output folder "{link}" is not used: the link "{link}" is user '
-                                      f"{other}'s, in a folder others may write; name the folder it leads to, if "
-                                      "you trust it, or another in ZEQ_RUN_OUTPUT_DIR."], lines)
+                    self.assertEqual(refusal(link, f"the symbolic link is user {other}'s, neither root's nor this "
+                                             "user's", "name the folder it leads to, if you trust it, or another"),
+                                     lines[2])
                     self.assertEqual([], list(target.iterdir()))
                 else:
                     self.assertEqual(0, status, lines)
-                    self.assertEqual(f"Main job: output in {target}", lines[0])
+                    self.assertEqual(f"Main job: output in {target}", lines[2])
 
 
-class FolderGroups(unittest.TestCase):
-    """A folder its group may write, judged as the host judges it: used as it is only where the
-    listings show the group as its owner's private group alone (named as the owner, the owner's
-    primary group, no other user's, listing no one else), and never under an access list, which may
-    give the write to anyone. The listings are the test's own (a stand-in getent); the job runs as
-    nobody under root, else as the user running the tests."""
+class GroupWritableFolders(unittest.TestCase):
+    """A folder its group may write, judged by the host's group rule: used as it is only where the
+    rule counts the group as its owner's alone, and never under an access list, which may give the
+    write to anyone; refused before anything is written in it. The job runs as nobody under root,
+    else as the user running the tests."""
 
     def setUp(self):
+        if not HOST:
+            self.skipTest(no_host())
         if os.geteuid() == 0:
             parent = next((p for p in (scratch_root(), tempfile.gettempdir()) if p and others_can_pass(p)), None)
             if parent is None:
@@ -502,105 +623,153 @@ class FolderGroups(unittest.TestCase):
         FOLDERS.add(self.folder)
         if self.runner == NOBODY and not let_only_nobody_pass(self.folder):
             self.skipTest("the file system keeps no access lists: the user nobody cannot reach the test's folder")
-        lay_out_job(self.folder)
-        me = pwd.getpwuid(self.runner)
-        self.name, self.gid, self.other = me.pw_name, me.pw_gid, free_uid()
+        self.host = lay_out_job(self.folder)
+        self.gid, self.other = pwd.getpwuid(self.runner).pw_gid, free_uid()
 
     def tearDown(self):
         shutil.rmtree(self.folder)
         FOLDERS.discard(self.folder)
 
-    def listings(self, number, passwd, group):
-        """The test's user and group listings: root, the runner and another user, each with a group
-        of their own named as they are, less what the case changes."""
-        users = {"root": (0, 0), self.name: (self.runner, self.gid), "other": (self.other, self.other)}
-        users.update(passwd)
-        groups = {"root": (0, ""), self.name: (self.gid, ""), "other": (self.other, "")}
-        groups.update(group)
-        files = self.folder / f"passwd-{number}", self.folder / f"group-{number}"
-        files[0].write_text("".join(f"{n}:x:{u}:{g}::/:/bin/sh\n" for n, (u, g) in users.items()))
-        files[1].write_text("".join(f"{n}:x:{g}:{m}\n" for n, (g, m) in groups.items()))
-        for file in files:
-            file.chmod(0o644)
-        return {"passwd": str(files[0]), "group": str(files[1])}
-
-    def test_a_group_counts_as_its_owners_alone_only_where_every_listing_says_so(self):
-        refused = ("its group ({}) may write it, a group that may hold other users, and it is not sticky: they "
-                   "may rename what the job puts in it")
-        me, gid = self.name, self.gid
-        # What the listings change, the folder's owner, the outcome.
-        cases = [
-            ("alone", {}, {}, self.runner, None),
-            ("a member listed besides the owner", {}, {me: (gid, f"{me},other")}, self.runner, refused.format(me)),
-            ("another user's primary group", {"other": (self.other, gid)}, {}, self.runner, refused.format(me)),
-            ("not named as the owner", {}, {me: (self.other + 1, ""), "staff": (gid, "")}, self.runner,
-             refused.format("staff")),
-            ("not the owner's primary group", {me: (self.runner, self.other)}, {}, self.runner, refused.format(me)),
-        ]
-        if os.geteuid() == 0:
-            # Root has no group alone, whosever group it is.
-            cases.append(("a folder of root's in the runner's group", {}, {}, 0, refused.format(me)))
-        for number, (case, passwd, group, owner, outcome) in enumerate(cases):
-            with self.subTest(case=case):
+    def test_a_folder_of_the_runners_group_is_used_as_the_host_judges_it(self):
+        # The runner's own, its primary group's; and (as root) root's in that group, which is never
+        # the owner's alone (root's own group is root's).
+        for number, owner in enumerate([self.runner] + ([0] if os.geteuid() == 0 else [])):
+            with self.subTest(owner=owner):
                 out = self.folder / f"out-{number}"
                 out.mkdir()
-                os.chown(out, owner, gid)
+                os.chown(out, owner, self.gid)
                 out.chmod(0o775)
-                status, lines = run_job(self.folder, out, self.runner, **self.listings(number, passwd, group))
-                self.assertEqual((owner, gid, 0o775), (out.stat().st_uid, out.stat().st_gid,
-                                                      stat.S_IMODE(out.stat().st_mode)))
-                if outcome is None:
-                    self.assertEqual(0, status, lines)
-                    self.assertEqual(f"Main job: output in {out}", lines[0])
-                    continue
-                self.assertEqual(1, status, lines)
-                self.assertEqual([f'run: the output folder "{out}" is not used: {outcome}, and the host loads no '
-                                  f'plug-in from there; take its group\'s write away (chmod g-w "{out}") or name '
-                                  'another folder in ZEQ_RUN_OUTPUT_DIR.'], lines)
-                self.assertEqual([], list(out.iterdir()))
+                expected = script_says(self.host, out, runner=self.runner)
+                if owner == 0:
+                    self.assertIn(f"its group ({grp.getgrgid(self.gid).gr_name}) may write", expected)
+                status, lines = run_job(self.folder, out, self.runner)
+                self.assertEqual((owner, self.gid, 0o775), (out.stat().st_uid, out.stat().st_gid,
+                                                            stat.S_IMODE(out.stat().st_mode)))
+                # The message names the folder the case set up, not one above it.
+                self.assertEqual(expected, lines[2], lines)
+                self.assertEqual(0 if expected.startswith("Main job") else 1, status, lines)
+                if status:
+                    self.assertEqual([], list(out.iterdir()))
 
-    def test_an_access_list_is_refused_before_anything_runs(self):
-        me, gid = self.name, self.gid
+    def test_an_access_list_is_refused_before_anything_is_written(self):
         # Another user planted the job's log as a link to a file of the runner's elsewhere.
         victim = self.folder / "victim.txt"
         victim.write_text("the runner's own")
-        os.chown(victim, self.runner, gid)
-        # The group alone, or not: the reason is the access list either way (its mask is the group bits).
-        for number, group in enumerate([{}, {me: (self.other + 1, ""), "staff": (gid, "")}]):
-            with self.subTest(group_named_as_owner=not group):
-                out = self.folder / f"listed-{number}"
-                out.mkdir()
-                os.chown(out, self.runner, gid)
-                out.chmod(0o775)
-                if not set_access_list(out, [(0x01, 7, 0xFFFFFFFF), (0x02, 7, self.other), (0x04, 5, 0xFFFFFFFF),
-                                             (0x10, 7, 0xFFFFFFFF), (0x20, 5, 0xFFFFFFFF)]):
-                    self.skipTest("the file system keeps no access lists")
-                planted = out / "main-job.log"
-                planted.symlink_to(victim)
-                if os.geteuid() == 0:
-                    os.lchown(planted, self.other, self.other)
-                status, lines = run_job(self.folder, out, self.runner, **self.listings(number, {}, group))
-                self.assertEqual(1, status, lines)
-                self.assertEqual([f'run: the output folder "{out}" is not used: its access list may let other users '
-                                  'write it, and it is not sticky: they may rename what the job puts in it, and the '
-                                  f'host loads no plug-in from there; take their write away (chmod g-w "{out}", '
-                                  'which bounds every entry of the list) or name another folder in '
-                                  'ZEQ_RUN_OUTPUT_DIR.'], lines)
-                self.assertEqual("the runner's own", victim.read_text())
-                self.assertEqual(["main-job.log"], [p.name for p in out.iterdir()])
-
-        # A default list alone gives no one access: the folder is used as it is, as the host uses it.
-        out = self.folder / "defaults"
+        os.chown(victim, self.runner, self.gid)
+        out = self.folder / "listed"
         out.mkdir()
-        os.chown(out, self.runner, gid)
+        os.chown(out, self.runner, self.gid)
         out.chmod(0o775)
-        self.assertTrue(set_access_list(out, [(0x01, 7, 0xFFFFFFFF), (0x02, 7, self.other), (0x04, 5, 0xFFFFFFFF),
-                                              (0x10, 7, 0xFFFFFFFF), (0x20, 5, 0xFFFFFFFF)], kind="default"))
-        status, lines = run_job(self.folder, out, self.runner, **self.listings(9, {}, {}))
-        self.assertEqual(0, status, lines)
-        self.assertEqual(f"Main job: output in {out}", lines[0])
+        if not set_access_list(out, [(0x01, 7, 0xFFFFFFFF), (0x02, 7, self.other), (0x04, 5, 0xFFFFFFFF),
+                                     (0x10, 7, 0xFFFFFFFF), (0x20, 5, 0xFFFFFFFF)]):
+            self.skipTest("the file system keeps no access lists")
+        planted = out / "main-job.log"
+        planted.symlink_to(victim)
+        if os.geteuid() == 0:
+            os.lchown(planted, self.other, self.other)
+        expected = script_says(self.host, out, runner=self.runner)
+        # Refused by the list where the group is the runner's alone, else by the group.
+        self.assertRegex(expected, r"is not used: it is a folder (its access list may let other users write|its "
+                                   r"group \(.*\) may write, a group that may hold other users), that is not sticky")
+        status, lines = run_job(self.folder, out, self.runner)
+        self.assertEqual(1, status, lines)
+        self.assertEqual(expected, lines[2], lines)
+        self.assertEqual("the runner's own", victim.read_text())
+        self.assertEqual(["main-job.log"], [p.name for p in out.iterdir()])
+        # What was logged stays in the build folder.
+        self.assertEqual(1, len(list((self.folder / "build").glob("main-job.log.*"))))
+
+    def test_a_default_access_list_alone_counts_for_nothing(self):
+        # It gives no one access: the folder is judged by its group alone, as the same folder without it.
+        outs = [self.folder / "defaults", self.folder / "none"]
+        for out in outs:
+            out.mkdir()
+            os.chown(out, self.runner, self.gid)
+            out.chmod(0o775)
+        self.assertTrue(set_access_list(outs[0], [(0x01, 7, 0xFFFFFFFF), (0x02, 7, self.other), (0x04, 5, 0xFFFFFFFF),
+                                                  (0x10, 7, 0xFFFFFFFF), (0x20, 5, 0xFFFFFFFF)], kind="default"))
+        self.assertEqual(*[script_says(self.host, out, runner=self.runner).replace(str(out), "OUT") for out in outs])
+        status, lines = run_job(self.folder, outs[0], self.runner)
+        self.assertEqual(script_says(self.host, outs[0], runner=self.runner), lines[2], lines)
+
+
+# The owner's private group, a second user, and a second entry of the group's number listing them
+# (as `groupadd -o -g` makes one): the issue's user database.
+SECOND_ENTRY_PASSWD = "zeqowner:x:4240:4240::/:/bin/sh\nzeqsecond:x:4242:4242::/:/bin/sh\n"
+SECOND_ENTRY_GROUP = "zeqowner:x:4240:\nzeqsecond:x:4242:\nzeqshared:x:4240:zeqsecond\n"
+CLONE_NEWNS, CLONE_NEWUSER, MS_REC, MS_PRIVATE, MS_BIND = 0x00020000, 0x10000000, 0x4000, 0x40000, 0x1000
+
+
+def under_second_entry(folder):
+    """In the child about to run the job: mounts of its own, the test's user database (written in
+    folder) over the system's, and then the owner of that database (4240), in a user namespace that
+    maps it to root, whose files (the root folder, the system's temporary folder, the test's) are
+    then its own; with the test's end."""
+    libc = ctypes.CDLL(None, use_errno=True)
+
+    def check(result):
+        if result != 0:
+            os._exit(125)
+    check(libc.unshare(CLONE_NEWNS))
+    check(libc.mount(None, b"/", None, MS_REC | MS_PRIVATE, None))
+    for name in ("passwd", "group", "gshadow"):
+        if name != "gshadow" or os.path.exists("/etc/gshadow"):
+            check(libc.mount(str(folder / name).encode(), f"/etc/{name}".encode(), None, MS_BIND, None))
+    check(libc.unshare(CLONE_NEWUSER))
+    for name, text in (("setgroups", "deny"), ("uid_map", "4240 0 1"), ("gid_map", "4240 0 1")):
+        with open(f"/proc/self/{name}", "w") as mapping:
+            mapping.write(text)
+
+
+class ASecondEntryOfTheGroup(unittest.TestCase):
+    """The folder 0775 of a user's private group, where a second entry of the group's number lists
+    another user, who planted a link under main-job.log to a file of the runner's: refused by the
+    host's rule before anything is written, the file untouched. The database is the test's own,
+    mounted in mounts of the job's own, which then runs as its owner: the whole walk from the root
+    is that user's only where root's files are (root running the test)."""
+
+    def setUp(self):
+        if os.geteuid() != 0:
+            self.skipTest("needs root: the job's whole path must be the test database's user's, root's files mapped "
+                          "to it")
+        if not HOST:
+            self.skipTest(no_host())
+        # Every folder on the way is root's: the system's temporary folder, not the build's.
+        self.folder = pathlib.Path(tempfile.mkdtemp(prefix="run-second-entry-"))
+        FOLDERS.add(self.folder)
+        lay_out_job(self.folder)
+        for name, text in (("passwd", SECOND_ENTRY_PASSWD), ("group", SECOND_ENTRY_GROUP),
+                           ("gshadow", "zeqowner:!::\nzeqsecond:!::\nzeqshared:!::\n")):
+            (self.folder / name).write_text(text)
+            (self.folder / name).chmod(0o644)
+
+    def tearDown(self):
+        shutil.rmtree(self.folder)
+        FOLDERS.discard(self.folder)
+
+    def test_is_refused_before_anything_is_written(self):
+        victim = self.folder / "victim.txt"
+        victim.write_text("the runner's own")
+        out = self.folder / "out"
+        out.mkdir()
+        out.chmod(0o775)
+        planted = out / "main-job.log"
+        planted.symlink_to(victim)
+        os.lchown(planted, 4242, 4242)
+        status, lines = run_job(self.folder, out, 0, preexec_fn=lambda: under_second_entry(self.folder))
+        self.assertEqual(1, status, lines)
+        self.assertEqual(refusal(out, "it is a folder its group (zeqowner) may write, a group that may hold other "
+                                 "users, that is not sticky, where they may put something else under the name of "
+                                 "what is put in it", f'take its group\'s write away (chmod g-w "{out}") or name '
+                                 "another folder"), lines[2], lines)
+        self.assertEqual("the runner's own", victim.read_text())
+        self.assertEqual(["main-job.log"], [p.name for p in out.iterdir()])
+        self.assertEqual(0o775, stat.S_IMODE(out.stat().st_mode))
 
 
 if __name__ == "__main__":
+    if len(sys.argv) >= 3 and not sys.argv[1].startswith("-"):
+        HOST[:] = sys.argv[1:3]
+        del sys.argv[1:3]
     end_with_a_stop()
     unittest.main()
