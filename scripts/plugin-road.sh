@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The main job's plug-in road and its comparison. Sourced by run.sh; run alone (as the test builds
-# do) it takes the two stages in turn:
+# The main job's plug-in road and its comparison, and the judgement of its output folder. Sourced by
+# run.sh; run alone (as the test builds do) it has the host BUILD_DIR holds judge OUTPUT_DIR, then
+# takes the two stages in turn:
 #   scripts/plugin-road.sh BUILD_DIR OUTPUT_DIR
 # The road loads the plug-in into the stand-in host from an empty directory of its own, exports the
 # "rich" scene to OUTPUT_DIR/rich.zeq, imports it into a new scene, asks the take queries, exports

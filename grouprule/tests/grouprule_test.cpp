@@ -59,6 +59,18 @@ protected:
         folders_.push_back(zeqtest::MakeFreshFolder(zeqtest::ScratchRoot(), "group-rule").string());
         return folders_.back();
     }
+    // Each case's answer (answer: the case, a fresh folder of its own) held to what expected says of
+    // it; false at the first case that cannot be set up here (no child with mounts of its own).
+    template <typename Case, typename Answer, typename Expected>
+    bool EachCase(const std::vector<Case>& cases, const Answer& answer, const Expected& expected) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.mName);
+            const std::optional<std::string> answered = answer(c, Fresh());
+            if (!answered) return false;
+            EXPECT_EQ(expected(c), *answered);
+        }
+        return true;
+    }
 
 private:
     std::vector<std::string> folders_;
@@ -88,13 +100,13 @@ TYPED_TEST(GroupRule, IsTheOwnersAloneOnlyWhereNoOtherUserHasIt) {
 // group is the owner's alone only where login grants no other user it, as the system says, and the
 // rule may read the databases whole.
 TYPED_TEST(GroupRule, HoldsUnderTheSystemsOwnDatabase) {
-    for (const zeqtest::GroupRuleCase& c : zeqtest::GroupRuleCases()) {
-        SCOPED_TRACE(c.mName);
-        const std::optional<std::string> answer =
-            zeqtest::JudgedUnderItsDatabase(c, this->Fresh(), TypeParam::AloneBySystem);
-        if (!answer) GTEST_SKIP() << zeqtest::NoGroupDatabase();
-        EXPECT_EQ("", *answer);
-    }
+    if (!this->EachCase(
+            zeqtest::GroupRuleCases(),
+            [](const zeqtest::GroupRuleCase& c, const std::string& folder) {
+                return zeqtest::JudgedUnderItsDatabase(c, folder, TypeParam::AloneBySystem);
+            },
+            [](const zeqtest::GroupRuleCase&) { return std::string(); }))
+        GTEST_SKIP() << zeqtest::NoGroupDatabase();
 }
 
 // A verdict read from the system's databases stands only while the files it rests on stay the same.
@@ -108,28 +120,30 @@ TYPED_TEST(GroupRule, JudgesAgainWhenAFileItRestsOnChanges) {
 // Whom the rule asks whether login grants the group: those the group file or the user database's
 // drop-in memberships may name, and everyone where a source of groups answers that it cannot see.
 TYPED_TEST(GroupRule, AsksLoginOfEveryUserItMayGrantTheGroup) {
-    for (const zeqtest::LoginAskCase& c : zeqtest::LoginAskCases()) {
-        SCOPED_TRACE(c.mName);
-        const std::optional<std::string> answer =
-            zeqtest::AskedUnderItsSources(c, this->Fresh(), TypeParam::LoginAskedAbout);
-        if (!answer) GTEST_SKIP() << zeqtest::NoGroupDatabase();
-        std::string expected;
-        for (const std::string& name : c.mAsked) expected += (expected.empty() ? "" : ",") + name;
-        EXPECT_EQ(expected, *answer);
-    }
+    if (!this->EachCase(
+            zeqtest::LoginAskCases(),
+            [](const zeqtest::LoginAskCase& c, const std::string& folder) {
+                return zeqtest::AskedUnderItsSources(c, folder, TypeParam::LoginAskedAbout);
+            },
+            [](const zeqtest::LoginAskCase& c) {
+                std::string expected;
+                for (const std::string& name : c.mAsked) expected += (expected.empty() ? "" : ",") + name;
+                return expected;
+            }))
+        GTEST_SKIP() << zeqtest::NoGroupDatabase();
 }
 
 // A verdict is kept only where every source of groups login asks lies in the files it rests on:
 // where another answers (a cache daemon, another source the switch names), the rule judges again
 // each time.
 TYPED_TEST(GroupRule, KeepsAVerdictOnlyWhereTheFilesShowEverySource) {
-    for (const zeqtest::LoginAskCase& c : zeqtest::LoginAskCases()) {
-        SCOPED_TRACE(c.mName);
-        const std::optional<std::string> answer =
-            zeqtest::KeptUnderItsSources(c, this->Fresh(), TypeParam::AloneBySystem);
-        if (!answer) GTEST_SKIP() << zeqtest::NoGroupDatabase();
-        EXPECT_EQ(c.Unseen() ? "judged again 3 of 3" : "kept", *answer);
-    }
+    if (!this->EachCase(
+            zeqtest::LoginAskCases(),
+            [](const zeqtest::LoginAskCase& c, const std::string& folder) {
+                return zeqtest::KeptUnderItsSources(c, folder, TypeParam::AloneBySystem);
+            },
+            [](const zeqtest::LoginAskCase& c) { return std::string(c.Unseen() ? "judged again 3 of 3" : "kept"); }))
+        GTEST_SKIP() << zeqtest::NoGroupDatabase();
 }
 
 }  // namespace
