@@ -7,8 +7,10 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -35,9 +37,8 @@ protected:
         fs::remove_all(place, ec);
     }
     // A folder of this user's, of mode mode whatever the umask.
-    static void MakeFolder(const std::string& path, mode_t mode) {
-        ASSERT_EQ(0, ::mkdir(path.c_str(), 0700)) << path;
-        ASSERT_EQ(0, ::chmod(path.c_str(), mode)) << path;
+    static bool MakeFolder(const std::string& path, mode_t mode) {
+        return ::mkdir(path.c_str(), 0700) == 0 && ::chmod(path.c_str(), mode) == 0;
     }
     static mode_t ModeOf(const std::string& path) {
         struct stat st {};
@@ -55,7 +56,7 @@ protected:
 };
 
 TEST_F(JudgeFolder, MakesWhatIsMissing0755WhateverTheUmask) {
-    MakeFolder(place + "/there", 0755);
+    ASSERT_TRUE(MakeFolder(place + "/there", 0755));
     const mode_t previous = ::umask(077);
     const standin::FolderJudgement judged = standin::judgeFolder(place + "/there/a//b/./c/");
     ::umask(previous);
@@ -68,7 +69,7 @@ TEST_F(JudgeFolder, MakesWhatIsMissing0755WhateverTheUmask) {
 // A folder only this user may write is used as it is, named free of links; what stands in it is
 // not touched.
 TEST_F(JudgeFolder, UsesAFolderOfOnesOwnByItsPathFreeOfLinks) {
-    MakeFolder(place + "/own", 0700);
+    ASSERT_TRUE(MakeFolder(place + "/own", 0700));
     std::ofstream(place + "/own/main-job.log") << "an earlier run's";
     ASSERT_EQ(0, ::symlink("own", (place + "/via").c_str()));
     const standin::FolderJudgement judged = standin::judgeFolder(place + "/via");
@@ -83,7 +84,7 @@ TEST_F(JudgeFolder, UsesAFolderOfOnesOwnByItsPathFreeOfLinks) {
 // In a sticky folder others may write, names of one's own would meet theirs: a fresh folder of its
 // own is made there, 0700, each time another.
 TEST_F(JudgeFolder, MakesAFolderOfItsOwnInAStickyFolderOthersMayWrite) {
-    MakeFolder(place + "/shared", 01777);
+    ASSERT_TRUE(MakeFolder(place + "/shared", 01777));
     const standin::FolderJudgement first = standin::judgeFolder(place + "/shared");
     const standin::FolderJudgement second = standin::judgeFolder(place + "/shared");
     ASSERT_EQ("", first.why);
@@ -107,28 +108,29 @@ TEST_F(JudgeFolder, RefusesWhatAnotherUserMayRenameAndMakesNothing) {
     const std::string renamed = ", where they may put something else under the name of what is put in it";
     struct Case {
         const char* what;
-        std::function<void(const std::string&)> setUp;
+        std::function<bool(const std::string&)> setUp;  // false: it cannot be set up here
         const char* path;
         std::string why, advice, advised;
     };
+    const auto openFolder = [](const std::string& at) { return MakeFolder(at + "/x", 0777); };
+    const auto aFile = [](const std::string& at) { return static_cast<bool>(std::ofstream(at + "/f") << "x"); };
+    const auto nothing = [](const std::string&) { return true; };
     const std::vector<Case> cases = {
-        {"others may write it", [](const std::string& at) { MakeFolder(at + "/x", 0777); }, "@/x",
+        {"others may write it", openFolder, "@/x",
          "it is " + others + renamed, theirWrite, "@/x"},
         {"it lies in one others may write",
          [](const std::string& at) {
-             MakeFolder(at + "/x", 0755);
-             MakeFolder(at + "/x/y", 0755);
-             ASSERT_EQ(0, ::chmod((at + "/x").c_str(), 0777));
+             return MakeFolder(at + "/x", 0755) && MakeFolder(at + "/x/y", 0755) &&
+                    ::chmod((at + "/x").c_str(), 0777) == 0;
          },
          "@/x/y", "it lies in \"@/x\", " + others + ", where they may put something else under its name", theirWrite,
          "@/x"},
-        {"it would lie in one others may write", [](const std::string& at) { MakeFolder(at + "/x", 0777); }, "@/x/new",
+        {"it would lie in one others may write", openFolder, "@/x/new",
          "\"@/x/new\" would lie in \"@/x\", " + others + ", where they may put something else under its name",
          theirWrite, "@/x"},
         {"its group, others in it, may write it",
          [shared](const std::string& at) {
-             MakeFolder(at + "/x", 0775);
-             ASSERT_EQ(0, ::chown((at + "/x").c_str(), -1, shared));
+             return MakeFolder(at + "/x", 0775) && ::chown((at + "/x").c_str(), -1, shared) == 0;
          },
          "@/x",
          "it is a folder its group (" + zeqtest::GroupName(shared) +
@@ -136,7 +138,6 @@ TEST_F(JudgeFolder, RefusesWhatAnotherUserMayRenameAndMakesNothing) {
          "take its group's write away (chmod g-w \"@/x\") or name another folder", "@/x"},
         {"an access list lets another user write it",
          [](const std::string& at) {
-             MakeFolder(at + "/x", 0775);
              struct Entry {
                  std::uint16_t tag, permissions;
                  std::uint32_t id;
@@ -146,7 +147,8 @@ TEST_F(JudgeFolder, RefusesWhatAnotherUserMayRenameAndMakesNothing) {
                                       {0x10, 7, kNoId}, {0x20, 5, kNoId}};
              std::string value(reinterpret_cast<const char*>(&kVersion), sizeof(kVersion));
              value.append(reinterpret_cast<const char*>(entries), sizeof(entries));
-             ASSERT_EQ(0, ::setxattr((at + "/x").c_str(), "system.posix_acl_access", value.data(), value.size(), 0));
+             return MakeFolder(at + "/x", 0775) &&
+                    ::setxattr((at + "/x").c_str(), "system.posix_acl_access", value.data(), value.size(), 0) == 0;
          },
          "@/x",
          listCounts ? "it is a folder its access list may let other users write, that is not sticky" + renamed
@@ -157,23 +159,20 @@ TEST_F(JudgeFolder, RefusesWhatAnotherUserMayRenameAndMakesNothing) {
                     : "take its group's write away (chmod g-w \"@/x\") or name another folder",
          "@/x"},
         // The host's commands and the log's lines carry no line break: the whole name is refused.
-        {"its path holds a line break", [](const std::string&) {}, "@/a\nb", "its path holds a line break",
+        {"its path holds a line break", nothing, "@/a\nb", "its path holds a line break",
          "name a folder whose path holds none", ""},
         {"a link on the way leads to a path that holds a line break",
          [](const std::string& at) {
-             MakeFolder(at + "/x", 0755);
-             ASSERT_EQ(0, ::symlink((at + "/x\n").c_str(), (at + "/l").c_str()));
+             return MakeFolder(at + "/x", 0755) && ::symlink((at + "/x\n").c_str(), (at + "/l").c_str()) == 0;
          },
          "@/l/y", "the symbolic link \"@/l\" leads to a path that holds a line break",
          "name a folder whose path holds none", ""},
         // Made, the name would be walked back out of again, into a folder it was not judged for.
-        {"it climbs out of a folder that is missing", [](const std::string&) {}, "@/new/../y",
+        {"it climbs out of a folder that is missing", nothing, "@/new/../y",
          "it climbs out of \"@/new\", which is missing", "name it without ..", ""},
-        {"it is a file", [](const std::string& at) { std::ofstream(at + "/f") << "x"; }, "@/f", "it is no folder",
-         "name a folder", ""},
-        {"a file on the way", [](const std::string& at) { std::ofstream(at + "/f") << "x"; }, "@/f/x",
-         "\"@/f\" is no folder", "name a folder", ""},
-        {"links in a circle", [](const std::string& at) { ASSERT_EQ(0, ::symlink("loop", (at + "/loop").c_str())); },
+        {"it is a file", aFile, "@/f", "it is no folder", "name a folder", ""},
+        {"a file on the way", aFile, "@/f/x", "\"@/f\" is no folder", "name a folder", ""},
+        {"links in a circle", [](const std::string& at) { return ::symlink("loop", (at + "/loop").c_str()) == 0; },
          "@/loop", "its links lead round in a circle", "name the folder itself", ""},
     };
     const auto placed = [](std::string text, const std::string& at) {
@@ -189,9 +188,12 @@ TEST_F(JudgeFolder, RefusesWhatAnotherUserMayRenameAndMakesNothing) {
             continue;
         }
         const std::string at = place + "/case" + std::to_string(index++);
-        MakeFolder(at, 0755);
-        c.setUp(at);
-        if (HasFatalFailure()) return;
+        ASSERT_TRUE(MakeFolder(at, 0755));
+        if (!c.setUp(at)) {
+            notRun += std::string(notRun.empty() ? "" : "; ") + c.what + " (it cannot be set up here: " +
+                      std::strerror(errno) + ")";
+            continue;
+        }
         const std::set<std::string> before = Names();
         const standin::FolderJudgement judged = standin::judgeFolder(placed(c.path, at));
         EXPECT_EQ("", judged.folder);
@@ -207,9 +209,9 @@ TEST_F(JudgeFolder, RefusesWhatAnotherUserMayRenameAndMakesNothing) {
 TEST_F(JudgeFolder, RefusesAnotherUsersFolderOrLink) {
     ZEQ_SKIP_UNLESS_ROOT("a folder and a link of another user");
     const std::string nobodys = "user " + zeqtest::UserName(zeqtest::kUnprivileged);
-    MakeFolder(place + "/theirs", 0755);
+    ASSERT_TRUE(MakeFolder(place + "/theirs", 0755));
     ASSERT_EQ(0, ::chown((place + "/theirs").c_str(), zeqtest::kUnprivileged, zeqtest::kUnprivileged));
-    MakeFolder(place + "/target", 0755);
+    ASSERT_TRUE(MakeFolder(place + "/target", 0755));
     ASSERT_EQ(0, ::symlink((place + "/target").c_str(), (place + "/link").c_str()));
     ASSERT_EQ(0, ::lchown((place + "/link").c_str(), zeqtest::kUnprivileged, zeqtest::kUnprivileged));
     const std::set<std::string> before = Names();
@@ -226,7 +228,7 @@ TEST_F(JudgeFolder, RefusesAnotherUsersFolderOrLink) {
 
 // The program prints the verdict as lines a script reads, with status 0 where the folder is used.
 TEST_F(JudgeFolder, TheHostProgramPrintsItsVerdictAsLines) {
-    MakeFolder(place + "/open", 0777);
+    ASSERT_TRUE(MakeFolder(place + "/open", 0777));
     const auto judged = [&](const std::string& folder, int& status) {
         const std::string out = place + "/said.txt";
         status = std::system(("'" + std::string(TULO_STANDIN) + "' --judge-folder '" + folder + "' > '" + out + "'")
