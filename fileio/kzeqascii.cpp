@@ -995,9 +995,11 @@ ZeqOpenResult AsciiParser::Parse(ZeqAsciiFile& file) {
     file.mSections.clear();
     SkipAll();
     std::string_view directive;
-    if (AtEnd() || *mPos != '@') return ZeqOpenResult::eCorrupted;
+    if (AtEnd()) return ZeqOpenResult::eCorrupted;
+    // Text that does not open with the "@Zeq" line is another kind of file, not a damaged one.
+    if (*mPos != '@') return ZeqOpenResult::eNotZeq;
     ++mPos;
-    if (!ParseBareToken(directive) || directive != "Zeq") return ZeqOpenResult::eCorrupted;
+    if (!ParseBareToken(directive) || directive != "Zeq") return ZeqOpenResult::eNotZeq;
     int version = 0;
     if (!ParseDirectiveInt(version)) return ZeqOpenResult::eCorrupted;
     if (version >= KZeq::kFirstUnsupportedFileVersion) return ZeqOpenResult::eTooNew;

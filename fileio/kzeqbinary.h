@@ -60,7 +60,8 @@ struct ZeqBinaryHeader {
     } mSlots[2];
 };
 
-enum class ZeqOpenResult { eOk, eCorrupted, eTooNew, eTooOld, eIoError };
+// eNotZeq: the bytes start as no Zeq file does (neither the binary magic nor a text's "@Zeq" line).
+enum class ZeqOpenResult { eOk, eCorrupted, eTooNew, eTooOld, eIoError, eNotZeq };
 
 bool HasBinaryMagic(const std::uint8_t* data, std::size_t size);
 

@@ -172,6 +172,11 @@ bool KZeq::Impl::OpenAscii(std::uint64_t size) {
     if (!mStream->Seek(0)) return Fail(eFileNotOpened);
     ZeqAsciiFile file;
     const ZeqOpenResult result = ParseAsciiStream(*mStream, size, file);
+    // Still error 0 for callers that go by the number; the text tells it from a damaged Zeq file.
+    if (result == ZeqOpenResult::eNotZeq) {
+        mError.SetLastError(eFileCorrupted, "File is not a Zeq file");
+        return false;
+    }
     if (result != ZeqOpenResult::eOk) return Fail(ErrorOf(result));
     // No writer leaves the main section empty before another: a section line written twice
     // does, with the scene in the section after it. Refused, rather than read as an empty scene.

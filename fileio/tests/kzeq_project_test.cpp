@@ -546,6 +546,33 @@ TEST(KZeqProjectFile, VersionsAndOpenErrors) {
     }
 }
 
+// Bytes that open as neither encoding does (no binary magic, no "@Zeq" line after blanks and
+// comments) are no Zeq file: still error 0, with its own text. A Zeq text damaged after that line,
+// a damaged binary and an empty file are corrupted.
+TEST(KZeqProjectFile, AnotherFormatIsNoZeqFile) {
+    zeqtest::TempDir dir;
+    const std::string path = dir / "other.zeq";
+    std::string binary = zeqtest::MakeBinaryZeq("", 6000);
+    binary[30] = static_cast<char>(binary[30] ^ 0x5A);
+    const std::pair<std::string, const char*> cases[] = {
+        {"HIERARCHY\nROOT Hips\n{\n\tOFFSET 0 0 0\n}\nMOTION\nFrames: 0\n", "File is not a Zeq file"},
+        {"# a mesh\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n", "File is not a Zeq file"},
+        {std::string("\x89PNG\r\n\x1a\n", 8) + std::string(64, '\0'), "File is not a Zeq file"},
+        {"  ; a comment\n@Zebra: 6000\n", "File is not a Zeq file"},
+        {"; a comment\n@Zeq: 6000\n@Section: 6000\nnot a field\n@End\n", "File is corrupted"},
+        {"@Zeq", "File is corrupted"},
+        {binary, "File is corrupted"},
+        {"", "File is corrupted"},
+    };
+    for (const auto& [bytes, text] : cases) {
+        WriteFile(path, bytes);
+        KZeq z;
+        EXPECT_FALSE(z.ProjectOpen(path.c_str()));
+        EXPECT_EQ(z.GetLastErrorID(), KZeq::eFileCorrupted) << bytes;
+        EXPECT_STREQ(z.GetLastErrorString(), text) << bytes;
+    }
+}
+
 TEST(KZeqProjectFile, OpenDirectReadOnlyAndPaths) {
     zeqtest::TempDir dir;
     WriteScene(dir / "take.tak", zeqtest::kBinary, {});

@@ -31,6 +31,11 @@ namespace {
 // Host type code of blend-shape deformers.
 constexpr unsigned int kBlendShapeType = 330;
 
+// A shape channel keeps a weight in hundredths (100 is the host's full weight 1): its values and its
+// slopes alike are divided by 100 (the value divisor; the slope divisor, the UI unit, is 1: a weight
+// has none).
+constexpr double kWeightPercent = 100.0;
+
 static_assert(sizeof(KZeqVector4) == 4 * sizeof(double) && std::is_standard_layout<KZeqVector4>::value,
               "control points pass to the host as rows of four doubles");
 
@@ -124,7 +129,7 @@ void ZeqTuloImport::ImportShapeAnimation(ZeqTuloNode& node) {
                 continue;
             }
             if (IsDriven(element)) continue;
-            SetTuloCurve(curve, *channel, 100.0, 100.0, &attach);
+            SetTuloCurve(curve, *channel, kWeightPercent, 1.0, &attach);
             continue;
         }
 
@@ -206,12 +211,12 @@ void ZeqTuloImport::ImportShapeAnimation(ZeqTuloNode& node) {
         TPlug element = weights.elementByLogicalIndex(static_cast<unsigned>(i));
         if (channel->KeyGetCount() == 0) {
             // An unanimated weight keeps its value without a curve of its own.
-            element.setValue(channel->GetValue() / 100.0);
+            element.setValue(channel->GetValue() / kWeightPercent);
             continue;
         }
         TFnAnimCurve curve;
         TStatus attach;
         curve.create(element, nullptr, &attach);
-        if (attach) SetTuloCurve(curve, *channel, 100.0, 100.0, &attach);
+        if (attach) SetTuloCurve(curve, *channel, kWeightPercent, 1.0, &attach);
     }
 }

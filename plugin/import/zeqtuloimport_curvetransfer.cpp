@@ -2,11 +2,18 @@
 // a transform, by plug (reuse, create, or leave a driven or locked plug alone, with the locked
 // attribute dialog), and by curve function set (the keys and their tangents).
 //
+// The keys go in with the tangent types of their kinds; then every side that shapes a segment plays
+// the slope (and, weighted, the handle's length) the file gives it: a side whose type the host would
+// play otherwise is written, so that the host plays the file's curve (and what an export wrote comes
+// back as the host first played it).
+//
 // Units: host key values are Zeq values / valueDivisor. Explicit tangents are written in the
 // host's UI units (x in UI time units, y in UI value units), so a slope D (Zeq units per second)
 // becomes D / (valueDivisor * slopeDivisor) per UI time unit: the two divisors carry the value
 // and the UI unit of the channel.
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "fcurve/kfcurve.h"
 #include "fcurve/kfcurveutils.h"
@@ -190,6 +197,201 @@ TStatus ResampleTuloCurve(TFnAnimCurve& host, KFCurve& curve, double valueDiviso
     return TStatus::kSuccess;
 }
 
+// A host key the transfer added: the Zeq key it stands for (-1 for the step key after a "next" key),
+// how that key reaches the host, and whether its tangents are locked as its kind and types decide.
+struct AddedKey {
+    int mZeq;
+    KeyKind mKind;
+    bool mLocked;
+};
+
+// The Zeq keys as host keys of their types, in time order (the host's order), each "next" key with
+// its step key; keys the host refuses are left out and counted in skipped. No tangent is written
+// yet: a smooth side reads the keys on either side of it.
+std::vector<AddedKey> AddKeys(TFnAnimCurve& host, KFCurve& curve, double valueDivisor, int& skipped) {
+    const int n = curve.KeyGetCount();
+    const kLongLong frame = HostFrame();
+    std::vector<AddedKey> added;
+    bool hostKeyed = false;
+    kLongLong lastHostKey = 0;  // the time of the host's last key
+    int carried = kGlobal;
+    for (int i = 0; i < n; ++i) {
+        const KFCurveKey& key = *curve.KeyGetPtr(i);
+        const KeyKind kind = KindOf(key, carried);
+        const NextValueStep step = StepToNextValue(curve, i, hostKeyed, lastHostKey, frame);
+        if (key.GetInterpolation() == KFCURVE_INTERPOLATION_CUBIC && key.GetTangeantMode() == KFCURVE_TANGEANT_AUTO)
+            carried = kSmooth;
+        int in = i == 0 ? kind.mOwn : carried;
+        int out = kind.mOwn;
+        // The last key is clamped where it would be smooth: both play the line from the key before
+        // there, and an export writes either back as an automatic key, which comes back clamped.
+        if (i == n - 1 && n > 1) in = out = kind.mOwn == kSmooth || carried == kSmooth ? kClamped : carried;
+        // After a linear key the take runs straight up to this one (a held stretch holds): so does
+        // the host, this key taking the line in.
+        if (i > 0 && !kind.mExplicit && curve.KeyGetPtr(i - 1)->GetInterpolation() == KFCURVE_INTERPOLATION_LINEAR)
+            in = kLinear;
+        TStatus status;
+        host.addKey(HostTime(step.mKey), key.GetValue() / valueDivisor, in, out, nullptr, &status);
+        if (!status) {
+            // A key the host refuses (a value that is not a number, a time too close to the
+            // previous key) is left out; the others still go.
+            ++skipped;
+            continue;
+        }
+        // An explicit key's two sides are both written (both fixed): unbroken, they stay locked,
+        // whatever type the previous key carried into its in-side.
+        const bool locked = (!kind.mBroken && (in == out || kind.mExplicit)) || i == 0 || i == n - 1;
+        added.push_back({i, kind, locked});
+        hostKeyed = true;
+        lastHostKey = step.mKey;
+        if (step.mTaken) {
+            const double next = curve.KeyGetPtr(i + 1)->GetValue() / valueDivisor;
+            host.addKey(HostTime(step.mStep), next, kStep, kStep, nullptr, &status);
+            if (status) {
+                added.push_back({-1, {kStep, false, false, true}, true});
+                lastHostKey = step.mStep;
+            } else {
+                ++skipped;
+            }
+        }
+        carried = out;
+    }
+    return added;
+}
+
+// What a slope and a length cross on their way to the host: the two divisors, the host's UI time
+// unit (R seconds, F per second) and whether the curve is weighted.
+struct SideUnits {
+    double mValueDivisor = 1;
+    double mSlopeDivisor = 1;
+    double mSecondsPerUnit = 1;
+    float mUnitsPerSecond = 1;
+    bool mWeighted = false;
+};
+
+// One side of a key as it shapes its segment: the slope (Zeq value per second) and the handle's
+// length (seconds) it leaves or arrives with, the segment's length, and whether the Zeq segment is
+// a cubic (where alone the length counts: a line plays straight whatever its handles).
+struct Side {
+    double mSlope = 0;
+    double mLength = 0;
+    double mSegment = 0;
+    bool mCubic = false;
+};
+
+// Side of Zeq key i as the file plays it (the curve's own derivatives and weights).
+Side FileSide(KFCurve& curve, int i, bool in) {
+    const int n = curve.KeyGetCount();
+    const int other = in ? i - 1 : i + 1;
+    Side side;
+    side.mSlope = in ? curve.KeyGetLeftDerivative(i) : curve.KeyGetRightDerivative(i);
+    if (other < 0 || other >= n) return side;
+    side.mSegment = std::fabs((curve.KeyGetPtr(i)->GetTime() - curve.KeyGetPtr(other)->GetTime()).GetSecondDouble());
+    side.mLength = (in ? curve.KeyGetLeftTangeantWeight(i) : curve.KeyGetRightTangeantWeight(i)) * side.mSegment;
+    side.mCubic = curve.KeyGetPtr(in ? other : i)->GetInterpolation() == KFCURVE_INTERPOLATION_CUBIC;
+    return side;
+}
+
+// Side of host key index as the host plays it, in the file's units.
+Side HostSide(const TFnAnimCurve& host, unsigned index, bool in, const SideUnits& units) {
+    double x = 0, y = 0;
+    host.getTangent(index, x, y, in);
+    Side side;
+    // No slope without an x: never taken for the file's.
+    side.mSlope = x != 0 ? y / x * units.mValueDivisor * units.mSlopeDivisor / units.mSecondsPerUnit : std::nan("");
+    if (units.mWeighted) side.mLength = x * units.mSecondsPerUnit / 3;
+    return side;
+}
+
+// Whether the host plays the file's side but for rounding: the slopes part by less than what moves a
+// value of the segment by a ten-millionth of the curve's range (a handle of length l carries a
+// slope's difference into the segment's values at most 4/9 l times), and, where a weighted curve's
+// segment is a cubic, the lengths by less than a millionth of the segment.
+bool PlaysTheFilesSide(const Side& host, const Side& file, bool weighted, double range) {
+    const bool lengthCounts = weighted && file.mCubic;
+    const double handle = lengthCounts ? std::min(host.mLength, file.mSegment) : file.mSegment / 3;
+    if (!(4.0 / 9.0 * handle * std::fabs(host.mSlope - file.mSlope) <= 1e-7 * range)) return false;
+    return !lengthCounts || std::fabs(host.mLength - file.mLength) <= 1e-6 * file.mSegment;
+}
+
+// Writes the file's side as a fixed tangent in the host's UI units (x and y as floats); a weighted
+// side without a segment spans 0.11 s (three of it 0.33).
+void WriteSide(TFnAnimCurve& host, unsigned index, bool in, const Side& side, const SideUnits& units) {
+    float x, y;
+    if (units.mWeighted) {
+        double length = 3.0 * side.mLength;
+        if (length == 0) length = 0.33;
+        x = static_cast<float>(units.mUnitsPerSecond * length);
+        y = static_cast<float>(side.mSlope / units.mSlopeDivisor * length / units.mValueDivisor);
+    } else {
+        const double s = side.mSlope * units.mSecondsPerUnit / units.mSlopeDivisor;
+        const double c = 1.0 / std::sqrt(1.0 + s * s);
+        x = static_cast<float>(c);
+        y = static_cast<float>(s * c / units.mValueDivisor);
+    }
+    host.setTangent(index, x, y, in);
+}
+
+// The spread of the curve's key values: what a side's rounding is weighed against.
+double KeyValueRange(KFCurve& curve) {
+    double low = HUGE_VAL, high = -HUGE_VAL;
+    for (int i = 0; i < curve.KeyGetCount(); ++i) {
+        const double value = curve.KeyGetPtr(i)->GetValue();
+        low = std::min(low, value);
+        high = std::max(high, value);
+    }
+    return high > low ? high - low : 0.0;
+}
+
+// Every key's sides play as the file has them. An explicit key's two sides are written. Another
+// key keeps the type it was added with where the host plays the file's slope (and length) with it;
+// a side that shapes a segment (not after a step) which the type would play otherwise is written:
+// the host's smooth slope reads the line between the key's neighbours where the file's automatic
+// key takes the mean of its two segments' slopes, and a step or line after an automatic key arrives
+// with the slope the automatic key gives it, not with the type it carried (the ten nanoseconds to a
+// "next" key's step key would make that slope steep). A key whose two sides then part is unlocked.
+void KeepTheFilesSides(TFnAnimCurve& host, KFCurve& curve, const std::vector<AddedKey>& added,
+                       const SideUnits& units) {
+    const double range = KeyValueRange(curve);
+    const unsigned count = static_cast<unsigned>(added.size());
+    for (unsigned h = 0; h < count; ++h) {
+        const AddedKey& key = added[h];
+        bool lock = key.mLocked;
+        if (key.mZeq >= 0) {
+            const bool shapes[2] = {h > 0 && host.outTangentType(h - 1) != TFnAnimCurve::kTangentStep,
+                                    h + 1 < count && host.outTangentType(h) != TFnAnimCurve::kTangentStep};
+            bool write[2];
+            Side file[2];
+            for (int side = 0; side < 2; ++side) {
+                file[side] = FileSide(curve, key.mZeq, side == 0);
+                write[side] = key.mKind.mExplicit ||
+                              (shapes[side] &&
+                               !PlaysTheFilesSide(HostSide(host, h, side == 0, units), file[side], units.mWeighted, range));
+            }
+            // A key with a side written has the other written too, but for an out-side that holds or
+            // runs straight as the file's key does: fixed on both sides, it is what an export reads
+            // back into a key with written tangents, which comes back so.
+            if (!key.mKind.mExplicit && (write[0] || write[1])) {
+                const int out = host.outTangentType(h);
+                write[0] = true;
+                write[1] = write[1] || (out != TFnAnimCurve::kTangentStep && out != TFnAnimCurve::kTangentLinear);
+            }
+            if (write[0] || write[1]) {
+                // Unlocked while the sides are written one by one.
+                host.setTangentsLocked(h, false);
+                if (units.mWeighted) host.setWeightsLocked(h, false);
+                for (int side = 0; side < 2; ++side)
+                    if (write[side]) WriteSide(host, h, side == 0, file[side], units);
+            }
+            if (!key.mKind.mExplicit && write[0] && shapes[0] && shapes[1]) {
+                const double in = HostSide(host, h, true, units).mSlope, out = HostSide(host, h, false, units).mSlope;
+                lock = lock && std::fabs(in - out) <= 1e-6 * std::max(std::fabs(in), std::fabs(out));
+            }
+        }
+        host.setTangentsLocked(h, lock);
+    }
+}
+
 }  // namespace
 
 bool HasWeightedTangent(KFCurve& curve) {
@@ -355,106 +557,17 @@ TStatus ZeqTuloImport::SetTuloCurve(TFnAnimCurve& host, KFCurve& curve, double v
         return resampled;
     }
 
-    const bool weighted = HasWeightedTangent(curve);
-    host.setIsWeighted(weighted);
-    const double secondsPerUnit = 1.0 / ZeqTuloUtility::TimeUnitRatio();
-    const float unitsPerSecond = static_cast<float>(TTime(1.0, TTime::kSeconds).as(TTime::uiUnit()));
+    SideUnits units;
+    units.mWeighted = HasWeightedTangent(curve);
+    host.setIsWeighted(units.mWeighted);
+    units.mValueDivisor = valueDivisor;
+    units.mSlopeDivisor = slopeDivisor;
+    units.mSecondsPerUnit = 1.0 / ZeqTuloUtility::TimeUnitRatio();
+    units.mUnitsPerSecond = static_cast<float>(TTime(1.0, TTime::kSeconds).as(TTime::uiUnit()));
 
-    const kLongLong frame = HostFrame();
-    bool hostKeyed = false;
-    kLongLong lastHostKey = 0;  // the time of the host's last key
-    bool afterStep = false;     // the host's last key is a step key added for a "next" key
-    int carried = kGlobal;
     int skipped = 0;
-    int hint = 0;  // the derivatives are read in key order
-    for (int i = 0; i < n; ++i) {
-        const KFCurveKey& key = *curve.KeyGetPtr(i);
-        const KTime keyTime = key.GetTime();
-        const double seconds = keyTime.GetSecondDouble();
-        const KeyKind kind = KindOf(key, carried);
-        const NextValueStep step = StepToNextValue(curve, i, hostKeyed, lastHostKey, frame);
-        if (key.GetInterpolation() == KFCURVE_INTERPOLATION_CUBIC && key.GetTangeantMode() == KFCURVE_TANGEANT_AUTO)
-            carried = kSmooth;
-        int in = i == 0 ? kind.mOwn : carried;
-        int out = kind.mOwn;
-        if (i == n - 1 && n > 1) in = out = kind.mOwn == kSmooth ? kClamped : carried;
-        // After a linear key the take runs straight up to this one (a held stretch holds): so does
-        // the host, this key taking the line in.
-        if (i > 0 && !kind.mExplicit && curve.KeyGetPtr(i - 1)->GetInterpolation() == KFCURVE_INTERPOLATION_LINEAR)
-            in = kLinear;
-        // A cubic key with written tangents shapes the segment after it up to this one, which ends
-        // with the curve's slope there: a step or a line after it has no slope of its own for that
-        // side, which is written too, where the host's own slope of the carried type would bend the
-        // segment (a baked hold ended by a step would dip). An automatic key keeps the host's own.
-        const bool writtenIn = i > 0 && key.GetInterpolation() != KFCURVE_INTERPOLATION_CUBIC &&
-                               KindOf(*curve.KeyGetPtr(i - 1), kGlobal).mExplicit;
-        // The host's smooth slope reads the keys on either side: beside a step key added for a
-        // "next" key it would read the jump ten nanoseconds long. The side of such a neighbour that
-        // shapes a segment is written, as the take's curve has it.
-        const auto readsNeighbours = [](int type) { return type == kSmooth || type == kGlobal || type == kClamped; };
-        const bool writtenBeforeStep = step.mTaken && i > 0 && !writtenIn && readsNeighbours(in);
-        const bool writtenAfterStep = afterStep && i < n - 1 && !kind.mExplicit && readsNeighbours(out);
-
-        TStatus added;
-        const unsigned index =
-            host.addKey(HostTime(step.mKey), key.GetValue() / valueDivisor, in, out, nullptr, &added);
-        if (!added) {
-            // A key the host refuses (a value that is not a number, a time too close to the
-            // previous key) is left out; the others still go.
-            ++skipped;
-            continue;
-        }
-        hostKeyed = true;
-        lastHostKey = step.mKey;
-        afterStep = false;
-        if (step.mTaken) {
-            const double next = curve.KeyGetPtr(i + 1)->GetValue() / valueDivisor;
-            const unsigned stepIndex = host.addKey(HostTime(step.mStep), next, kStep, kStep, nullptr, &added);
-            if (added) {
-                host.setTangentsLocked(stepIndex, true);
-                lastHostKey = step.mStep;
-                afterStep = true;
-            } else {
-                ++skipped;
-            }
-        }
-        // An explicit key's two sides are both written (both fixed): unbroken, they stay locked,
-        // whatever type the previous key carried into its in-side.
-        // A side written beside a step key leaves the other the host's own: they part.
-        const bool lock = ((!kind.mBroken && (in == out || kind.mExplicit)) || i == 0 || i == n - 1) &&
-                          !writtenBeforeStep && !writtenAfterStep;
-        const bool writeIn = kind.mExplicit || writtenIn || writtenBeforeStep;
-        const bool writeOut = kind.mExplicit || writtenAfterStep;
-        if (writeIn || writeOut) {
-            // Unlocked while the two sides are written one by one.
-            host.setTangentsLocked(index, false);
-            if (weighted) host.setWeightsLocked(index, false);
-            for (int side = writeIn ? 0 : 1; side < (writeOut ? 2 : 1); ++side) {
-                const bool inSide = side == 0;
-                const double d = inSide ? curve.EvaluateLeftDerivative(keyTime, &hint)
-                                        : curve.EvaluateRightDerivative(keyTime, &hint);
-                float x, y;
-                if (weighted) {
-                    const double w = inSide ? curve.KeyGetLeftTangeantWeight(i) : curve.KeyGetRightTangeantWeight(i);
-                    double dt = 0;
-                    if (inSide && i > 0) dt = seconds - curve.KeyGetPtr(i - 1)->GetTime().GetSecondDouble();
-                    if (!inSide && i < n - 1) dt = curve.KeyGetPtr(i + 1)->GetTime().GetSecondDouble() - seconds;
-                    double length = 3.0 * w * dt;
-                    if (length == 0) length = 0.33;
-                    x = static_cast<float>(unitsPerSecond * length);
-                    y = static_cast<float>(d / slopeDivisor * length / valueDivisor);
-                } else {
-                    const double s = d * secondsPerUnit / slopeDivisor;
-                    const double c = 1.0 / std::sqrt(1.0 + s * s);
-                    x = static_cast<float>(c);
-                    y = static_cast<float>(s * c / valueDivisor);
-                }
-                host.setTangent(index, x, y, inSide);
-            }
-        }
-        host.setTangentsLocked(index, lock);
-        carried = out;
-    }
+    const std::vector<AddedKey> added = AddKeys(host, curve, valueDivisor, skipped);
+    KeepTheFilesSides(host, curve, added, units);
     if (skipped > 0) {
         LogSkippedKeys(mLogFile, CurveName(host), skipped);
         HoldFirstValueWhenKeyless(host, curve, valueDivisor);
@@ -462,4 +575,3 @@ TStatus ZeqTuloImport::SetTuloCurve(TFnAnimCurve& host, KFCurve& curve, double v
     }
     return TStatus::kSuccess;
 }
-

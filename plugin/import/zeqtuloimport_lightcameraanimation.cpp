@@ -25,6 +25,9 @@ enum : int { kSpotLightType = 304, kCameraType = 244, kLightType = 296 };
 
 // The single-precision factors the light curves are scaled by before their transfer.
 constexpr float kConeAngleCurveFactor = 0.017453292f;
+
+// What an angle curve's slopes in radians are divided by to end in the UI angle unit.
+double AngleSlopeDivisor() { return TAngle::uiUnit() == TAngle::kDegrees ? KM_DEG_TO_RAD : 1.0; }
 constexpr float kIntensityCurveFactor = 0.01f;
 
 // Host film fit by Zeq aperture mode: 0 fill, 1 horizontal, 2 vertical, anything else horizontal.
@@ -79,7 +82,7 @@ TStatus ZeqTuloImport::ImportAnimationLight(ZeqTuloNode& node) {
             if (KFCurve* cone = animation->GetLightConeAngle()) {
                 cone->KeyScaleValueAndTangeant(false, kConeAngleCurveFactor);
                 TPlug plug = spot.findPlug("coneAngle");
-                SetTuloCurve(plug, *cone, TFnAnimCurve::kAnimCurveTA, 1.0, 1.0);
+                SetTuloCurve(plug, *cone, TFnAnimCurve::kAnimCurveTA, 1.0, AngleSlopeDivisor());
             }
         if (KFCurve* cone = defaults ? defaults->GetLightConeAngle() : nullptr) {
             const double radians = cone->GetValue() * KM_DEG_TO_RAD;
@@ -199,9 +202,8 @@ TStatus ZeqTuloImport::ImportAnimationCamera(ZeqTuloNode& node) {
     if (!status) return TStatus::kSuccess;
     KFCurve* roll = take ? take->GetCameraRoll() : nullptr;
     if (!roll) return TStatus::kSuccess;
-    // The twist is the negated roll in radians; its slopes end in the UI angle unit.
-    const double slopeDivisor = TAngle::uiUnit() == TAngle::kDegrees ? KM_DEG_TO_RAD : 1.0;
-    SetTuloCurve(twist, *roll, TFnAnimCurve::kAnimCurveTA, -KM_RAD_TO_DEG, slopeDivisor);
+    // The twist is the negated roll in radians.
+    SetTuloCurve(twist, *roll, TFnAnimCurve::kAnimCurveTA, -KM_RAD_TO_DEG, AngleSlopeDivisor());
     twist.setValue(roll->GetValue() * -KM_DEG_TO_RAD);
     return TStatus::kSuccess;
 }

@@ -10,6 +10,7 @@
 #include <fstream>
 
 #include "base/ktime.h"
+#include "formats/motion/testkit/zeqmotiontestkit.h"
 #include "fileio/tests/kpipewatchdog.h"
 #include "fileio/tests/kunixsocket.h"
 #include "io/kzeqexporter.h"
@@ -141,10 +142,31 @@ TEST_F(CommandsTest, AFileThatCannotBeReadLeavesTheScene) {
 }
 
 // A file that cannot be read answers why, with its path and the system's reason, before any take
-// check ("the file has 0 takes" would blame the take); the log says the same.
-TEST_F(CommandsTest, AnUnreadableFileSaysWhyBeforeTheTakeCheck) {
+// check ("the file has 0 takes" would blame the take), through ZEQImport (a take asked or not) and
+// ZEQRead; the log says the same.
+class UnreadableFileTest : public CommandsTest {
+protected:
+    void ExpectRefused(const std::string& name, const std::string& message) {
+        for (const char* take : {" -take 1", ""}) {
+            standin::clearTranscript();
+            EXPECT_FALSE(Run("ZEQImport -f \"" + mDirectory + name + "\"" + take)) << name << take;
+            EXPECT_TRUE(transcribed("ZEQImport: " + message)) << name << take;
+            EXPECT_FALSE(transcribed("out of range")) << name << take;
+        }
+        // The import's log says it as the host's output does.
+        EXPECT_NE(Log().find("\t" + message + "\n"), std::string::npos) << Log();
+        // The takes of a protected file can be read without its password.
+        if (name == "locked.zeq") return;
+        standin::clearTranscript();
+        EXPECT_FALSE(Run("ZEQRead \"" + mDirectory + name + "\"")) << name;
+        EXPECT_TRUE(transcribed("ZEQRead: " + message)) << name;
+    }
+};
+
+// A Zeq file damaged after its first line is corrupted.
+TEST_F(UnreadableFileTest, SaysWhyBeforeTheTakeCheck) {
     std::ofstream(mDirectory + "plain.txt") << "text";
-    std::ofstream(mDirectory + "broken.zeq") << "not a Zeq file at all";
+    std::ofstream(mDirectory + "broken.zeq") << "@Zeq: 6000\n@Section: 6000\nnot a field\n@End\n";
     std::filesystem::create_directory(mDirectory + "folder.zeq");
     std::string error;
     ASSERT_TRUE(WriteSceneAs(mDirectory + "locked.zeq", TwoTakes, KZeqExporter::eZEQ_ENCRYPTED, &error, "secret"))
@@ -157,21 +179,19 @@ TEST_F(CommandsTest, AnUnreadableFileSaysWhyBeforeTheTakeCheck) {
         {"locked.zeq", "File is password-protected, and the plug-in reads no password-protected file (no command "
                        "takes a password): " + mDirectory + "locked.zeq"},
     };
-    for (const auto& [name, message] : cases) {
-        for (const char* take : {" -take 1", ""}) {
-            standin::clearTranscript();
-            EXPECT_FALSE(Run("ZEQImport -f \"" + mDirectory + name + "\"" + take)) << name << take;
-            EXPECT_TRUE(transcribed("ZEQImport: " + message)) << name << take;
-            EXPECT_FALSE(transcribed("out of range")) << name << take;
-        }
-        // The import's log says it as the host's output does.
-        EXPECT_NE(Log().find("\t" + message + "\n"), std::string::npos) << Log();
-        // The takes of a protected file can be read without its password.
-        if (name == "locked.zeq") continue;
-        standin::clearTranscript();
-        EXPECT_FALSE(Run("ZEQRead \"" + mDirectory + name + "\"")) << name;
-        EXPECT_TRUE(transcribed("ZEQRead: " + message)) << name;
-    }
+    for (const auto& [name, message] : cases) ExpectRefused(name, message);
+}
+
+// A file of another format (a motion capture, a mesh, a text), whatever its name, is no Zeq file.
+TEST_F(UnreadableFileTest, AFileOfAnotherFormatIsNoZeqFile) {
+    ZEQ_MOTION_REQUIRE_TESTDATA(bvh, "bvh");
+    ZEQ_MOTION_REQUIRE_TESTDATA(obj, "obj");
+    std::filesystem::copy_file(bvh + "/cmu_12_01_walk.bvh", mDirectory + "walk.bvh");
+    std::filesystem::copy_file(obj + "/cornell_box.obj", mDirectory + "box.obj");
+    std::filesystem::copy_file(obj + "/cornell_box.obj", mDirectory + "box.zeq");
+    std::ofstream(mDirectory + "words.zeq") << "not a Zeq file at all";
+    for (const char* name : {"walk.bvh", "box.obj", "box.zeq", "words.zeq"})
+        ExpectRefused(name, "File is not a Zeq file: " + mDirectory + name);
 }
 
 // A named pipe or a socket, or a link to one, is refused at once (a plain open would wait for a

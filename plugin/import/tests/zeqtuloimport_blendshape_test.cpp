@@ -88,6 +88,24 @@ TEST_F(BlendShapeTest, NewMeshGetsHiddenTargetsAndANamedDeformer) {
     EXPECT_TRUE(mImport->mBlendShapeFailures.GetCount() == 0);
 }
 
+// A weight curve plays its channel in hundredths, between the keys too: the slope a user key holds
+// (300 a second, 3 of the weight) and those of automatic keys unevenly spaced.
+TEST_F(BlendShapeTest, WeightCurvesPlayTheChannelInHundredths) {
+    ZeqTuloNode* node = Head("Head", {"Smile"});
+    KFCurve& channel = *Channel(node, 0);
+    AddKey(channel, 0.0, 0.0f);
+    AddUserKey(channel, 0.5, 100.0f);
+    AddKey(channel, 1.5, 20.0f);
+    SetDerivatives(channel, 1, 300.0f, 300.0f);
+    mImport->ImportShapeAnimation(*node);
+    TFnAnimCurve weight(Weight(0));
+    ASSERT_EQ(weight.numKeys(), 3u);
+    for (int i = 0; i <= 30; ++i) {
+        const double t = i * 0.05;
+        EXPECT_NEAR(weight.evaluate(TTime(t, TTime::kSeconds)), channel.Evaluate(Seconds(t)) / 100, 1e-6) << t;
+    }
+}
+
 TEST_F(BlendShapeTest, DottedNameGivesPrefixAndTarget) {
     ZeqTuloNode* node = Head("Mask", {"Face.Smile"});
     Channel(node, 0)->SetValue(25.0f);

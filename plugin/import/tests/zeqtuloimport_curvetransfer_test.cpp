@@ -3,6 +3,9 @@
 // curves, locked and driven plugs, and keys the host refuses.
 #include "zeqtuloimport_animation_test_support.h"
 
+#include <algorithm>
+#include <random>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -74,18 +77,25 @@ INSTANTIATE_TEST_SUITE_P(
                       OneKeyCase{"AutoBreak", KFCURVE_INTERPOLATION_CUBIC, KFCURVE_TANGEANT_AUTO_BREAK, 1, 1}),
     CaseName());
 
+// The last key after an automatic one is clamped, whatever its own kind (an automatic key, a line or
+// a hold): it plays the line from the key before as a smooth one would, and an export writes a smooth
+// last key as an automatic key, which comes back clamped.
 TEST_F(CurveTransferTest, TwoAutoKeysAreSmoothThenClamped) {
-    AddKey(mCurve, 0.0, 1.0f);
-    AddKey(mCurve, 1.0, 3.0f);
-    ASSERT_TRUE(Transfer("scaleY", mCurve));
-    TFnAnimCurve host = HostCurve("scaleY");
-    ASSERT_EQ(host.numKeys(), 2u);
-    EXPECT_EQ(host.inTangentType(0), TFnAnimCurve::kTangentSmooth);
-    EXPECT_EQ(host.outTangentType(0), TFnAnimCurve::kTangentSmooth);
-    EXPECT_EQ(host.inTangentType(1), TFnAnimCurve::kTangentClamped);
-    EXPECT_EQ(host.outTangentType(1), TFnAnimCurve::kTangentClamped);
-    EXPECT_TRUE(host.tangentsLocked(0));
-    EXPECT_TRUE(host.tangentsLocked(1));
+    for (const unsigned last : {KFCURVE_INTERPOLATION_CUBIC, KFCURVE_INTERPOLATION_LINEAR, KFCURVE_INTERPOLATION_CONSTANT}) {
+        SCOPED_TRACE(last);
+        KFCurve curve;
+        AddKey(curve, 0.0, 1.0f);
+        AddKey(curve, 1.0, 3.0f, last, last == KFCURVE_INTERPOLATION_CUBIC ? KFCURVE_TANGEANT_AUTO : 0u);
+        ASSERT_TRUE(Transfer("scaleY", curve));
+        TFnAnimCurve host = HostCurve("scaleY");
+        ASSERT_EQ(host.numKeys(), 2u);
+        EXPECT_EQ(host.inTangentType(0), TFnAnimCurve::kTangentSmooth);
+        EXPECT_EQ(host.outTangentType(0), TFnAnimCurve::kTangentSmooth);
+        EXPECT_EQ(host.inTangentType(1), TFnAnimCurve::kTangentClamped);
+        EXPECT_EQ(host.outTangentType(1), TFnAnimCurve::kTangentClamped);
+        EXPECT_TRUE(host.tangentsLocked(0));
+        EXPECT_TRUE(host.tangentsLocked(1));
+    }
 }
 
 // Linear, user after linear, user after user, user-break, constant, last auto key.
@@ -125,7 +135,10 @@ TEST_F(CurveTransferTest, TypesFollowTheKeyBeforeAndLocksFollowTheTypes) {
 
 // After a linear key the Zeq curve runs straight to the next key, whatever that key's own kind: so
 // does the host, the next key taking the line in. A stretch that holds, ended by an automatic
-// key whose next neighbour has moved on, holds in the host as in the SDK.
+// key whose next neighbour has moved on, holds in the host as in the SDK; that key leaves with the
+// mean of its segments' slopes (5 a second), not with the host's smooth one (the line between its
+// neighbours, 5/3): its sides are written, the in-side with the line's slope. The line key after it
+// arrives with the file's slope too.
 TEST_F(CurveTransferTest, AKeyAfterALinearKeyTakesTheLineIn) {
     // 2 held from 0 to 0.5 s, then automatic; a line from 3 at 0.6 s down to 0 at the last key.
     const unsigned linear = KFCURVE_INTERPOLATION_LINEAR, cubic = KFCURVE_INTERPOLATION_CUBIC;
@@ -136,8 +149,8 @@ TEST_F(CurveTransferTest, AKeyAfterALinearKeyTakesTheLineIn) {
     TFnAnimCurve host = HostCurve("scaleX");
     const int in[] = {host.inTangentType(1), host.outTangentType(1), host.inTangentType(3)};
     EXPECT_EQ(std::vector<int>(in, in + 3),
-              std::vector<int>({TFnAnimCurve::kTangentLinear, TFnAnimCurve::kTangentSmooth, TFnAnimCurve::kTangentLinear}));
-    for (double s : {0.1, 0.25, 0.4, 0.49, 0.7, 0.85, 0.95}) {
+              std::vector<int>({TFnAnimCurve::kTangentFixed, TFnAnimCurve::kTangentFixed, TFnAnimCurve::kTangentLinear}));
+    for (double s : {0.1, 0.25, 0.4, 0.49, 0.52, 0.55, 0.58, 0.7, 0.85, 0.95}) {
         KTime time;
         time.SetSecondDouble(s);
         EXPECT_NEAR(host.evaluate(TTime(s, TTime::kSeconds)), mCurve.Evaluate(time), 1e-6) << s;
@@ -274,6 +287,173 @@ TEST_P(UnitTransferTest, WeightedKeysEvaluateAsTheFileCurve) {
         const double t = i * 0.01;
         EXPECT_NEAR(host.evaluate(TTime(t, TTime::kSeconds)), curve.Evaluate(Seconds(t)), 1e-5) << t;
     }
+}
+
+// ---- The file's slopes: a side keeps its type where the host plays the file's slope with it, and
+// is written where the type would play another.
+
+// 0 at 0 s (automatic), 5 at 0.5 s (held or straight), 8 at 1 s (straight): the middle key arrives
+// with the slope the automatic key's parameter gives it (0 or 40 a second, as an export writes a
+// step key's or a steep fixed in-tangent), not with the smooth slope of the type it carried, which
+// the host reads off the line to 8 at 1 s (8 a second); where the parameter gives that slope too,
+// the smooth type stays.
+TEST_F(CurveTransferTest, AStepOrALineAfterAnAutomaticKeyArrivesWithTheFilesSlope) {
+    for (const unsigned interpolation : {KFCURVE_INTERPOLATION_CONSTANT, KFCURVE_INTERPOLATION_LINEAR}) {
+        for (const float arriving : {0.0f, 40.0f, 8.0f}) {
+            SCOPED_TRACE(std::to_string(interpolation) + " arriving at " + std::to_string(arriving));
+            KFCurve curve;
+            AddKey(curve, 0.0, 0.0f);
+            AddKey(curve, 0.5, 5.0f, interpolation, KFCURVE_CONSTANT_STANDARD);
+            AddKey(curve, 1.0, 8.0f, KFCURVE_INTERPOLATION_LINEAR);
+            curve.KeySetLeftDerivative(1, arriving);
+            ASSERT_NEAR(curve.KeyGetLeftDerivative(1), arriving, 1e-4);
+            ASSERT_TRUE(Transfer("scaleX", curve));
+            TFnAnimCurve host = HostCurve("scaleX");
+            ASSERT_EQ(host.numKeys(), 3u);
+            for (int i = 0; i <= 40; ++i) {
+                const double t = i * 0.025;
+                EXPECT_NEAR(host.evaluate(TTime(t, TTime::kSeconds)), curve.Evaluate(Seconds(t)), 1e-5) << t;
+            }
+            // The automatic key keeps its smooth type (the host's slope there is the file's).
+            EXPECT_EQ(host.outTangentType(0), TFnAnimCurve::kTangentSmooth);
+            EXPECT_EQ(host.inTangentType(1), arriving == 8.0f ? TFnAnimCurve::kTangentSmooth : TFnAnimCurve::kTangentFixed);
+        }
+    }
+}
+
+// Automatic keys evenly spaced play the host's own smooth slopes: none is written. Where a key's
+// parameter turns its out-side off the mean of its segments' slopes, that key's sides are written
+// (fixed, as a second trip would bring them back), and the key, whose two sides now part, is
+// unlocked.
+TEST_F(CurveTransferTest, EvenlySpacedAutomaticKeysKeepTheirTypes) {
+    const float values[] = {0.0f, 3.0f, -1.0f, 2.0f, 2.0f};
+    for (int k = 0; k < 5; ++k) AddKey(mCurve, 0.25 * k, values[k]);
+    for (const float parameter : {0.0f, 50.0f}) {
+        SCOPED_TRACE(parameter);
+        mCurve.KeySetRightAuto(2, parameter);
+        ASSERT_TRUE(Transfer("scaleX", mCurve));
+        TFnAnimCurve host = HostCurve("scaleX");
+        ASSERT_EQ(host.numKeys(), 5u);
+        for (unsigned i = 0; i < 4; ++i) {
+            const bool written = parameter != 0 && i == 2;
+            const int type = written ? TFnAnimCurve::kTangentFixed : TFnAnimCurve::kTangentSmooth;
+            EXPECT_EQ(host.inTangentType(i), type) << i;
+            EXPECT_EQ(host.outTangentType(i), type) << i;
+            EXPECT_EQ(host.tangentsLocked(i), !written) << i;
+        }
+        EXPECT_EQ(host.inTangentType(4), TFnAnimCurve::kTangentClamped);
+        for (int i = 0; i <= 20; ++i)
+            EXPECT_NEAR(host.evaluate(TTime(i * 0.05, TTime::kSeconds)), mCurve.Evaluate(Seconds(i * 0.05)), 1e-5) << i;
+    }
+}
+
+// Random curves of every key form the transfer copies key for key: held (the key's own value or the
+// next key's), straight, cubic automatic (parameters 0 or not, broken or not), user and user-break,
+// unweighted and weighted; keys off the frames, with the time between them from 1/50 s to 1 s.
+struct GeneratedCurve {
+    KFCurve mCurve;
+    std::string mKeys;  // what the keys are, for a failure's message
+};
+
+void Generate(std::mt19937& random, GeneratedCurve& out) {
+    const auto uniform = [&random](double low, double high) {
+        return std::uniform_real_distribution<double>(low, high)(random);
+    };
+    const auto pick = [&random](int count) { return std::uniform_int_distribution<int>(0, count - 1)(random); };
+    struct Form {
+        const char* mName;
+        unsigned mInterpolation, mMode;
+        bool mAutoParameters;
+    };
+    static const Form kForms[] = {
+        {"hold", KFCURVE_INTERPOLATION_CONSTANT, KFCURVE_CONSTANT_STANDARD, false},
+        {"next", KFCURVE_INTERPOLATION_CONSTANT, KFCURVE_CONSTANT_NEXT, false},
+        {"line", KFCURVE_INTERPOLATION_LINEAR, 0, false},
+        {"auto", KFCURVE_INTERPOLATION_CUBIC, KFCURVE_TANGEANT_AUTO, false},
+        {"auto~", KFCURVE_INTERPOLATION_CUBIC, KFCURVE_TANGEANT_AUTO, true},
+        {"autobreak", KFCURVE_INTERPOLATION_CUBIC, KFCURVE_TANGEANT_AUTO_BREAK, true},
+        {"user", KFCURVE_INTERPOLATION_CUBIC, KFCURVE_TANGEANT_USER, false},
+        {"userbreak", KFCURVE_INTERPOLATION_CUBIC, KFCURVE_TANGEANT_USER_BREAK, false},
+    };
+    const int count = 2 + pick(7);
+    const bool weighted = pick(2) == 1;
+    kLongLong time = std::llround(uniform(-1, 1) * KTime::kTicksPerSecond);
+    out.mKeys = weighted ? "weighted:" : "";
+    for (int k = 0; k < count; ++k) {
+        const Form& form = kForms[pick(8)];
+        const float value = static_cast<float>(uniform(-2, 2));
+        // Slopes for user keys, parameters for automatic ones.
+        const bool user = form.mMode == KFCURVE_TANGEANT_USER || form.mMode == KFCURVE_TANGEANT_USER_BREAK;
+        const double spread = user ? 10 : form.mAutoParameters ? 150 : 0;
+        const float right = static_cast<float>(uniform(-spread, spread));
+        const float nextLeft = form.mMode == KFCURVE_TANGEANT_USER ? right : static_cast<float>(uniform(-spread, spread));
+        KFCurveKey key;
+        key.Set(KTime(time), value, form.mInterpolation, form.mMode, right, nextLeft, KFCURVE_WEIGHTED_NONE,
+                KFCURVE_DEFAULT_WEIGHT, KFCURVE_DEFAULT_WEIGHT, 0, 0);
+        out.mCurve.KeyAdd(KTime(time), key);
+        out.mKeys += " " + std::to_string(time) + ":" + std::to_string(value) + ":" + form.mName;
+        time += std::llround(uniform(0.02, 1.0) * KTime::kTicksPerSecond);
+    }
+    if (!weighted) return;
+    for (int k = 0; k < count; ++k) {
+        out.mCurve.KeySetRightTangeantWeightedMode(k, true);
+        out.mCurve.KeySetLeftTangeantWeightedMode(k, true);
+        out.mCurve.KeySetRightTangeantWeight(k, static_cast<float>(uniform(0.05, 0.95)));
+        out.mCurve.KeySetLeftTangeantWeight(k, static_cast<float>(uniform(0.05, 0.95)));
+    }
+}
+
+// The ticks where a curve is weighed: inside each segment, at each key and a microsecond on either
+// side of it (past the step key a "next" key brings), and half a second beyond the ends.
+std::vector<kLongLong> WeighedTicks(KFCurve& curve) {
+    const kLongLong micro = KTime::kTicksPerSecond / 1000000;
+    const int n = curve.KeyGetCount();
+    std::vector<kLongLong> ticks;
+    for (int k = 0; k < n; ++k) {
+        const kLongLong t = curve.KeyGetPtr(k)->GetTime().Get();
+        ticks.insert(ticks.end(), {t - micro, t, t + micro});
+        if (k + 1 == n) break;
+        const kLongLong next = curve.KeyGetPtr(k + 1)->GetTime().Get();
+        for (int part = 1; part < 10; ++part) ticks.push_back(t + (next - t) / 10 * part);
+    }
+    ticks.push_back(curve.KeyGetPtr(0)->GetTime().Get() - KTime::kTicksPerSecond / 2);
+    ticks.push_back(curve.KeyGetPtr(n - 1)->GetTime().Get() + KTime::kTicksPerSecond / 2);
+    return ticks;
+}
+
+TEST_P(UnitTransferTest, GeneratedCurvesOfEveryKeyFormPlayAsTheFile) {
+    standin::setUnits(GetParam().distance, GetParam().angle, GetParam().time);
+    std::mt19937 random(157);
+    int failed = 0;
+    std::string report;
+    for (int c = 0; c < 400; ++c) {
+        GeneratedCurve generated;
+        Generate(random, generated);
+        KFCurve& curve = generated.mCurve;
+        ASSERT_TRUE(mImport->SetTuloCurve(mTransform, "translateX", curve, TFnAnimCurve::kAnimCurveTL, 1.0,
+                                          ZeqTuloUtility::DistanceUnitRatio(), nullptr));
+        TFnAnimCurve host = HostCurve("translateX");
+        const std::vector<kLongLong> ticks = WeighedTicks(curve);
+        std::vector<double> file;
+        for (const kLongLong t : ticks) file.push_back(curve.Evaluate(KTime(t)));
+        // A millionth of the range the file plays, of 1 at least (the file's values are floats); ten
+        // times that on a weighted curve, whose time the file's own evaluation finds in floats to a
+        // millionth of a segment's parameter (the host's is exact).
+        const double range = *std::max_element(file.begin(), file.end()) - *std::min_element(file.begin(), file.end());
+        const double tolerance = (HasWeightedTangent(curve) ? 1e-5 : 1e-6) * std::max(range, 1.0);
+        double worst = 0;
+        kLongLong at = 0;
+        for (std::size_t j = 0; j < ticks.size(); ++j) {
+            const double off = std::fabs(host.evaluate(TTime(KTime(ticks[j]).GetSecondDouble(), TTime::kSeconds)) - file[j]);
+            if (off <= worst) continue;
+            worst = off, at = ticks[j];
+            if (std::isnan(off)) break;
+        }
+        if (worst <= tolerance) continue;
+        if (++failed <= 3)
+            report += "\n" + generated.mKeys + ": " + std::to_string(worst) + " off at " + std::to_string(at);
+    }
+    EXPECT_EQ(failed, 0) << "curves off (the first three):" << report;
 }
 
 // ---- TCB keys: the whole curve is resampled on the import rate's grid.

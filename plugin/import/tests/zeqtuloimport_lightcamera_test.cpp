@@ -196,12 +196,12 @@ TEST_F(CameraTest, ZeroAngleGivesZeroWhichTheHostRefuses) {
     EXPECT_EQ(LogLines(), std::vector<std::string>({"cam: the host refused the focal length 0; the host's value was kept."}));
 }
 
-struct TwistCase {
+struct AngleUnitCase {
     std::string name;
     int angle;
 };
 
-class TwistTest : public CameraTest, public ::testing::WithParamInterface<TwistCase> {};
+class TwistTest : public CameraTest, public ::testing::WithParamInterface<AngleUnitCase> {};
 
 // The twist is the negated roll in radians, with slopes in the UI angle unit.
 TEST_P(TwistTest, RollBecomesTheGroupsTwist) {
@@ -223,7 +223,40 @@ TEST_P(TwistTest, RollBecomesTheGroupsTwist) {
 }
 
 INSTANTIATE_TEST_SUITE_P(AngleUnits, TwistTest,
-                         ::testing::Values(TwistCase{"Degrees", TAngle::kDegrees}, TwistCase{"Radians", TAngle::kRadians}),
+                         ::testing::Values(AngleUnitCase{"Degrees", TAngle::kDegrees},
+                                           AngleUnitCase{"Radians", TAngle::kRadians}),
+                         CaseName());
+
+// A spot light's cone angle curve, keyed in degrees, plays in radians under either UI angle unit:
+// automatic keys unevenly spaced (whose slopes the host's smooth ones are not) and user keys.
+class ConeAngleTest : public LightTest, public ::testing::WithParamInterface<AngleUnitCase> {};
+
+TEST_P(ConeAngleTest, PlaysTheKeysInRadians) {
+    standin::setUnits(TDistance::kCentimeters, GetParam().angle, TTime::kFilm);
+    for (const unsigned mode : {KFCURVE_TANGEANT_AUTO, KFCURVE_TANGEANT_USER}) {
+        SCOPED_TRACE(mode);
+        ZeqTuloNode* node = MakeLight<TFnSpotLight>("spot");
+        KFCurve& cone = *node->GetCurrentTakeNode()->GetLightConeAngle();
+        const float values[] = {20.0f, 40.0f, 30.0f}, slopes[] = {10.0f, 60.0f, -5.0f};
+        for (int k = 0; k < 3; ++k) AddKey(cone, k * k * 0.5, values[k], KFCURVE_INTERPOLATION_CUBIC, mode);
+        if (mode == KFCURVE_TANGEANT_USER)
+            for (int k = 0; k < 3; ++k) SetDerivatives(cone, k, slopes[k], slopes[k]);
+        KFCurve degrees;
+        degrees.CopyFrom(cone);
+        mImport->ImportAnimationLight(*node);
+        TFnAnimCurve curve(TFnDependencyNode(mShape).findPlug("coneAngle"));
+        ASSERT_EQ(curve.numKeys(), 3u);
+        for (int i = 0; i <= 40; ++i) {
+            const double t = i * 0.05;
+            EXPECT_NEAR(curve.evaluate(TTime(t, TTime::kSeconds)), degrees.Evaluate(Seconds(t)) * M_PI / 180, 1e-6)
+                << t;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(AngleUnits, ConeAngleTest,
+                         ::testing::Values(AngleUnitCase{"Degrees", TAngle::kDegrees},
+                                           AngleUnitCase{"Radians", TAngle::kRadians}),
                          CaseName());
 
 }  // namespace
