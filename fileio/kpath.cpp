@@ -35,7 +35,10 @@ constexpr const char* kDefaultTempPath = "/tmp/";
 // Deeper trees are refused rather than exhausting file descriptors or the stack.
 constexpr int kMaxRemoveDepth = 256;
 
+// A name a file gives (written elsewhere, perhaps) may separate its folders with '\\' too; a path
+// the system takes, a caller's, has '/' alone: there '\\' is part of a name.
 bool IsSeparator(char c) { return c == '/' || c == '\\'; }
+bool IsSystemSeparator(char c) { return c == '/'; }
 
 bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
@@ -60,17 +63,19 @@ std::size_t ExtensionDot(std::string_view path) {
 
 KString ToKString(std::string_view text) { return KString(text.data() ? text.data() : "", text.size()); }
 
-// keepParents: ".." stays a step of its own (a path the system is to walk).
-std::string CleanPath(std::string_view path, bool keepParents = false) {
+// keepParents: ".." stays a step of its own (a path the system is to walk). system: the path is one
+// the system takes ('/' alone separates, no drive letter), else a name as a file gives it.
+std::string CleanPath(std::string_view path, bool keepParents = false, bool system = false) {
     if (path.empty()) return std::string();
+    const auto separates = [system](char c) { return system ? IsSystemSeparator(c) : IsSeparator(c); };
 
     std::string prefix;
     std::size_t start = 0;
-    if (path.size() >= 3 && IsAsciiLetter(path[0]) && path[1] == ':' && IsSeparator(path[2])) {
+    if (!system && path.size() >= 3 && IsAsciiLetter(path[0]) && path[1] == ':' && IsSeparator(path[2])) {
         prefix.assign(path.substr(0, 2));
         prefix += '/';
         start = 3;
-    } else if (IsSeparator(path[0])) {
+    } else if (separates(path[0])) {
         prefix = "/";
         start = 1;
     }
@@ -80,7 +85,7 @@ std::string CleanPath(std::string_view path, bool keepParents = false) {
     std::size_t i = start;
     while (i <= path.size()) {
         std::size_t end = i;
-        while (end < path.size() && !IsSeparator(path[end])) ++end;
+        while (end < path.size() && !separates(path[end])) ++end;
         const std::string_view part = path.substr(i, end - i);
         if (part.empty() || part == ".") {
             // dropped
@@ -220,31 +225,41 @@ KString MakeFullPath(const char* directory, const char* path) {
 
 KString KAbsolutePath(const char* path) {
     const std::string_view name = View(path);
-    if (IsAbsolutePath(path)) return ToKString(CleanPath(name, true));
+    if (!name.empty() && IsSystemSeparator(name[0])) return ToKString(CleanPath(name, true, true));
     std::string joined = KGetCurrentDirectory().Buffer();
     joined += '/';
     joined += name;
-    return ToKString(CleanPath(joined, true));
+    return ToKString(CleanPath(joined, true, true));
 }
 
 KString KResolvePath(const char* path) {
     const std::string_view name = View(path);
-    const std::string clean = CleanPath(name);
+    const std::string clean = CleanPath(name, false, true);
     // Only a ".." that cancels a name can lead elsewhere than the text says.
-    if (clean == CleanPath(name, true)) return ToKString(clean);
+    if (clean == CleanPath(name, true, true)) return ToKString(clean);
     KPathWalk walk;
     if (KWalkPath(path, walk, false)) return KString(walk.mPlace.mPath.c_str());
     return KAbsolutePath(path);
 }
 
 KString KResolvePath(const char* directory, const char* path) {
-    const std::string_view dir = View(directory), name = View(path);
-    if (IsAbsolutePath(path) || dir.empty()) return KResolvePath(path);
+    const std::string_view dir = View(directory);
+    // The name as the file's writer meant it: its '\\' separate folders (the folder is the system's).
+    std::string name(View(path));
+    std::replace(name.begin(), name.end(), '\\', '/');
+    if (IsAbsolutePath(path) || dir.empty()) return KResolvePath(name.c_str());
     if (name.empty()) return KResolvePath(directory);
     std::string joined(dir);
     joined += '/';
     joined += name;
     return KResolvePath(joined.c_str());
+}
+
+KString KFolderOfPath(const char* path) {
+    const std::string_view p = View(path);
+    const std::size_t slash = p.rfind('/');
+    if (slash == std::string_view::npos) return KString("");
+    return ToKString(p.substr(0, slash == 0 ? 1 : slash));
 }
 
 KString MakeRelativePath(const char* directory, const char* path) {
@@ -500,7 +515,7 @@ bool KCreateDirectory(const char* directory) {
 }
 
 bool KEnsureDirectoryExistance(const char* filePath) {
-    const KString directory = ExtractDirectoryFromFilePath(filePath);
+    const KString directory = KFolderOfPath(filePath);
     if (directory.IsEmpty()) return true;
     return KCreateDirectory(directory.Buffer());
 }

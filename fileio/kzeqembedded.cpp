@@ -147,7 +147,12 @@ bool KZeq::Impl::ReadEmbedded(KString& fileName, const KString& relativeName, co
     }
     // As the system walks it: a ".." after a link goes up from where the link leads.
     base = KAbsolutePath(base.Buffer());
-    if (ExtractFileName(base.Buffer()) == "..") base = KResolvePath(base.Buffer());
+    // The media folder's own name, after the last '/' of a path the system takes.
+    const auto mediaName = [&base] {
+        const std::string_view text = View(base);
+        return std::string(text.substr(text.rfind('/') + 1));
+    };
+    if (mediaName() == "..") base = KResolvePath(base.Buffer());
     mEmbeddedFolder = KHeldFolder();
     KString name;
     const KString candidates[3] = {relativeName, ExtractFileName(fileName.Buffer()),
@@ -170,7 +175,7 @@ bool KZeq::Impl::ReadEmbedded(KString& fileName, const KString& relativeName, co
     const std::string below = cut == std::string_view::npos ? std::string() : std::string(nameText.substr(0, cut));
     KHeldFolder parent, media;
     KHeldFolder& folder = mEmbeddedFolder;
-    const KString above = ExtractDirectoryFromFilePath(base.Buffer());
+    const KString above = KFolderOfPath(base.Buffer());
     // An extracted file, and every folder made for it, gets no more access than the Zeq file
     // it comes from has (its owner's alone where a password protects it), and where it does not
     // get the Zeq file's group (a setgid folder gives its own) no more group access than others:
@@ -181,7 +186,7 @@ bool KZeq::Impl::ReadEmbedded(KString& fileName, const KString& relativeName, co
     const bool held =
         !leaf.empty() && leaf != "." && leaf != ".." &&
         parent.Open(above.IsEmpty() ? "/" : above.Buffer(), true, folderMode, group, KNamedBy::eNobody) &&
-        parent.OpenBelow(ExtractFileName(base.Buffer()).Buffer(), true, true, media, true, folderMode, group) &&
+        parent.OpenBelow(mediaName().c_str(), true, true, media, true, folderMode, group) &&
         (below.empty() ? media.Duplicate(folder)
                        : media.OpenBelow(below.c_str(), true, true, folder, false, folderMode, group));
     if (!held) {

@@ -85,7 +85,7 @@ bool KZeqReaderMotionAnalysisTrc::ParseTimeCode(const char* path, KTime& time, K
     KString refusal;
     std::FILE* file = KOpenFileForReading(path, "rt", &refusal);
     if (!file) return invalid(refusal.Buffer());
-    const std::string named = std::string("\"") + MakeFullPath(KGetCurrentDirectory().Buffer(), path).Buffer() + "\"";
+    const std::string named = std::string("\"") + KAbsolutePath(path).Buffer() + "\"";
     char lines[3][256];
     int count = 0;
     bool cut = false;
