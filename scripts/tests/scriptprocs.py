@@ -39,10 +39,15 @@ def _fields(pid):
     return pathlib.Path(f"/proc/{pid}/stat").read_text().rsplit(")", 1)[1].split()
 
 
+# The states of a process that has ended: a zombie, and one its parent is reaping (seen for a moment,
+# as the system reaps what a stopped step left to it, whenever that is).
+ENDED = ("Z", "X")
+
+
 def runs(pid):
-    """Whether the process runs (a zombie has ended)."""
+    """Whether the process runs (a zombie, or one being reaped, has ended)."""
     try:
-        return _fields(pid)[0] != "Z"
+        return _fields(pid)[0] not in ENDED
     except (OSError, IndexError):
         return False
 
@@ -62,7 +67,7 @@ def group_runs(group):
             fields = stat_file.read_text().rsplit(")", 1)[1].split()
         except (OSError, IndexError):
             continue
-        if fields[2] == str(group) and fields[0] != "Z":
+        if fields[2] == str(group) and fields[0] not in ENDED:
             return True
     return False
 
