@@ -62,9 +62,13 @@ def group_of(pid):
 
 def group_runs(group):
     """Whether a process of the group runs."""
-    for stat_file in pathlib.Path("/proc").glob("[0-9]*/stat"):
+    # Listed once, each process then read on its own: one that ends meanwhile is passed over (a glob
+    # of /proc/*/stat failed when a process ended between the listing and its look at it).
+    for name in os.listdir("/proc"):
+        if not name.isdigit():
+            continue
         try:
-            fields = stat_file.read_text().rsplit(")", 1)[1].split()
+            fields = pathlib.Path("/proc", name, "stat").read_text().rsplit(")", 1)[1].split()
         except (OSError, IndexError):
             continue
         if fields[2] == str(group) and fields[0] not in ENDED:
