@@ -143,16 +143,11 @@ bool KZeq::Impl::ReadEmbedded(KString& fileName, const KString& relativeName, co
     KString base = directory && *directory ? KString(directory) : KString("");
     if (base.IsEmpty()) {
         if (mPath.IsEmpty()) return Fail(eEmbeddedFileError);
-        base = ChangeFileExtension(mPath.Buffer(), ".zqm");
+        base = KChangeExtensionOfPath(mPath.Buffer(), ".zqm");
     }
     // As the system walks it: a ".." after a link goes up from where the link leads.
     base = KAbsolutePath(base.Buffer());
-    // The media folder's own name, after the last '/' of a path the system takes.
-    const auto mediaName = [&base] {
-        const std::string_view text = View(base);
-        return std::string(text.substr(text.rfind('/') + 1));
-    };
-    if (mediaName() == "..") base = KResolvePath(base.Buffer());
+    if (KNameOfPath(base.Buffer()) == "..") base = KResolvePath(base.Buffer());
     mEmbeddedFolder = KHeldFolder();
     KString name;
     const KString candidates[3] = {relativeName, ExtractFileName(fileName.Buffer()),
@@ -186,7 +181,7 @@ bool KZeq::Impl::ReadEmbedded(KString& fileName, const KString& relativeName, co
     const bool held =
         !leaf.empty() && leaf != "." && leaf != ".." &&
         parent.Open(above.IsEmpty() ? "/" : above.Buffer(), true, folderMode, group, KNamedBy::eNobody) &&
-        parent.OpenBelow(mediaName().c_str(), true, true, media, true, folderMode, group) &&
+        parent.OpenBelow(KNameOfPath(base.Buffer()).Buffer(), true, true, media, true, folderMode, group) &&
         (below.empty() ? media.Duplicate(folder)
                        : media.OpenBelow(below.c_str(), true, true, folder, false, folderMode, group));
     if (!held) {

@@ -84,7 +84,13 @@ INSTANTIATE_TEST_SUITE_P(
         CASE(KAbsolutePath("/a//./b/../c/"), "/a/b/../c"), CASE(KAbsolutePath("/.."), "/.."),
         // '\\' is part of a name on this system: a path a caller names is used as named.
         CASE(KAbsolutePath("/a//./b\\..\\c/"), "/a/b\\..\\c"),
-        CASE(KFolderOfPath("/d/a\\b.zeq"), "/d"), CASE(KFolderOfPath("/x"), "/"), CASE(KFolderOfPath("x"), "")),
+        CASE(KFolderOfPath("/d/a\\b.zeq"), "/d"), CASE(KFolderOfPath("/x"), "/"), CASE(KFolderOfPath("x"), ""),
+        // What is named beside it keeps its '\\'; an extension ends the name, not at a '\\'.
+        CASE(KNameOfPath("/d/a\\b.zeq"), "a\\b.zeq"), CASE(KNameOfPath("x"), "x"), CASE(KNameOfPath("/d/"), ""),
+        CASE(KExtensionOfPath("/d/v1.2\\take"), "2\\take"), CASE(KExtensionOfPath("/d.v2/take"), ""),
+        CASE(KChangeExtensionOfPath("/d/a\\b.zeq", ".zqm"), "/d/a\\b.zqm"),
+        CASE(KChangeExtensionOfPath("/d/v1.2\\take", ".zqm"), "/d/v1.zqm"),
+        CASE(KChangeExtensionOfPath("/d.v2/take", ".zqd"), "/d.v2/take.zqd")),
     [](const testing::TestParamInfo<PathCase>& info) {
         // The call as a name: its letters and digits, numbered for uniqueness.
         std::string name = std::to_string(info.index) + "_";
@@ -289,6 +295,22 @@ TEST(SystemPaths, ABackslashIsPartOfTheNameACallerGives) {
     EXPECT_FALSE(missing.ProjectOpen((named + "/none.zeq").c_str(), true, true));
     EXPECT_EQ(ENOENT, missing.GetError().GetLastSystemError());
     EXPECT_STREQ((named + "/tex/x.png").c_str(), KResolvePath(named.c_str(), "tex\\x.png").Buffer());
+}
+
+// A name below a folder held keeps its '\\' too: the folder "c\\d" is made as named, and removing
+// "a\\b" removes that file, never "a/b" (a leaf once walked as two names).
+TEST(SystemPaths, AHeldFolderTakesABackslashAsPartOfAName) {
+    TempDir dir;
+    fs::create_directories(dir.Path() / "a");
+    WriteFile(dir / "a/b", "other");
+    WriteFile(dir / "a\\b", "named");
+    EXPECT_TRUE(KFile::Remove(KString((dir / "a\\b").c_str())));
+    EXPECT_TRUE(!fs::exists(dir / "a\\b") && ReadFile(dir / "a/b") == "other");
+    KHeldFolder folder, below;
+    ASSERT_TRUE(folder.Open(dir.Path().c_str()));
+    ASSERT_TRUE(folder.OpenBelow("c\\d", true, true, below)) << below.GetError();
+    EXPECT_EQ(dir / "c\\d", below.GetPath());
+    EXPECT_TRUE(fs::is_directory(dir / "c\\d") && !fs::exists(dir / "c"));
 }
 
 // One walk makes every folder, each in the one before: the components looked at grow with the
