@@ -35,42 +35,53 @@ constexpr const char* kDefaultTempPath = "/tmp/";
 // Deeper trees are refused rather than exhausting file descriptors or the stack.
 constexpr int kMaxRemoveDepth = 256;
 
+// A name a file gives (written elsewhere, perhaps) may separate its folders with '\\' too; a path
+// the system takes, a caller's, has '/' alone: there '\\' is part of a name.
 bool IsSeparator(char c) { return c == '/' || c == '\\'; }
+bool IsSystemSeparator(char c) { return c == '/'; }
 
 bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 std::string_view View(const char* text) { return text ? std::string_view(text) : std::string_view(); }
 
-// Index of the last separator, npos when none.
-std::size_t LastSeparator(std::string_view path) {
+// Index of the last separator, npos when none. system: the path is one the system takes.
+std::size_t LastSeparator(std::string_view path, bool system) {
     for (std::size_t i = path.size(); i > 0; --i) {
-        if (IsSeparator(path[i - 1])) return i - 1;
+        if (system ? IsSystemSeparator(path[i - 1]) : IsSeparator(path[i - 1])) return i - 1;
     }
     return std::string_view::npos;
 }
 
+// The file part: after the last separator.
+std::string_view NameOf(std::string_view path, bool system) {
+    const std::size_t sep = LastSeparator(path, system);
+    return sep == std::string_view::npos ? path : path.substr(sep + 1);
+}
+
 // Index of the dot that starts the extension of the file part, npos when none.
-std::size_t ExtensionDot(std::string_view path) {
+std::size_t ExtensionDot(std::string_view path, bool system) {
     const std::size_t dot = path.rfind('.');
     if (dot == std::string_view::npos) return dot;
-    const std::size_t sep = LastSeparator(path);
+    const std::size_t sep = LastSeparator(path, system);
     if (sep != std::string_view::npos && dot < sep) return std::string_view::npos;
     return dot;
 }
 
 KString ToKString(std::string_view text) { return KString(text.data() ? text.data() : "", text.size()); }
 
-// keepParents: ".." stays a step of its own (a path the system is to walk).
-std::string CleanPath(std::string_view path, bool keepParents = false) {
+// keepParents: ".." stays a step of its own (a path the system is to walk). system: the path is one
+// the system takes ('/' alone separates, no drive letter), else a name as a file gives it.
+std::string CleanPath(std::string_view path, bool keepParents = false, bool system = false) {
     if (path.empty()) return std::string();
+    const auto separates = [system](char c) { return system ? IsSystemSeparator(c) : IsSeparator(c); };
 
     std::string prefix;
     std::size_t start = 0;
-    if (path.size() >= 3 && IsAsciiLetter(path[0]) && path[1] == ':' && IsSeparator(path[2])) {
+    if (!system && path.size() >= 3 && IsAsciiLetter(path[0]) && path[1] == ':' && IsSeparator(path[2])) {
         prefix.assign(path.substr(0, 2));
         prefix += '/';
         start = 3;
-    } else if (IsSeparator(path[0])) {
+    } else if (separates(path[0])) {
         prefix = "/";
         start = 1;
     }
@@ -80,7 +91,7 @@ std::string CleanPath(std::string_view path, bool keepParents = false) {
     std::size_t i = start;
     while (i <= path.size()) {
         std::size_t end = i;
-        while (end < path.size() && !IsSeparator(path[end])) ++end;
+        while (end < path.size() && !separates(path[end])) ++end;
         const std::string_view part = path.substr(i, end - i);
         if (part.empty() || part == ".") {
             // dropped
@@ -165,19 +176,25 @@ bool RemoveContents(int dirFd, int depth, uid_t owner, bool& othersLeft) {
     return ok;
 }
 
-}  // namespace
-
-KString ExtractFileExtension(const char* path) {
-    const std::string_view p = View(path);
-    const std::size_t dot = ExtensionDot(p);
+KString ExtensionOf(std::string_view path, bool system) {
+    const std::size_t dot = ExtensionDot(path, system);
     if (dot == std::string_view::npos) return KString("");
-    return ToKString(p.substr(dot + 1));
+    return ToKString(path.substr(dot + 1));
 }
 
+KString WithExtension(std::string_view path, const char* extension, bool system) {
+    const std::size_t dot = ExtensionDot(path, system);
+    std::string result(path.substr(0, dot == std::string_view::npos ? path.size() : dot));
+    result += View(extension);
+    return ToKString(result);
+}
+
+}  // namespace
+
+KString ExtractFileExtension(const char* path) { return ExtensionOf(View(path), false); }
+
 KString ExtractFileName(const char* path, bool keepExtension) {
-    const std::string_view p = View(path);
-    const std::size_t sep = LastSeparator(p);
-    std::string_view name = sep == std::string_view::npos ? p : p.substr(sep + 1);
+    std::string_view name = NameOf(View(path), false);
     if (!keepExtension) {
         const std::size_t dot = name.rfind('.');
         if (dot != std::string_view::npos) name = name.substr(0, dot);
@@ -187,17 +204,13 @@ KString ExtractFileName(const char* path, bool keepExtension) {
 
 KString ExtractDirectoryFromFilePath(const char* path) {
     const std::string_view p = View(path);
-    const std::size_t sep = LastSeparator(p);
+    const std::size_t sep = LastSeparator(p, false);
     if (sep == std::string_view::npos) return KString("");
     return ToKString(p.substr(0, sep));
 }
 
 KString ChangeFileExtension(const char* path, const char* extension) {
-    const std::string_view p = View(path);
-    const std::size_t dot = ExtensionDot(p);
-    std::string result(p.substr(0, dot == std::string_view::npos ? p.size() : dot));
-    result += View(extension);
-    return ToKString(result);
+    return WithExtension(View(path), extension, false);
 }
 
 bool IsAbsolutePath(const char* path) {
@@ -220,31 +233,49 @@ KString MakeFullPath(const char* directory, const char* path) {
 
 KString KAbsolutePath(const char* path) {
     const std::string_view name = View(path);
-    if (IsAbsolutePath(path)) return ToKString(CleanPath(name, true));
+    if (!name.empty() && IsSystemSeparator(name[0])) return ToKString(CleanPath(name, true, true));
     std::string joined = KGetCurrentDirectory().Buffer();
     joined += '/';
     joined += name;
-    return ToKString(CleanPath(joined, true));
+    return ToKString(CleanPath(joined, true, true));
 }
 
 KString KResolvePath(const char* path) {
     const std::string_view name = View(path);
-    const std::string clean = CleanPath(name);
+    const std::string clean = CleanPath(name, false, true);
     // Only a ".." that cancels a name can lead elsewhere than the text says.
-    if (clean == CleanPath(name, true)) return ToKString(clean);
+    if (clean == CleanPath(name, true, true)) return ToKString(clean);
     KPathWalk walk;
     if (KWalkPath(path, walk, false)) return KString(walk.mPlace.mPath.c_str());
     return KAbsolutePath(path);
 }
 
 KString KResolvePath(const char* directory, const char* path) {
-    const std::string_view dir = View(directory), name = View(path);
-    if (IsAbsolutePath(path) || dir.empty()) return KResolvePath(path);
+    const std::string_view dir = View(directory);
+    // The name as the file's writer meant it: its '\\' separate folders (the folder is the system's).
+    std::string name(View(path));
+    std::replace(name.begin(), name.end(), '\\', '/');
+    if (IsAbsolutePath(path) || dir.empty()) return KResolvePath(name.c_str());
     if (name.empty()) return KResolvePath(directory);
     std::string joined(dir);
     joined += '/';
     joined += name;
     return KResolvePath(joined.c_str());
+}
+
+KString KFolderOfPath(const char* path) {
+    const std::string_view p = View(path);
+    const std::size_t slash = LastSeparator(p, true);
+    if (slash == std::string_view::npos) return KString("");
+    return ToKString(p.substr(0, slash == 0 ? 1 : slash));
+}
+
+KString KNameOfPath(const char* path) { return ToKString(NameOf(View(path), true)); }
+
+KString KExtensionOfPath(const char* path) { return ExtensionOf(View(path), true); }
+
+KString KChangeExtensionOfPath(const char* path, const char* extension) {
+    return WithExtension(View(path), extension, true);
 }
 
 KString MakeRelativePath(const char* directory, const char* path) {
@@ -500,7 +531,7 @@ bool KCreateDirectory(const char* directory) {
 }
 
 bool KEnsureDirectoryExistance(const char* filePath) {
-    const KString directory = ExtractDirectoryFromFilePath(filePath);
+    const KString directory = KFolderOfPath(filePath);
     if (directory.IsEmpty()) return true;
     return KCreateDirectory(directory.Buffer());
 }
@@ -665,13 +696,11 @@ struct Pending {
 };
 
 // Pushes the components of text onto pending so that the first comes off first; a
-// text ending in '/' ends in "." (what it names must be a directory). separators
-// are the characters that end a component.
-void PushComponents(std::string_view text, std::vector<Pending>& pending, bool fromLink,
-                    const char* separators = "/") {
+// text ending in '/' ends in "." (what it names must be a directory).
+void PushComponents(std::string_view text, std::vector<Pending>& pending, bool fromLink) {
     std::vector<std::string> parts;
     for (std::size_t start = 0; start <= text.size();) {
-        std::size_t end = text.find_first_of(separators, start);
+        std::size_t end = text.find('/', start);
         if (end == std::string_view::npos) end = text.size();
         if (end > start) parts.emplace_back(text.substr(start, end - start));
         start = end + 1;
@@ -702,8 +731,6 @@ struct WalkRules {
     bool mCreateLast = false;
     // Every directory entered and every link followed must be the effective user's.
     bool mOwnOnly = false;
-    // The separators of the text walked (a held folder's names take '\' too).
-    const char* mSeparators = "/";
     // No link is followed anywhere (ELOOP).
     bool mNoLinks = false;
     // Who chose what the walk is for: for a write nobody named, another user's link where others
@@ -739,7 +766,7 @@ bool NotOwn(KPathWalk& walk, const std::string& what) {
 bool WalkFrom(KDescriptor at, std::string resolved, std::string_view text, KPathWalk& walk, const WalkRules& rules,
           KDescriptor* final) {
     std::vector<Pending> pending;
-    PushComponents(text, pending, false, rules.mSeparators);
+    PushComponents(text, pending, false);
     if (at.Get() < 0) {
         at = OpenNamed(AT_FDCWD, "/");
         resolved.clear();
@@ -1072,7 +1099,6 @@ bool KHeldFolder::Walk(const char* relative, KPathWalk& walk, bool followLast, K
     }
     WalkRules rules;
     rules.mFollowLast = followLast;
-    rules.mSeparators = "/\\";
     rules.mNamedBy = namedBy;
     KDescriptor from(::fcntl(mDirectory.Get(), F_DUPFD_CLOEXEC, 0));
     return WalkFrom(std::move(from), mPath == "/" ? std::string() : mPath, relative, walk, rules, nullptr) &&
@@ -1089,7 +1115,7 @@ bool KHeldFolder::OpenBelow(const char* relative, bool create, bool ownOnly, KHe
     if (!IsOpen()) return into.Fail("Cannot use the folder \"" + given + "\": no folder held", EBADF);
     if (!relative || !*relative) return into.Fail("No folder given", ENOENT);
     std::vector<Pending> parts;
-    PushComponents(relative, parts, false, "/\\");
+    PushComponents(relative, parts, false);
     for (const Pending& part : parts)
         if (part.mPart == "..") return into.Fail("Cannot use the folder \"" + given + "\": it lies outside", EACCES);
     WalkRules rules;
@@ -1100,7 +1126,6 @@ bool KHeldFolder::OpenBelow(const char* relative, bool create, bool ownOnly, KHe
     rules.mNoLinks = !followLinks;
     rules.mFolderMode = folderMode;
     rules.mFolderGroup = folderGroup;
-    rules.mSeparators = "/\\";
     KPathWalk walk;
     KDescriptor final;
     const bool walked = WalkFrom(KDescriptor(::fcntl(mDirectory.Get(), F_DUPFD_CLOEXEC, 0)),

@@ -25,7 +25,10 @@ namespace zeqsdk_400 {
 //   file there read or written that another user may have put under its name (KWhyFileIsNotTrusted).
 enum class KNamedBy { eUser, eNobody };
 
-// Path helpers. Both '/' and '\' separate directories on input.
+// Path helpers. The text helpers (ExtractFileExtension to KCleanPath, IsAbsolutePath) take both '/'
+// and '\' for separators, as names files give may have them. A path the system takes (KAbsolutePath,
+// KResolvePath, KFolderOfPath to KChangeExtensionOfPath, a walk, a held folder's names) has '/' alone:
+// '\' is part of a name there, and a path a caller names is used as named.
 
 // Text after the last '.' of the file part, "" when none.
 KString ExtractFileExtension(const char* path);
@@ -51,9 +54,20 @@ KString KAbsolutePath(const char* path);
 // walk cannot get there, the path made absolute with its ".." (an open then says why).
 KString KResolvePath(const char* path);
 // A name a file gives (a texture's image, a material library, a take file), relative to
-// directory, the folder of the file that gives it, unless absolute: joined to it as the
-// system joins it and resolved as KResolvePath resolves a path, never cleaned as text.
+// directory, the folder of the file that gives it, unless absolute: its '\' taken for '/' (as where
+// it was written), joined to directory as the system joins it and resolved as KResolvePath resolves
+// a path, never cleaned as text.
 KString KResolvePath(const char* directory, const char* path);
+// The folder of a path the system takes: the part before its last '/' ("/" for one just below the
+// root), "" when it has none.
+KString KFolderOfPath(const char* path);
+// Its name: the part after its last '/'.
+KString KNameOfPath(const char* path);
+// The text after the last '.' of its name, "" when none.
+KString KExtensionOfPath(const char* path);
+// The path with the extension of its name replaced (given with its dot; added where it has none): a
+// name beside a file a caller names ("<file>.zqm" of "/d/a\b.zeq" is "/d/a\b.zqm").
+KString KChangeExtensionOfPath(const char* path, const char* extension);
 // path relative to directory when it lies below it, else path unchanged.
 KString MakeRelativePath(const char* directory, const char* path);
 // Splits at '/' and '\', drops "." parts, resolves ".." against the previous part, rejoins with '/'.
@@ -316,8 +330,8 @@ public:
     bool Hold(const KResolvedPath& file);
     // A copy holding the same directory.
     bool Duplicate(KHeldFolder& into) const;
-    // A directory below this one: relative ('/' or '\\' between its parts, no
-    // "..") walked from here; with create, what is missing is made. With ownOnly,
+    // A directory below this one: relative ('/' between its parts, no "..")
+    // walked from here; with create, what is missing is made. With ownOnly,
     // every directory entered, and every link followed, must be this process's
     // effective user's: a folder another user made, or could have filled, is never
     // entered (EACCES, the reason naming it; another user's link where others may

@@ -96,7 +96,7 @@ bool KZeq::ProjectOpen(const char* pName, bool pReadOnly, bool pOpenMainSection,
         // (a folder named like the file beside it included).
         KString path(pName);
         struct stat st;
-        if (ExtractFileExtension(pName).IsEmpty() && (::stat(pName, &st) != 0 || S_ISDIR(st.st_mode)))
+        if (KExtensionOfPath(pName).IsEmpty() && (::stat(pName, &st) != 0 || S_ISDIR(st.st_mode)))
             path += ".zeq";
         return mImpl->Open(path.Buffer(), pReadOnly, pOpenMainSection, pHeader);
     });
@@ -597,7 +597,7 @@ KString KZeq::GetRelativeFilePath(const char* pPath) const {
 KString KZeq::GetMediaDirectory() const {
     return Guard(*mImpl, KString(""), [&] {
         if (mImpl->mPath.IsEmpty()) return KString("");
-        return ChangeFileExtension(mImpl->mPath.Buffer(), ".zqm");
+        return KChangeExtensionOfPath(mImpl->mPath.Buffer(), ".zqm");
     });
 }
 

@@ -143,11 +143,11 @@ bool KZeq::Impl::ReadEmbedded(KString& fileName, const KString& relativeName, co
     KString base = directory && *directory ? KString(directory) : KString("");
     if (base.IsEmpty()) {
         if (mPath.IsEmpty()) return Fail(eEmbeddedFileError);
-        base = ChangeFileExtension(mPath.Buffer(), ".zqm");
+        base = KChangeExtensionOfPath(mPath.Buffer(), ".zqm");
     }
     // As the system walks it: a ".." after a link goes up from where the link leads.
     base = KAbsolutePath(base.Buffer());
-    if (ExtractFileName(base.Buffer()) == "..") base = KResolvePath(base.Buffer());
+    if (KNameOfPath(base.Buffer()) == "..") base = KResolvePath(base.Buffer());
     mEmbeddedFolder = KHeldFolder();
     KString name;
     const KString candidates[3] = {relativeName, ExtractFileName(fileName.Buffer()),
@@ -170,7 +170,7 @@ bool KZeq::Impl::ReadEmbedded(KString& fileName, const KString& relativeName, co
     const std::string below = cut == std::string_view::npos ? std::string() : std::string(nameText.substr(0, cut));
     KHeldFolder parent, media;
     KHeldFolder& folder = mEmbeddedFolder;
-    const KString above = ExtractDirectoryFromFilePath(base.Buffer());
+    const KString above = KFolderOfPath(base.Buffer());
     // An extracted file, and every folder made for it, gets no more access than the Zeq file
     // it comes from has (its owner's alone where a password protects it), and where it does not
     // get the Zeq file's group (a setgid folder gives its own) no more group access than others:
@@ -181,7 +181,7 @@ bool KZeq::Impl::ReadEmbedded(KString& fileName, const KString& relativeName, co
     const bool held =
         !leaf.empty() && leaf != "." && leaf != ".." &&
         parent.Open(above.IsEmpty() ? "/" : above.Buffer(), true, folderMode, group, KNamedBy::eNobody) &&
-        parent.OpenBelow(ExtractFileName(base.Buffer()).Buffer(), true, true, media, true, folderMode, group) &&
+        parent.OpenBelow(KNameOfPath(base.Buffer()).Buffer(), true, true, media, true, folderMode, group) &&
         (below.empty() ? media.Duplicate(folder)
                        : media.OpenBelow(below.c_str(), true, true, folder, false, folderMode, group));
     if (!held) {

@@ -223,7 +223,7 @@ public:
 
     KString Directory() const {
         if (mPath.IsEmpty()) return KGetCurrentDirectory();
-        return ExtractDirectoryFromFilePath(mPath.Buffer());
+        return KFolderOfPath(mPath.Buffer());
     }
 };
 

@@ -30,7 +30,7 @@ namespace {
 constexpr const char* kDefaultCreator = "Zeq SDK";
 
 bool IsZeqExtension(const char* path) {
-    const KString extension = ExtractFileExtension(path);
+    const KString extension = KExtensionOfPath(path);
     return extension.GetLen() == 3 && extension.CompareNoCase("zeq") == 0;
 }
 
@@ -207,7 +207,7 @@ bool KZeq::Impl::Create(const char* name, bool binary, bool encrypted, KZeqFileH
     if (version < kMinimumFileVersion) return Fail(eFileVersionNotSupportedAnymore);
 
     KString path(name);
-    if (ExtractFileExtension(name).IsEmpty()) path += ".zeq";
+    if (KExtensionOfPath(name).IsEmpty()) path += ".zeq";
     path = KAbsolutePath(path.Buffer());
     // The writers' one rule of what a new file may replace: a regular file, or
     // the one a symbolic link names (the link stays); never a pipe, device or
@@ -228,7 +228,7 @@ bool KZeq::Impl::Create(const char* name, bool binary, bool encrypted, KZeqFileH
     if (IsZeqExtension(path.Buffer()) && named.mDirectory.Get() >= 0 &&
         ::fstatat(replaced.mDirectory.Get(), replaced.mName.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0 &&
         S_ISREG(old.st_mode)) {
-        const KString data = ChangeFileExtension(named.mName.c_str(), ".zqd");
+        const KString data = KChangeExtensionOfPath(named.mName.c_str(), ".zqd");
         const std::size_t slash = named.mPath.rfind('/');
         mDataFolder = {KDescriptor(::fcntl(named.mDirectory.Get(), F_DUPFD_CLOEXEC, 0)), data.Buffer(),
                        named.mPath.substr(0, slash + 1) + data.Buffer()};

@@ -76,7 +76,7 @@ void KZeqImporter::Reset() {
 bool KZeqImporter::Initialize(const char* fileName) {
     Reset();
     KZeqIO::Initialize(fileName);
-    if (ExtractFileExtension(mFileName.Buffer()).Lower().Find(kFormats[eZEQ_ASCII].mExtension) >= 0)
+    if (KExtensionOfPath(mFileName.Buffer()).Lower().Find(kFormats[eZEQ_ASCII].mExtension) >= 0)
         return FileOpen();
     return true;
 }

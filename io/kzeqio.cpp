@@ -110,7 +110,7 @@ void KZeqReader::SetFileNotOpened(const char* path, const KString& refusal, int 
 }
 
 KString KZeqReader::FileNotOpenedText(const char* path, int systemError) {
-    return KString(kReaderErrors[eFileNotOpened]) + ": " + MakeFullPath(KGetCurrentDirectory().Buffer(), path) + " (" +
+    return KString(kReaderErrors[eFileNotOpened]) + ": " + KAbsolutePath(path) + " (" +
            std::strerror(systemError) + ")";
 }
 

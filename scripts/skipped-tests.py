@@ -1,11 +1,17 @@
 #!/usr/bin/env python3
-"""Prints how many tests a CTest run skipped and why, from its JUnit report.
+"""Prints how many tests a CTest run skipped and why, and which failed, from its JUnit report.
 
     skipped-tests.py <label> <report.xml>
+    skipped-tests.py --failed <label> <report.xml> <log>
     skipped-tests.py --totals [--stopped] <report.xml>...
 
 A test that skips says why in its output (GoogleTest's "Skipped" line, then the
 reason); a skip nobody reads would hide a test that CI never runs.
+
+With --failed, the tests that failed, each named with where its output is (the build's
+log, and a plug-in test's folder kept for a look): nothing where all passed. Its status
+is the build's verdict from the report alone: 0 where it was read and no test in it
+failed, 1 otherwise (a report CTest could not write is missing, whatever its status).
 
 With --totals, one line counts the tests of every report: "tests: 7944 passed,
 0 failed, 12 skipped". A report that is missing or unreadable (its build failed
@@ -38,6 +44,34 @@ def is_failed(case):
     return case.find("failure") is not None or case.find("error") is not None or case.get("status") == "fail"
 
 
+# What a plug-in test that failed says of the folder it keeps its files in.
+KEPT = "files are kept for a look in "
+
+
+def kept_folder(case):
+    for line in (case.findtext("system-out") or "").splitlines():
+        if KEPT in line:
+            return line.split(KEPT, 1)[1].strip()
+    return None
+
+
+def failed(label, report, log):
+    try:
+        cases = list(ElementTree.parse(report).getroot().iter("testcase"))
+    except (OSError, ElementTree.ParseError) as error:
+        print(f"== {label}: its tests failed: no report of them could be read ({error}); CTest's output is in {log}")
+        return 1
+    failures = sorted((case.get("name", "?"), kept_folder(case)) for case in cases if is_failed(case))
+    if not failures:
+        return 0
+    count = len(failures)
+    print(f"== {label}: {count} test{'' if count == 1 else 's'} failed, {'its' if count == 1 else 'their'} "
+          f"output in {log}")
+    for name, folder in failures:
+        print(f"   {name}" + (f" (its files kept in {folder})" if folder else ""))
+    return 1
+
+
 def totals(reports, stopped=False):
     passed = failed = skipped = 0
     for report in reports:
@@ -62,6 +96,8 @@ def totals(reports, stopped=False):
 def main():
     if sys.argv[1] == "--totals":
         return totals([a for a in sys.argv[2:] if a != "--stopped"], "--stopped" in sys.argv[2:])
+    if sys.argv[1] == "--failed":
+        return failed(*sys.argv[2:5])
     label, report = sys.argv[1], sys.argv[2]
     try:
         cases = ElementTree.parse(report).getroot().iter("testcase")

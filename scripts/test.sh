@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Builds and runs every test twice: with AddressSanitizer and UndefinedBehaviorSanitizer,
 # then optimised (-O2, with the standard library's checks), each in its own build directory.
-# Both builds run whatever the first one gives; the run ends with the skipped tests of each,
-# a line saying which build passed or failed, and a last line counting the tests of both
-# ("tests: 7959 passed, 0 failed, 12 skipped"). The exit status is 0 only when both passed; a
+# Both builds run whatever the first one gives; the run ends with the skipped tests of each, the
+# failed ones (with where their output is), a line saying which build passed or failed (a build
+# passed only where its tests' report was written and says none failed, whatever CTest's status),
+# and a last line counting the tests of both ("tests: 7959 passed, 0 failed, 12 skipped"). The exit status is 0 only when both passed; a
 # run that stops early (a package missing or not installed, a signal) ends with both lines too.
 # Before its tests, each build's test-tmp loses what earlier runs left there (a stopped test's
 # folder, a failed plug-in test's folder kept for a look), unless another run of this script is
@@ -15,6 +16,8 @@
 set -euo pipefail
 
 summaries=()
+# The failed tests of each build, named with where their output is.
+failures=()
 reports=()
 outcomes=()
 failed=0
@@ -30,11 +33,12 @@ held=""
 # temporaries), removed when the run closes: a stopped CTest leaves nothing of them behind.
 outputs=()
 
-# close_lines <verdict> [--stopped]: the skipped tests of each build, the verdict line and the
-# counts line. Without the report script (python3 missing) the counts line says one failed.
+# close_lines <verdict> [--stopped]: the skipped tests of each build, then its failed ones, the
+# verdict line and the counts line. Without the report script (python3 missing) the counts line says
+# one failed.
 close_lines() {
     local s
-    for s in "${summaries[@]}"; do echo "$s"; done
+    for s in "${summaries[@]}" "${failures[@]}"; do echo "$s"; done
     echo "zeq builds: $1"
     python3 scripts/skipped-tests.py --totals ${2:+"$2"} "${reports[@]}" ||
         { echo "tests: 0 passed, 1 failed, 0 skipped"; return 1; }
@@ -171,6 +175,13 @@ run_suite() {
     remove_tests_tmp
     publish "$own" "$build"
     summaries+=("$(python3 scripts/skipped-tests.py "$label build" "$own/test-report.xml")")
+    # Passed only where its report says so: CTest may exit 0 without writing it (Debian 12's does
+    # where it cannot), whatever its tests did.
+    local failed_tests log=$build/test.log
+    [[ $log == /* ]] || log=$PWD/$log
+    failed_tests=$(python3 scripts/skipped-tests.py --failed "$label build" "$own/test-report.xml" "$log") ||
+        [ "$status" -ne 0 ] || status=1
+    [ -z "$failed_tests" ] || failures+=("$failed_tests")
     return $status
 }
 

@@ -165,12 +165,21 @@ struct Encoding {
     const char* mPassword;
 };
 
+// The file's last error, with the system's reason where it gave one ("File not opened (No such
+// file or directory)").
+std::string ErrorOf(const KZeq& zeq) {
+    std::string text = zeq.GetLastErrorString();
+    const int code = zeq.GetError().GetLastSystemError();
+    if (code != 0) text += std::string(" (") + std::strerror(code) + ")";
+    return text;
+}
+
 bool Write(const std::string& path, const Encoding& encoding, KFCurveNode* root) {
     KZeq zeq;
     KZeqFileHeaderInfo header;
     header.mFileVersion = 6000;
     if (!zeq.ProjectCreate(path.c_str(), encoding.mBinary, encoding.mEncrypted, &header)) {
-        std::fprintf(stderr, "%s: cannot create %s: %s\n", encoding.mName, path.c_str(), zeq.GetLastErrorString());
+        std::fprintf(stderr, "%s: cannot create %s: %s\n", encoding.mName, path.c_str(), ErrorOf(zeq).c_str());
         return false;
     }
     if (encoding.mPassword) zeq.ProjectSetPassword(encoding.mPassword);
@@ -182,7 +191,7 @@ bool Write(const std::string& path, const Encoding& encoding, KFCurveNode* root)
     zeq.FieldWriteBlockEnd();
     zeq.FieldWriteEnd();
     if (!zeq.ProjectClose()) {
-        std::fprintf(stderr, "%s: cannot write %s: %s\n", encoding.mName, path.c_str(), zeq.GetLastErrorString());
+        std::fprintf(stderr, "%s: cannot write %s: %s\n", encoding.mName, path.c_str(), ErrorOf(zeq).c_str());
         return false;
     }
     return true;
@@ -191,7 +200,7 @@ bool Write(const std::string& path, const Encoding& encoding, KFCurveNode* root)
 NodePtr Read(const std::string& path, const Encoding& encoding) {
     KZeq zeq;
     if (!zeq.ProjectOpen(path.c_str(), true, true)) {
-        std::fprintf(stderr, "%s: cannot open %s: %s\n", encoding.mName, path.c_str(), zeq.GetLastErrorString());
+        std::fprintf(stderr, "%s: cannot open %s: %s\n", encoding.mName, path.c_str(), ErrorOf(zeq).c_str());
         return nullptr;
     }
     if (encoding.mPassword && !zeq.CheckPassword(encoding.mPassword)) {
@@ -338,7 +347,7 @@ int main(int argc, char** argv) {
     }
     const int keyCount = static_cast<int>(keys);
     if (!KCreateDirectory(directory.c_str())) {
-        std::fprintf(stderr, "cannot create %s\n", directory.c_str());
+        std::fprintf(stderr, "cannot create %s: %s\n", directory.c_str(), std::strerror(errno));
         return 1;
     }
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -16,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "fileio/kfilereplacement.h"
+#include "fileio/kzeq.h"
 #include "fileio/tests/fileio_test_support.h"
 #include "fileio/tests/kgroupcases.h"
 #include "fileio/tests/kpipewatchdog.h"
@@ -79,7 +81,16 @@ INSTANTIATE_TEST_SUITE_P(
         CASE(MakeRelativePath("/a/b", "/elsewhere/f"), "/elsewhere/f"), CASE(MakeRelativePath("", "f"), "f"),
         // A path for the system keeps its "..": only a walk knows where it goes up from.
         CASE(KAbsolutePath("/home/out/../x.bvh"), "/home/out/../x.bvh"),
-        CASE(KAbsolutePath("/a//./b\\..\\c/"), "/a/b/../c"), CASE(KAbsolutePath("/.."), "/..")),
+        CASE(KAbsolutePath("/a//./b/../c/"), "/a/b/../c"), CASE(KAbsolutePath("/.."), "/.."),
+        // '\\' is part of a name on this system: a path a caller names is used as named.
+        CASE(KAbsolutePath("/a//./b\\..\\c/"), "/a/b\\..\\c"),
+        CASE(KFolderOfPath("/d/a\\b.zeq"), "/d"), CASE(KFolderOfPath("/x"), "/"), CASE(KFolderOfPath("x"), ""),
+        // What is named beside it keeps its '\\'; an extension ends the name, not at a '\\'.
+        CASE(KNameOfPath("/d/a\\b.zeq"), "a\\b.zeq"), CASE(KNameOfPath("x"), "x"), CASE(KNameOfPath("/d/"), ""),
+        CASE(KExtensionOfPath("/d/v1.2\\take"), "2\\take"), CASE(KExtensionOfPath("/d.v2/take"), ""),
+        CASE(KChangeExtensionOfPath("/d/a\\b.zeq", ".zqm"), "/d/a\\b.zqm"),
+        CASE(KChangeExtensionOfPath("/d/v1.2\\take", ".zqm"), "/d/v1.zqm"),
+        CASE(KChangeExtensionOfPath("/d.v2/take", ".zqd"), "/d.v2/take.zqd")),
     [](const testing::TestParamInfo<PathCase>& info) {
         // The call as a name: its letters and digits, numbered for uniqueness.
         std::string name = std::to_string(info.index) + "_";
@@ -198,7 +209,7 @@ TEST(Directories, CreateWithParents) {
     // Already there; no directory part.
     EXPECT_TRUE(KEnsureDirectoryExistance(file.c_str()) && KEnsureDirectoryExistance("file.txt"));
     // As mkdir -p makes it: ".." goes up from the "y" made.
-    EXPECT_TRUE(KCreateDirectory((dir.Path().string() + "\\x\\.\\y\\..\\z").c_str()) && fs::is_directory(dir / "x/z") &&
+    EXPECT_TRUE(KCreateDirectory((dir.Path().string() + "/x/./y/../z").c_str()) && fs::is_directory(dir / "x/z") &&
                 fs::is_directory(dir / "x/y"));
     WriteFile(dir / "blocker", "x");  // a file in the way
     EXPECT_FALSE(KCreateDirectory((dir / "blocker/sub").c_str()) || KCreateDirectory((dir / "blocker").c_str()) ||
@@ -246,6 +257,60 @@ TEST(SystemPaths, ParentAfterALinkGoesUpFromWhereItLeads) {
     EXPECT_STREQ((dir / "data/x.bvh").c_str(), KResolvePath((home + "/out/..").c_str(), "x.bvh").Buffer());
     EXPECT_STREQ((dir / "data/x.bvh").c_str(), KResolvePath("/elsewhere", (up + "\\x.bvh").c_str()).Buffer());
     EXPECT_STREQ((home + "/maps/x.png").c_str(), KResolvePath(home.c_str(), "maps\\.\\x.png").Buffer());
+}
+
+// '\\' is part of a name on this system. A folder a caller names with one is made and used as named,
+// nothing beside it, and a Zeq file written there reads back from there (the SDK once made "a/b" and
+// then looked for the file in "a\\b"); a failed open keeps the system's reason. A name a file gives
+// keeps its '\\' as folders, its folder's own name as it is.
+TEST(SystemPaths, ABackslashIsPartOfTheNameACallerGives) {
+    TempDir dir;
+    const std::string named = dir / "a\\b";
+    EXPECT_STREQ(named.c_str(), KAbsolutePath(named.c_str()).Buffer());
+    EXPECT_STREQ(named.c_str(), KResolvePath(named.c_str()).Buffer());
+    ASSERT_TRUE(KCreateDirectory((named + "/c\\d").c_str()));
+    ASSERT_TRUE(KEnsureDirectoryExistance((named + "/e\\f/x.zeq").c_str()));
+    const auto entries = [](const fs::path& folder) {
+        std::vector<std::string> names;
+        for (const fs::directory_entry& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    EXPECT_EQ(std::vector<std::string>{"a\\b"}, entries(dir.Path()));
+    EXPECT_EQ((std::vector<std::string>{"c\\d", "e\\f"}), entries(named));
+    const std::string file = named + "/take\\1.zeq";
+    {
+        KZeq zeq;
+        ASSERT_TRUE(zeq.ProjectCreate(file.c_str(), true, false, nullptr)) << zeq.GetLastErrorString();
+        EXPECT_TRUE(zeq.FieldWriteBegin("Take") && zeq.FieldWriteI(7));
+        zeq.FieldWriteEnd();
+        ASSERT_TRUE(zeq.ProjectClose()) << zeq.GetLastErrorString();
+    }
+    KZeq zeq;
+    ASSERT_TRUE(zeq.ProjectOpen(file.c_str(), true, true)) << zeq.GetLastErrorString();
+    EXPECT_TRUE(zeq.FieldReadBegin("Take") && zeq.FieldReadI() == 7);
+    EXPECT_STREQ((named + "/maps/x.png").c_str(), zeq.GetFullFilePath("maps\\x.png").Buffer());
+    EXPECT_EQ((std::vector<std::string>{"c\\d", "e\\f", "take\\1.zeq"}), entries(named));
+    KZeq missing;
+    EXPECT_FALSE(missing.ProjectOpen((named + "/none.zeq").c_str(), true, true));
+    EXPECT_EQ(ENOENT, missing.GetError().GetLastSystemError());
+    EXPECT_STREQ((named + "/tex/x.png").c_str(), KResolvePath(named.c_str(), "tex\\x.png").Buffer());
+}
+
+// A name below a folder held keeps its '\\' too: the folder "c\\d" is made as named, and removing
+// "a\\b" removes that file, never "a/b" (a leaf once walked as two names).
+TEST(SystemPaths, AHeldFolderTakesABackslashAsPartOfAName) {
+    TempDir dir;
+    fs::create_directories(dir.Path() / "a");
+    WriteFile(dir / "a/b", "other");
+    WriteFile(dir / "a\\b", "named");
+    EXPECT_TRUE(KFile::Remove(KString((dir / "a\\b").c_str())));
+    EXPECT_TRUE(!fs::exists(dir / "a\\b") && ReadFile(dir / "a/b") == "other");
+    KHeldFolder folder, below;
+    ASSERT_TRUE(folder.Open(dir.Path().c_str()));
+    ASSERT_TRUE(folder.OpenBelow("c\\d", true, true, below)) << below.GetError();
+    EXPECT_EQ(dir / "c\\d", below.GetPath());
+    EXPECT_TRUE(fs::is_directory(dir / "c\\d") && !fs::exists(dir / "c"));
 }
 
 // One walk makes every folder, each in the one before: the components looked at grow with the

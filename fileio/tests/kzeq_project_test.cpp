@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -871,6 +872,43 @@ TEST_P(KZeqEmbedded, GetsNoMoreAccessThanTheFileItComesFrom) {
         }
     }
     ::umask(umask);
+}
+
+// '\\' is part of a name a caller gives: a Zeq file named "a\\b.zeq" has its media folder
+// "a\\b.zqm" and its data folder "a\\b.zqd" beside it, and nothing is made in a folder "a";
+// "v1.2\\take" has an extension ("2\\take") and gets no ".zeq", its media folder "v1.zqm". A
+// name the file gives keeps its '\\' as folders.
+TEST_P(KZeqEmbedded, DerivedNamesKeepTheBackslashOfTheFileName) {
+    const auto entries = [this] {
+        std::set<std::string> names;
+        for (const auto& entry : fs::recursive_directory_iterator(mDir.Path()))
+            names.insert(entry.path().lexically_relative(mDir.Path()).string());
+        return names;
+    };
+    // The file replaced has a data folder; a folder "a" holds one of the name a split would give.
+    const std::string named = mDir / "a\\b.zeq";
+    WriteFile(named, "old");
+    fs::create_directories(mDir.Path() / "a\\b.zqd/sub");
+    fs::create_directories(mDir.Path() / "a/b.zqd");
+    mScene = named;
+    WriteScene({"maps\\wood.tif"});
+    EXPECT_EQ(Str(mZeq.GetFilePath()), named);
+    EXPECT_EQ(Str(mZeq.GetMediaDirectory()), mDir / "a\\b.zqm");
+    ASSERT_TRUE(Extract("wood.tif", "maps\\wood.tif")) << mZeq.GetLastErrorString();
+    EXPECT_EQ(Str(mFileName), mDir / "a\\b.zqm/maps/wood.tif");
+    EXPECT_EQ(entries(), (std::set<std::string>{"a", "a/b.zqd", "a\\b.zeq", "a\\b.zqm", "a\\b.zqm/maps",
+                                                "a\\b.zqm/maps/wood.tif", "src", "src/wood.tif"}));
+    fs::remove_all(mDir.Path() / "a");
+    mZeq.ProjectClose();
+    fs::remove_all(mDir.Path() / "a\\b.zqm");
+    const std::string versioned = mDir / "v1.2\\take";
+    mScene = versioned;
+    WriteScene({"wood.tif"});
+    EXPECT_EQ(Str(mZeq.GetFilePath()), versioned);
+    ASSERT_TRUE(Extract("wood.tif", "wood.tif")) << mZeq.GetLastErrorString();
+    EXPECT_EQ(Str(mFileName), mDir / "v1.zqm/wood.tif");
+    EXPECT_EQ(entries(), (std::set<std::string>{"a\\b.zeq", "src", "src/wood.tif", "v1.2\\take", "v1.zqm",
+                                                "v1.zqm/wood.tif"}));
 }
 
 TEST_P(KZeqEmbedded, DamagedContentLeavesNoFile) {

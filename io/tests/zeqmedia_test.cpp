@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 #include <gtest/gtest.h>
@@ -185,6 +186,28 @@ TEST_F(MediaReadTest, ReadingAndConverting) {
     ImageConverterBuffer image;
     ASSERT_TRUE(ReadFromTif(KString(texture->GetFileName()), image, false)) << texture->GetFileName();
     EXPECT_EQ(20, image.mData[1]);
+}
+
+// A Zeq file "x\\scene.zeq" (its '\\' a part of its name) exported over one: the data folder
+// "x\\scene.zqd" goes, and on reading its media come out into "x\\scene.zqm" beside it; nothing is
+// made, or removed, in a folder "x".
+TEST_F(MediaReadTest, AFileNamedWithABackslashKeepsItsFoldersBesideIt) {
+    Texture(mDir / "b/wood.png");
+    const std::string path = mDir / "x\\scene.zeq";
+    zeqtest::WriteFile(path, "old");
+    std::filesystem::create_directories(mDir.Path() / "x\\scene.zqd");
+    std::filesystem::create_directories(mDir.Path() / "x/scene.zqd");
+    ASSERT_TRUE(Write(kZeqFileCases[1], path));
+    KZeqScene* read = ReadZeqFile(mManager, path);
+    ASSERT_NE(nullptr, read);
+    ASSERT_EQ(1, read->GetEntity()->GetTextureCount());
+    EXPECT_EQ(mDir / "x\\scene.zqm/b/wood.png", read->GetEntity()->GetTexture(0)->GetFileName());
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(mDir.Path()))
+        names.insert(entry.path().lexically_relative(mDir.Path()).string());
+    EXPECT_EQ((std::set<std::string>{"a", "a/wood.tif", "b", "b/wood.png", "x", "x/scene.zqd", "x\\scene.zeq",
+                                     "x\\scene.zqm", "x\\scene.zqm/b", "x\\scene.zqm/b/wood.png"}),
+              names);
 }
 
 // Names after a folder and "..", as the system walks them: with lnk a link to b/deep,

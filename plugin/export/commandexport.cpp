@@ -14,9 +14,9 @@ namespace {
 // A folder with an extension is no such name: the writer refuses it as it is.
 bool NamesFolder(const std::string& path) {
     const char last = path.empty() ? '\0' : path.back();
-    if (last == '/' || last == '\\') return true;
-    if (!zeqsdk_400::ExtractFileExtension(path.c_str()).IsEmpty()) return false;
-    const std::string name = zeqsdk_400::ExtractFileName(path.c_str()).Buffer();
+    if (last == '/') return true;
+    if (!zeqsdk_400::KExtensionOfPath(path.c_str()).IsEmpty()) return false;
+    const std::string name = zeqsdk_400::KNameOfPath(path.c_str()).Buffer();
     return name == "." || name == ".." || zeqsdk_400::DirectoryExist(path.c_str());
 }
 

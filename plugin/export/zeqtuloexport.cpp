@@ -61,7 +61,7 @@ TStatus ZeqTuloExport::WriteZeqFile(const char* fileName) {
     if (!mWriteFailure.IsEmpty() && mLog) *mLog += mWriteFailure.Buffer();
     // A write the system failed (a full disk) has no message of the writer's: its reason goes to the log.
     if (mWriteFailure.IsEmpty() && mWriteSystemError != 0 && mLog) {
-        const KString path = MakeFullPath(KGetCurrentDirectory().Buffer(), fileName);
+        const KString path = KAbsolutePath(fileName);
         *mLog += (std::string("Cannot write \"") + path.Buffer() + "\": " + std::strerror(mWriteSystemError)).c_str();
     }
     return TStatus::kFailure;

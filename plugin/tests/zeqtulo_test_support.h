@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -56,6 +57,9 @@ private:
             // The deepest first, so that a folder holding only empty ones goes too.
             for (auto at = inside.rbegin(); at != inside.rend(); ++at)
                 if (std::filesystem::is_empty(*at, ec) && !ec) std::filesystem::remove(*at, ec);
+            // Named in the test's output, which the run's closing lines name it from.
+            if (std::filesystem::exists(folder, ec))
+                std::printf("The test's files are kept for a look in %s\n", folder.c_str());
         }
         // The folder they lay in, where the test was its last: ZeqTuloTestDirectory makes it again.
         for (const auto& [folder, kept] : mFolders) {

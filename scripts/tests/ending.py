@@ -28,12 +28,13 @@ def _dies_with_the_test():
 def _below(pids):
     """pids and every process below them."""
     children = {}
-    for stat in pathlib.Path("/proc").glob("[0-9]*/stat"):
+    # Listed once, each process then read on its own: one that ends meanwhile is passed over.
+    for name in filter(str.isdigit, os.listdir("/proc")):
         try:
-            parent = int(stat.read_text().rsplit(")", 1)[1].split()[1])
+            parent = int(pathlib.Path("/proc", name, "stat").read_text().rsplit(")", 1)[1].split()[1])
         except (OSError, IndexError, ValueError):
             continue
-        children.setdefault(parent, []).append(int(stat.parent.name))
+        children.setdefault(parent, []).append(int(name))
     found, todo = set(), list(pids)
     while todo:
         pid = todo.pop()

@@ -28,7 +28,7 @@ sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from scratch import WAIT_SECONDS, scratch_root  # noqa: E402
 from scriptprocs import (FOLDERS, end, end_with_a_stop, group_of, group_runs, kill_noted, reached, runs,  # noqa: E402
-                         start, stop)
+                         sharing_its_group, start, stop)
 
 SCRIPTS = pathlib.Path(__file__).resolve().parent.parent
 
@@ -201,11 +201,12 @@ class RunScript(unittest.TestCase):
             # The stage says when it is under way; a script that ends before is a failure of its own.
             self.assertTrue(reached(ready, script), f"stage {stage} never started")
             stage_group = group_of(pids.read_text().split()[0])
-            out = stop(script, signal_number, whole_group)
+            self.assertEqual([], sharing_its_group(script, pids.read_text().split()), "the stage runs in run.sh's "
+                             "process group")
+            out, running = stop(script, signal_number, whole_group, lambda: pids.read_text().split())
             if out is None:
                 return None
             noted = pids.read_text().split()
-            running = [pid for pid in noted if runs(pid)]
             # What run.sh left running ends before the log is read, its last line in it.
             deadline = time.monotonic() + WAIT_SECONDS
             while any(runs(pid) for pid in noted) and time.monotonic() < deadline:
@@ -335,6 +336,17 @@ class RunScript(unittest.TestCase):
                 self.assertEqual("the user's own", (data / "plugin" / "libzeqtulo.so").read_text())
                 self.assertEqual("an earlier run's", (data / "main-job.log").read_text())
                 self.assertEqual(["main-job.log", "plugin"], sorted(p.name for p in data.iterdir()))
+
+    def test_a_backslash_is_part_of_the_folders_name(self):
+        # Taken for a separator, the job's files went into "a/b", beside the folder named.
+        self.out = self.folder / "a\\b"
+        self.log = self.out / "main-job.log"
+        status, lines = self.run_script()
+        self.assertEqual(0, status, lines)
+        self.assertEqual(f"Main job: output in {self.out}", lines[2])
+        self.assertEqual(["main-job.log", "plugin", "road.status", "road.txt", "takes.txt"],
+                         sorted(p.name for p in self.out.iterdir()))
+        self.assertFalse((self.folder / "a").exists())
 
     def test_a_relative_name_in_a_checkout_whose_path_ends_in_a_line_break_is_refused(self):
         # Read without its last line break, the working folder was the one beside the checkout's.

@@ -8,6 +8,7 @@ import pathlib
 import shutil
 import signal
 import subprocess
+import threading
 import time
 
 from scratch import WAIT_SECONDS
@@ -38,10 +39,15 @@ def _fields(pid):
     return pathlib.Path(f"/proc/{pid}/stat").read_text().rsplit(")", 1)[1].split()
 
 
+# The states of a process that has ended: a zombie, and one its parent is reaping (seen for a moment,
+# as the system reaps what a stopped step left to it, whenever that is).
+ENDED = ("Z", "X")
+
+
 def runs(pid):
-    """Whether the process runs (a zombie has ended)."""
+    """Whether the process runs (a zombie, or one being reaped, has ended)."""
     try:
-        return _fields(pid)[0] != "Z"
+        return _fields(pid)[0] not in ENDED
     except (OSError, IndexError):
         return False
 
@@ -56,12 +62,16 @@ def group_of(pid):
 
 def group_runs(group):
     """Whether a process of the group runs."""
-    for stat_file in pathlib.Path("/proc").glob("[0-9]*/stat"):
+    # Listed once, each process then read on its own: one that ends meanwhile is passed over (a glob
+    # of /proc/*/stat failed when a process ended between the listing and its look at it).
+    for name in os.listdir("/proc"):
+        if not name.isdigit():
+            continue
         try:
-            fields = stat_file.read_text().rsplit(")", 1)[1].split()
+            fields = pathlib.Path("/proc", name, "stat").read_text().rsplit(")", 1)[1].split()
         except (OSError, IndexError):
             continue
-        if fields[2] == str(group) and fields[0] != "Z":
+        if fields[2] == str(group) and fields[0] not in ENDED:
             return True
     return False
 
@@ -106,18 +116,35 @@ def reached(said, script):
     return said.exists()
 
 
-def stop(script, signal_number, whole_group):
+def sharing_its_group(script, pids):
+    """Those of the processes of a script's step that run in the script's own process group, where a
+    Ctrl-C would reach them and the script could not stop its step whole: each step has a group of its
+    own. Looked at once the step said it is under way, before any signal: a script that no longer
+    makes one fails there, rather than hang as its step runs on."""
+    return [pid for pid in pids if group_of(pid) == script.pid]
+
+
+def stop(script, signal_number, whole_group, noted):
     """The script sent the signal (to its process group, as Ctrl-C sends it, or to it alone): its
-    standard output once it ended, or None where it went on for WAIT_SECONDS or left its output
-    open to what it started."""
+    standard output once it ended, or None where it went on for WAIT_SECONDS; and the processes of
+    its step (noted() gives their ids) still running as it ended. A script that stops its step waits
+    for it to end first: what still runs then was left running, and is killed at once, so that the
+    output it holds open ends (waiting for it would take WAIT_SECONDS, and fail all the same)."""
     if whole_group:
         os.killpg(script.pid, signal_number)
     else:
         script.send_signal(signal_number)
+    said = []
+    reader = threading.Thread(target=lambda: said.append(script.communicate()[0]), daemon=True)
+    reader.start()
     try:
-        return script.communicate(timeout=WAIT_SECONDS)[0]
+        script.wait(timeout=WAIT_SECONDS)
     except subprocess.TimeoutExpired:
-        return None
+        return None, []
+    running = [pid for pid in noted() if runs(pid)]
+    kill_noted(running)
+    reader.join(WAIT_SECONDS)
+    return (said[0] if said else None), running
 
 
 def end(script):

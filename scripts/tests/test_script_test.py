@@ -26,14 +26,17 @@ import unittest
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from scratch import WAIT_SECONDS, scratch_root  # noqa: E402
-from scriptprocs import (FOLDERS, RUNNING, end, end_with_a_stop, end_with_this_test, kill_noted, reached,  # noqa: E402
-                         runs, start, stop, stop_groups)
+from scriptprocs import (FOLDERS, RUNNING, end, end_with_a_stop, end_with_this_test, group_of, kill_noted,  # noqa: E402
+                         reached, runs, sharing_its_group, start, stop, stop_groups)
 
 SCRIPTS = pathlib.Path(__file__).resolve().parent.parent
 
 
 # Each stand-in logs its call to $STUB_LOG and fails where $STUB_FAIL names its step
-# ("configure:build/test", "build:build/test-o2", "tests:build/test", "signal:build/test-o2").
+# ("configure:build/test", "build:build/test-o2", "tests:build/test", "signal:build/test-o2"); CTest's
+# stand-in exits 0 all the same where it names "quiet:BUILD" (a failed test in the report alone) or
+# "no-report:BUILD" (no report written, as Debian 12's CTest does where it cannot write it). The
+# failed test says where its files are kept, as a plug-in test does.
 # Where test.sh is made to run at-exit in its exit trap (hook_at_exit), that sends test.sh the
 # signals $STUB_AT_EXIT names ("HUP INT"), once: first, before the trap may ignore them, or once the
 # run said its closing lines.
@@ -84,7 +87,7 @@ exit 0
     "nproc": "#!/bin/sh\necho 2\n",
     "cmake": """#!/bin/sh
 echo "cmake $*" >> "$STUB_LOG"
-if [ "$1" = --build ]; then step=build:$2; else step=configure:$4; fi
+if [ "$1" = --build ]; then step=build:$2; else step=configure:$4; mkdir -p "$4/CMakeFiles/zeq.dir"; fi
 . "$STUB_BIN/hang.sh"
 case " $STUB_FAIL " in *" $step "*) exit 1;; esac
 exit 0
@@ -105,22 +108,25 @@ done
 step=tests:$build
 . "$STUB_BIN/hang.sh"
 case " $STUB_FAIL " in *" signal:$build "*) kill -TERM $PPID; exit 1;; esac
-failed=0
+failed=0 status=8
 case " $STUB_FAIL " in *" tests:$build "*) failed=1;; esac
+case " $STUB_FAIL " in *" quiet:$build "*) failed=1 status=0;; esac
+case " $STUB_FAIL " in *" no-report:$build "*) failed=1 status=0;; esac
 {
   echo '<?xml version="1.0" encoding="UTF-8"?><testsuite>'
   echo '<testcase name="A.Passes" status="run"><system-out>ok</system-out></testcase>'
   echo '<testcase name="A.Skips" status="notrun"><skipped message="needs root"/></testcase>'
   if [ $failed = 1 ]; then
-    echo '<testcase name="A.Fails" status="fail"><failure message="Failed"/></testcase>'
+    echo '<testcase name="A.Fails" status="fail"><failure message="Failed"/>'
+    echo "<system-out>The test's files are kept for a look in /kept/A.Fails-Ab12Cd</system-out></testcase>"
   else
     echo '<testcase name="A.AlsoPasses" status="run"><system-out>ok</system-out></testcase>'
   fi
   echo '</testsuite>'
 } > "$report.tmp"
-mv "$report.tmp" "$report"
+case " $STUB_FAIL " in *" no-report:$build "*) rm "$report.tmp";; *) mv "$report.tmp" "$report";; esac
 rm "$log.tmpAb12C"
-exit $((failed * 8))
+exit $((failed * status))
 """,
 }
 
@@ -179,19 +185,23 @@ class TestScript(unittest.TestCase):
         try:
             # The step says when it is under way; a script that ends before is a failure of its own.
             self.assertTrue(reached(pathlib.Path(f"{self.log}.ready"), script), f"{hang} never started: {self.calls()}")
-            out = stop(script, signal_number, whole_group)
+            self.assertEqual([], sharing_its_group(script, self.noted()), "the step runs in test.sh's process group")
+            out, running = stop(script, signal_number, whole_group, self.noted)
             if out is None:
                 return None
-            running = [pid for pid in pathlib.Path(f"{self.log}.pids").read_text().split() if runs(pid)]
         finally:
             end(script)
             self.end_step()
         return script.returncode, out.splitlines(), self.calls(), running
 
+    def noted(self):
+        """The processes of the hanging step: its own and its worker's."""
+        pids = pathlib.Path(f"{self.log}.pids")
+        return pids.read_text().split() if pids.exists() else []
+
     def end_step(self):
         """Nothing of a step test.sh left running (in a process group of its own) runs on."""
-        pids = pathlib.Path(f"{self.log}.pids")
-        kill_noted(pids.read_text().split() if pids.exists() else [])
+        kill_noted(self.noted())
 
     def hook_at_exit(self, after="on_exit() {\n"):
         """test.sh made to run the at-exit stand-in in its exit trap, after the line given (first,
@@ -222,8 +232,8 @@ class TestScript(unittest.TestCase):
         run's own folder, no temporary of a stopped CTest."""
         for build in builds:
             folder = self.script.parent.parent / "build" / build
-            self.assertLessEqual(set(os.listdir(folder)), {"test-run.lock", "test-tmp", "test-report.xml", "test.log"},
-                                 build)
+            self.assertLessEqual(set(os.listdir(folder)), {"test-run.lock", "test-tmp", "test-report.xml", "test.log",
+                                                           "CMakeFiles"}, build)
 
     def assertClosedWith(self, lines, verdict, counts):
         self.assertGreaterEqual(len(lines), 2, lines)
@@ -237,6 +247,19 @@ class TestScript(unittest.TestCase):
         self.assertEqual(2, sum(call.startswith("ctest ") for call in calls))
         self.assertTestsTmpGone(calls)
         self.assertOnlyFinalOutputs("test", "test-o2")
+
+    def test_the_folders_the_run_makes_are_0755_whatever_the_umask(self):
+        # Under umask 002 a group's member could replace what the tests load from below the build.
+        previous = os.umask(0o002)
+        try:
+            status, lines, _, _ = self.run_script()
+        finally:
+            os.umask(previous)
+        self.assertEqual(0, status, lines)
+        builds = self.script.parent.parent / "build"
+        made = [builds, builds / "test", builds / "test" / "CMakeFiles" / "zeq.dir", builds / "test-o2"]
+        self.assertEqual([(folder, 0o755) for folder in made],
+                         [(folder, stat.S_IMODE(folder.stat().st_mode)) for folder in made])
 
     def test_two_runs_at_once_count_their_own_tests(self):
         # The first run's sanitizer tests passed; it stands at its optimised build while a second
@@ -329,6 +352,27 @@ class TestScript(unittest.TestCase):
                 status, lines, _, _ = self.run_script(fail=fail)
                 self.assertEqual(1, status)
                 self.assertClosedWith(lines, f"failed ({verdict})", counts)
+
+    def test_the_failed_tests_are_named_at_the_end(self):
+        # Named 11,500 lines further up alone, with the skipped ones listed at the end. A build is
+        # passed only where its report says so: CTest's status may be 0 where a test failed or no
+        # report could be written.
+        log = self.script.parent.parent / "build" / "test" / "test.log"
+        for fail in ("tests:build/test", "quiet:build/test", "no-report:build/test"):
+            with self.subTest(fail=fail):
+                status, lines, _, _ = self.run_script(fail=fail)
+                self.assertEqual(1, status)
+                if fail.startswith("no-report"):
+                    self.assertRegex(lines[-3], r"^== sanitizer build: its tests failed: no report of them could be "
+                                                rf"read \(.*\); CTest's output is in {log}$")
+                    self.assertClosedWith(lines, "failed (sanitizer: failed; optimised: passed)",
+                                          "2 passed, 1 failed, 1 skipped")
+                    continue
+                self.assertEqual([f"== sanitizer build: 1 test failed, its output in {log}",
+                                  "   A.Fails (its files kept in /kept/A.Fails-Ab12Cd)"], lines[-4:-2])
+                self.assertClosedWith(lines, "failed (sanitizer: failed; optimised: passed)",
+                                      "3 passed, 1 failed, 2 skipped")
+                self.assertFalse(any("optimised build: " in line and "failed" in line for line in lines), lines)
 
     def test_a_run_stopped_by_a_signal(self):
         # Sent by the tests of the second build as they end: bash's own handling of a signal it
@@ -461,13 +505,30 @@ class TestScript(unittest.TestCase):
                     out += data
             return False
         status = None
+
+        def exited():
+            nonlocal status
+            done, code = os.waitpid(pid, os.WNOHANG)
+            if done:
+                status = code
+            return done != 0
+        running = []
         try:
             read(ready.exists, WAIT_SECONDS)
             self.assertTrue(ready.exists(), out.decode(errors="replace"))
+            self.assertEqual([], [p for p in self.noted() if group_of(p) == pid], "the step runs in the terminal's "
+                             "foreground process group, which Ctrl-C reaches")
             os.write(terminal, b"\x03")
-            self.assertTrue(read(lambda: False, WAIT_SECONDS),
-                            f"test.sh went on for {WAIT_SECONDS} s after Ctrl-C: {out.decode(errors='replace')}")
-            _, status = os.waitpid(pid, 0)
+            # Its end, not the terminal's: a step left running would hold the terminal open.
+            deadline = time.monotonic() + WAIT_SECONDS
+            read(exited, WAIT_SECONDS)
+            while status is None and not exited() and time.monotonic() < deadline:
+                time.sleep(0.01)
+            self.assertIsNotNone(status, f"test.sh went on for {WAIT_SECONDS} s after Ctrl-C: "
+                                         f"{out.decode(errors='replace')}")
+            running = [pid for pid in self.noted() if runs(pid)]
+            kill_noted(running)
+            read(lambda: False, WAIT_SECONDS)
         finally:
             os.close(terminal)
             if status is None:
@@ -477,6 +538,7 @@ class TestScript(unittest.TestCase):
             self.end_step()
         status = os.waitstatus_to_exitcode(status)
         lines = out.decode(errors="replace").replace("\r", "").splitlines()
+        self.assertEqual([], running, "the step ran on after test.sh ended")
         self.assertEqual(1, status)
         self.assertClosedWith(lines, "failed (stopped before the end)", "0 passed, 1 failed, 0 skipped")
         self.assertIn("ninja: build stopped: interrupted by user.", "\n".join(lines[:-2]))

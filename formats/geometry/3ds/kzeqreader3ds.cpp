@@ -120,7 +120,7 @@ bool KZeqReader3DS::FileOpen(const char* fileName) {
         ClearErrList3ds();
         return FailFileNotOpened(fileName);
     }
-    mFolder = ExtractDirectoryFromFilePath(KResolvePath(KGetCurrentDirectory().Buffer(), fileName).Buffer());
+    mFolder = KFolderOfPath(KResolvePath(KAbsolutePath(fileName).Buffer()).Buffer());
     return true;
 }
 

@@ -59,7 +59,7 @@ bool KObjMtlLibrary::Load(const char* path, KString* refusal, int* systemError) 
     std::string_view keyword, rest;
     KObjMtlEntry* entry = nullptr;  // the entry being read; null while outside one or in a repeated one
     // A map named relative to its library lies in the library's folder, as the system walks there.
-    const KString folder = ExtractDirectoryFromFilePath(KResolvePath(KGetCurrentDirectory().Buffer(), path).Buffer());
+    const KString folder = KFolderOfPath(KResolvePath(KAbsolutePath(path).Buffer()).Buffer());
     while (reader.Next(keyword, rest)) {
         if (keyword == "newmtl") {
             KObjScanner scanner(rest);

@@ -216,7 +216,7 @@ bool KZeqWriterObj::Write(KZeqScene& scene, KStreamOptions* options) {
     mOut << "# \n# Corvantis OBJ file\n# Written by the Zeq SDK\n# \n";
     if (mHasMaterials) {
         if (CreateMaterialFile())
-            mOut << "mtllib " << ExtractFileName(mMtlPath.Buffer(), true).Buffer() << "\n\n";
+            mOut << "mtllib " << KNameOfPath(mMtlPath.Buffer()).Buffer() << "\n\n";
         else
             mMessage += KString("Unable to create material file \"") + mMtlPath + "\"" +
                         (*mMtlReplacement.GetError() ? KString(": ") + mMtlReplacement.GetError() : KString()) +
@@ -261,17 +261,20 @@ void KZeqWriterObj::InitNodes(KZeqNode* root) {
 }
 
 bool KZeqWriterObj::CreateMaterialFile() {
-    // The OBJ file's name as it is: lower-cased, "Box.obj" would replace the library "box.obj" names.
-    KString name = ChangeFileExtension(ExtractFileName(mPath.Buffer(), true).Buffer(), ".mtl");
-    if (name == ExtractFileName(mPath.Buffer(), true)) name += ".mtl";
-    // "mtllib" names its libraries one word each.
+    // The OBJ file's name as it is, its '\\' a part of it: lower-cased, "Box.obj" would replace the
+    // library "box.obj" names; split at a '\\', "a\\b.obj" would replace the library of "b.obj".
+    const KString objName = KNameOfPath(mPath.Buffer());
+    KString name = KChangeExtensionOfPath(objName.Buffer(), ".mtl");
+    if (name == objName) name += ".mtl";
+    // "mtllib" names its libraries one word each, and a reader takes a '\\' in one for a folder's end.
     for (char* c = name.Buffer(); *c; ++c)
-        if (ZeqIsBlank(*c)) *c = '_';
+        if (ZeqIsBlank(*c) || *c == '\\') *c = '_';
     // Beside the OBJ file, in the folder its replacement holds: never found by a walk of its own.
     KHeldFolder folder;
     const bool held = mReplacement.GetFolder(folder);
+    const KString beside = KFolderOfPath(mPath.Buffer());
     mMtlPath = held ? KString(folder.PathOf(name.Buffer()).c_str())
-                    : MakeFullPath(ExtractDirectoryFromFilePath(mPath.Buffer()).Buffer(), name.Buffer());
+                    : KAbsolutePath(beside.IsEmpty() ? name.Buffer() : (beside + "/" + name).Buffer());
     if (held && mMtlReplacement.Begin(folder, name.Buffer())) mMtlFile = mMtlReplacement.OpenStream("wb");
     if (!mMtlFile) {
         mMtlReplacement.Discard();

@@ -85,7 +85,7 @@ bool KZeqReaderMotionAnalysisTrc::ParseTimeCode(const char* path, KTime& time, K
     KString refusal;
     std::FILE* file = KOpenFileForReading(path, "rt", &refusal);
     if (!file) return invalid(refusal.Buffer());
-    const std::string named = std::string("\"") + MakeFullPath(KGetCurrentDirectory().Buffer(), path).Buffer() + "\"";
+    const std::string named = std::string("\"") + KAbsolutePath(path).Buffer() + "\"";
     char lines[3][256];
     int count = 0;
     bool cut = false;
@@ -168,12 +168,12 @@ bool KZeqReaderMotionAnalysisTrc::ParseTimeCode(const char* path, KTime& time, K
 
 void KZeqReaderMotionAnalysisTrc::ApplyTimeCodeFile(KStreamOptionsMotion* options) {
     if (!smLoadTCFile) return;
-    const KString candidate = ChangeFileExtension(mFileName.Buffer(), ".tc");
+    const KString candidate = KChangeExtensionOfPath(mFileName.Buffer(), ".tc");
     // Only a missing one goes without a word: one that is there but cannot be
     // read (a folder, a socket, no permission) is reported below as a pipe is.
     KPathWalk walk;
     if (!KWalkPath(candidate.Buffer(), walk) ? walk.mCode == ENOENT || walk.mCode == ENOTDIR : !walk.mExists) return;
-    const KString name = ExtractFileName(candidate.Buffer(), true);
+    const KString name = KNameOfPath(candidate.Buffer());
     if (!smDoNotAskForTCFile) {
         const int answer = options->MessageCallback(kTimeCodeCallback, kTimeCodeTitle, (KString("Load ") + name + "?").Buffer(),
                                                     "Yes", "No", nullptr, 1);

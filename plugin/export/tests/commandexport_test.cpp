@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <set>
 
 #include "content/kzeqmesh.h"
 #include "content/kzeqnurb.h"
@@ -53,6 +54,28 @@ TEST_F(CommandExportTest, AFolderTargetIsRefused) {
     EXPECT_FALSE(std::filesystem::exists(folder.string() + ".zeq"));
     EXPECT_NE(run("ZEQExport -f \"" + sub + "/out\""), "<failed>");
     EXPECT_NE(ZeqTuloReadFile(sub + "/out.zeq"), "");
+}
+
+// A '\\' is part of the target's name: "a\\b" has no extension and is written as "a\\b.zeq", the
+// data folder "a\\b.zqd" of the file it replaces removed; "v1.2\\take" has one ("2\\take") and is
+// written as named. Nothing is made, or removed, in a folder "a" or "v1.2".
+TEST_F(CommandExportTest, ABackslashIsPartOfTheTargetsName) {
+    ASSERT_NE(run("ZEQExportShowUI 0"), "<failed>");
+    const std::filesystem::path folder = mDirectory + "named";
+    std::filesystem::create_directories(folder / "a\\b.zqd");
+    std::filesystem::create_directories(folder / "a/b.zqd");
+    std::ofstream(folder / "a\\b.zeq") << "old";
+    for (const char* target : {"a\\b", "v1.2\\take"}) {
+        // Each '\\' written twice in the host's quoted text.
+        std::string quoted;
+        for (const char c : (folder / target).string()) quoted += c == '\\' ? std::string("\\\\") : std::string(1, c);
+        EXPECT_NE(run("ZEQExport -f \"" + quoted + "\""), "<failed>") << target;
+    }
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+        names.insert(entry.path().lexically_relative(folder).string());
+    EXPECT_EQ((std::set<std::string>{"a", "a/b.zqd", "a\\b.zeq", "v1.2\\take"}), names);
+    EXPECT_NE(ZeqTuloReadFile((folder / "v1.2\\take").string()), "");
 }
 
 // With the export's show-UI option on, the dialog asks first: "Export" goes on (and saves the

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <set>
 
 #include "content/kzeqlayer.h"
 #include "content/kzeqnurb.h"
@@ -417,6 +418,17 @@ TEST_F(Writer3dsTest, TextureCopiedBesideTheOutputOnce) {
     WriteScene();
     std::ifstream kept(Path("wood.jpg"));
     EXPECT_EQ(std::string((std::istreambuf_iterator<char>(kept)), std::istreambuf_iterator<char>()), "KEPT");
+}
+
+// A file "a\\b.3ds" (its '\\' a part of its name) is written as named, its texture's copy and its
+// temporary beside it: nothing is made in a folder "a", nothing is left but the two.
+TEST_F(Writer3dsTest, AFileNamedWithABackslashKeepsItsCompanionsBesideIt) {
+    AddWoodTexture(AddQuad(AddNode("Tex")), WriteText("maps/wood.jpg", "JPEGDATA"));
+    ASSERT_TRUE(Export3ds(Path("a\\b.3ds"))) << mError << " " << mMessage.Buffer();
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(mDir.Path()))
+        names.insert(entry.path().lexically_relative(mDir.Path()).string());
+    EXPECT_EQ((std::set<std::string>{"a\\b.3ds", "maps", "maps/wood.jpg", "wood.jpg"}), names);
 }
 
 TEST_F(Writer3dsTest, TooManyVerticesRefusedWithAMessage) {

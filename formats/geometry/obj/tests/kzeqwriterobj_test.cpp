@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <set>
 #include <sstream>
 
 #include "content/kzeqlayer.h"
@@ -128,6 +129,33 @@ TEST_F(ObjWriterTest, ALibraryIsNamedInTheCaseOfItsModel) {
     EXPECT_EQ(std::vector<std::string>{"mtllib Box.mtl"}, Lines(ReadFile(mDir / "Box.obj"), "mtllib"));
     EXPECT_EQ(std::vector<std::string>{"newmtl pine"}, Lines(ReadFile(mDir / "box.mtl"), "newmtl"));
     EXPECT_EQ(std::vector<std::string>{"newmtl oak"}, Lines(ReadFile(mDir / "Box.mtl"), "newmtl"));
+}
+
+// An OBJ file "a\\b.obj" (its '\\' a part of its name) has its library and its texture's copy beside
+// it, and nothing in a folder "a": the library is "a_b.mtl", as "mtllib" names a word a reader splits
+// at a '\\', never the "b.mtl" of a file "b.obj", and the file reads back with its material.
+TEST_F(ObjWriterTest, AFileNamedWithABackslashKeepsItsCompanionsBesideIt) {
+    std::filesystem::create_directories(mDir / "images");
+    WriteFile(mDir / "images/wood.png", "wood");
+    WriteFile(mDir / "b.mtl", "newmtl other\n");
+    KZeqMesh* mesh = AddCube("Crate");
+    mesh->AddMaterial(Material("pine"));
+    mesh->AddTexture(Texture("wood", mDir / "images/wood.png"));
+    const std::string path = mDir / "a\\b.obj";
+    ASSERT_TRUE(WriteObj(path)) << Str(mMessage);
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(mDir.Path()))
+        names.insert(entry.path().lexically_relative(mDir.Path()).string());
+    EXPECT_EQ((std::set<std::string>{"a\\b.obj", "a_b.mtl", "b.mtl", "images", "images/wood.png", "wood.png"}), names);
+    EXPECT_EQ(std::vector<std::string>{"mtllib a_b.mtl"}, Lines(ReadFile(path), "mtllib"));
+    EXPECT_EQ(std::vector<std::string>{"map_Kd wood.png"}, Lines(ReadFile(mDir / "a_b.mtl"), "map_Kd"));
+    EXPECT_EQ("newmtl other\n", ReadFile(mDir / "b.mtl"));
+    KZeqScene* again = mManager.CreateKZeqScene();
+    ASSERT_TRUE(Import(path, KZeqImporter::eVONEX_OBJ, nullptr, again)) << mError;
+    EXPECT_EQ(std::string::npos, Str(mMessage).find("Unable")) << Str(mMessage);
+    const Totals totals = Count(again->GetRootNode());
+    ASSERT_EQ(1u, totals.mMaterials.size());
+    EXPECT_EQ("pine", Str((*totals.mMaterials.begin())->GetNameWithoutNameSpacePrefix()));
 }
 
 // Each (material, texture) pair is one entry, named after the material with
