@@ -27,9 +27,21 @@ bool NameIs(const char* name, const char* a, const char* b) {
     return std::strcmp(name, a) == 0 || std::strcmp(name, b) == 0;
 }
 
+// The key after a removed run takes the left tangent it had, and keeps its right side, which lies
+// outside the run. An unbroken user key holds one slope for both sides, so setting its left slope
+// would set its right one too: where the two differ the key is broken first.
+void SetLeftKeepingRight(KFCurve& curve, int index, const KFCurveTangeantInfo& left) {
+    KFCurveKey* key = curve.KeyGetPtr(index);
+    if (index + 1 < curve.KeyGetCount() && key->GetInterpolation() == KFCURVE_INTERPOLATION_CUBIC &&
+        key->GetTangeantMode() == KFCURVE_TANGEANT_USER && left.mDerivative != curve.KeyGetRightDerivative(index))
+        key->SetTangeantMode(KFCURVE_TANGEANT_USER_BREAK);
+    curve.KeySetLeftDerivativeInfo(index, left);
+}
+
 // Removes the inner keys of flat runs, found from the last key down, as
-// successive Delete(first, last) calls would, but without shifting the keys
-// after each run: on a curve with many runs that would be quadratic.
+// successive Delete(first, last) calls would (the key after each run keeping
+// its right side), but without shifting the keys after each run: on a curve
+// with many runs that would be quadratic.
 //
 // A removal only reads and writes the keys around its seam (the key before
 // the removed ones, the one after and the one after that). So the work is done
@@ -67,7 +79,7 @@ public:
         // The copy has no callbacks: ending a batch only sets its key count,
         // and keeps the blocks that hold the final keys.
         mWork.KeyModifyEnd(first + window);
-        mWork.KeySetLeftDerivativeInfo(first, info);
+        SetLeftKeepingRight(mWork, first, info);
         mLowestTouched = first - 1;
         return true;
     }

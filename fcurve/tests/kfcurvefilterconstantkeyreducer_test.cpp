@@ -76,6 +76,41 @@ TEST(KFCurveFilterConstantKeyReducerCurve, ManyRunsAreReportedOnce) {
     EXPECT_TRUE(curve.CheckCurve());
 }
 
+// A hold leaving on a slope of its own: 0 at 0, 0.3 and 0.6 s, the first two linear, the last
+// cubic leaving with 30 a second for 9 at 0.9 s, which arrives with 3 a second. The key at 0.3 s
+// goes; the key at 0.6 s arrives flat and still leaves with 30: 5.5125 at 0.75 s, not the 4.3875 a
+// flattened right slope plays. A key whose sides were alike stays unbroken.
+TEST(KFCurveFilterConstantKeyReducerCurve, TheKeyAfterARemovedRunKeepsItsSlopes) {
+    const struct {
+        unsigned int mode;
+        float right;
+        unsigned int modeAfter;
+        double at075;
+    } cases[] = {
+        {kUser, 30.0f, kUserBreak, 5.5125},
+        {kUserBreak, 30.0f, kUserBreak, 5.5125},
+        {kUser, 0.0f, kUser, 4.3875},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "mode " << c.mode << ", leaving with " << c.right);
+        KFCurve curve;
+        Add(curve, 0.0, MakeKey(0, kLinear));
+        Add(curve, 0.3, MakeKey(0, kLinear));
+        Add(curve, 0.6, MakeKey(0, kCubic, c.mode, c.right, 3.0f));
+        Add(curve, 0.9, MakeKey(9, kCubic, kUser));
+        ASSERT_NEAR(curve.Evaluate(Sec(0.75)), c.at075, 1e-5);
+        KFCurveFilterConstantKeyReducer filter;
+        filter.SetKeepFirstAndLastKeys(true);
+        EXPECT_TRUE(filter.Apply(curve));
+        EXPECT_EQ(Times(curve), Secs({0, 0.6, 0.9}));
+        EXPECT_EQ(curve.KeyGetPtr(1)->GetTangeantMode(), c.modeAfter);
+        EXPECT_EQ(curve.KeyGetLeftDerivative(1), 0.0f);
+        EXPECT_EQ(curve.KeyGetRightDerivative(1), c.right);
+        EXPECT_EQ(curve.KeyGetLeftDerivative(2), 3.0f);
+        EXPECT_NEAR(curve.Evaluate(Sec(0.75)), c.at075, 1e-5);
+    }
+}
+
 // ---- Tree form: thresholds by channel -----------------------------------------
 
 // X, Y, Z whose curves wander by 0.0002 around 0.
@@ -150,7 +185,18 @@ bool ReduceByDeletions(KFCurve& curve, KFCurveFilterConstantKeyReducer& options,
                     curve.SetValue(first);
                 }
             } else {
-                curve.Delete(i - n + 2, i - 1);
+                // The key after the run keeps its right side: a user key whose left slope set its
+                // right one is broken, and its right slope put back.
+                const int after = i - n + 2;
+                const float right = curve.KeyGetRightDerivative(i);
+                const KFCurveKey* key = curve.KeyGetPtr(i);
+                const bool ownRight = i + 1 < curve.KeyGetCount() && key->GetInterpolation() == kCubic &&
+                                      (key->GetTangeantMode() & kUser);
+                curve.Delete(after, i - 1);
+                if (ownRight && curve.KeyGetRightDerivative(after) != right) {
+                    curve.KeyGetPtr(after)->SetTangeantMode(kUserBreak);
+                    curve.KeySetRightDerivative(after, right);
+                }
             }
             changed = true;
         }

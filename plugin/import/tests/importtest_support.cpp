@@ -410,6 +410,14 @@ bool ImportModeTest::ImportAtZero(const std::string& path) {
     return true;
 }
 
+bool ImportModeTest::ExporterRegistered() {
+    std::string registered;
+    Run("exists ZEQExport", &registered);
+    if (registered == "1") return true;
+    [] { GTEST_SKIP() << "a build without the exporter: the checks of the export did not run"; }();
+    return false;
+}
+
 void ImportDriverTest::SetUp() {
     HostTest::SetUp();
     mDirectory = ZeqTuloTestDirectory();

@@ -117,6 +117,9 @@ protected:
     // when it loads.
     void LoadMode(const std::string& mode);
     bool ImportAtZero(const std::string& path);
+    // Whether ZEQExport is registered. In a build without it the test is marked skipped, with the
+    // reason, and goes on with its checks of the import alone (a failure among them still fails it).
+    bool ExporterRegistered();
 };
 
 // A test of the driver linked into the test itself (its own user parameters: show-UI off, the

@@ -1,10 +1,13 @@
-// Host curves exported and imported back through the module at 24 and 60 frames a second: an
-// automatic key before a step and a linear key (0 at 0 s smooth, 5 at 0.5 s step, 8 at 1 s
-// linear), with and without a steep in-tangent on the step key, unweighted and weighted, play as the
-// host first played them, within a millionth of their range; a second export and import keeps the
-// keys, their kinds and what they play.
+// Host curves exported and imported back through the module at 24 and 60 frames a second, the
+// export as the command runs it by default (its constant-key reducer on): an automatic key before a
+// step and a linear key (0 at 0 s smooth, 5 at 0.5 s step, 8 at 1 s linear), with and without a
+// steep in-tangent on the step key, and a hold leaving on a slope of its own (0 at 0, 0.3 and 0.6 s
+// linear, 9 at 0.9 s arriving with 3 a second, the key at 0.3 s reduced away), unweighted and
+// weighted, play as the host first played them, within a millionth of their range; a second export
+// and import keeps the keys, their kinds and what they play.
 #include "importtest_support.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -18,10 +21,34 @@ namespace {
 
 constexpr kLongLong kSecond = KTime::kTicksPerSecond;
 
+struct HostKey {
+    double mSeconds;
+    double mValue;
+    int mIn;
+    int mOut;
+};
+
+// A fixed in-tangent: the key, its slope per second and its length.
+struct FixedIn {
+    unsigned mKey;
+    double mSlope;
+    double mLength;
+};
+
+const std::vector<HostKey> kStep = {{0.0, 0, TFnAnimCurve::kTangentSmooth, TFnAnimCurve::kTangentSmooth},
+                                    {0.5, 5, TFnAnimCurve::kTangentStep, TFnAnimCurve::kTangentStep},
+                                    {1.0, 8, TFnAnimCurve::kTangentLinear, TFnAnimCurve::kTangentLinear}};
+const std::vector<HostKey> kHold = {{0.0, 0, TFnAnimCurve::kTangentLinear, TFnAnimCurve::kTangentLinear},
+                                    {0.3, 0, TFnAnimCurve::kTangentLinear, TFnAnimCurve::kTangentLinear},
+                                    {0.6, 0, TFnAnimCurve::kTangentLinear, TFnAnimCurve::kTangentLinear},
+                                    {0.9, 9, TFnAnimCurve::kTangentLinear, TFnAnimCurve::kTangentLinear}};
+
 struct RoundTripCase {
     const char* mName;
-    bool mSteepIn;   // the step key arrives at 40 a second, a fixed in-tangent
+    const std::vector<HostKey>& mKeys;
+    std::vector<FixedIn> mFixed;
     bool mWeighted;
+    unsigned mKeysAfter;  // the host's keys after the first trip
 };
 
 // The keys of a host curve: time, value, in and out types, locks.
@@ -49,13 +76,9 @@ protected:
         TStatus status;
         const TObject object = curve.create(standin::plug("X.translateX"), nullptr, &status);
         ASSERT_TRUE(status);
-        curve.addKey(TTime(0.0, TTime::kSeconds), 0, TFnAnimCurve::kTangentSmooth, TFnAnimCurve::kTangentSmooth);
-        curve.addKey(TTime(0.5, TTime::kSeconds), 5, TFnAnimCurve::kTangentStep, TFnAnimCurve::kTangentStep);
-        curve.addKey(TTime(1.0, TTime::kSeconds), 8, TFnAnimCurve::kTangentLinear, TFnAnimCurve::kTangentLinear);
+        for (const HostKey& k : c.mKeys) curve.addKey(TTime(k.mSeconds, TTime::kSeconds), k.mValue, k.mIn, k.mOut);
         if (c.mWeighted) curve.setIsWeighted(true);
-        if (c.mSteepIn) {
-            ASSERT_TRUE(standin::setKeyTangent(object, 1, true, 40.0, 0.5 / 3));
-        }
+        for (const FixedIn& f : c.mFixed) ASSERT_TRUE(standin::setKeyTangent(object, f.mKey, true, f.mSlope, f.mLength));
     }
     static TFnAnimCurve Curve() {
         TStatus status;
@@ -65,13 +88,14 @@ protected:
     }
     // Every frame and the middle of each from half a second before the keys to half a second
     // after, and a microsecond before, at and after each key.
-    std::vector<kLongLong> Ticks() const {
+    std::vector<kLongLong> Ticks(const RoundTripCase& c) const {
         const kLongLong frame = std::llround(kSecond / TTime::unitsPerSecond(GetParam()));
         std::vector<kLongLong> ticks;
         for (kLongLong f = -kSecond / 2 / frame; f * frame <= kSecond * 3 / 2; ++f)
             ticks.insert(ticks.end(), {f * frame, f * frame + frame / 2});
-        for (const kLongLong key : {kLongLong(0), kSecond / 2, kSecond})
-            for (const kLongLong d : {-kSecond / 1000000, kLongLong(0), kSecond / 1000000}) ticks.push_back(key + d);
+        for (const HostKey& k : c.mKeys)
+            for (const kLongLong d : {-kSecond / 1000000, kLongLong(0), kSecond / 1000000})
+                ticks.push_back(std::llround(k.mSeconds * kSecond) + d);
         return ticks;
     }
     std::vector<double> Played(const std::vector<kLongLong>& ticks) const {
@@ -86,12 +110,14 @@ protected:
         return Run("ZEQExportShowUI 0") && Run("ZEQExport -f \"" + file + "\"") && Run("file -f -new") &&
                ImportAtZero(file);
     }
-    // Where the values part by more than a millionth of the range (8) of the keys.
-    static std::string Differences(const std::vector<kLongLong>& ticks, const std::vector<double>& want,
-                                   const std::vector<double>& got) {
+    // Where the values part by more than a millionth of the range of the keys.
+    static std::string Differences(const RoundTripCase& c, const std::vector<kLongLong>& ticks,
+                                   const std::vector<double>& want, const std::vector<double>& got) {
+        double low = HUGE_VAL, high = -HUGE_VAL;
+        for (const HostKey& k : c.mKeys) low = std::min(low, k.mValue), high = std::max(high, k.mValue);
         std::string differences;
         for (std::size_t i = 0; i < ticks.size() && i < got.size(); ++i)
-            if (!(std::fabs(got[i] - want[i]) <= 8e-6))
+            if (!(std::fabs(got[i] - want[i]) <= 1e-6 * (high - low)))
                 differences += " at " + std::to_string(ticks[i]) + " ticks " + std::to_string(got[i]) + " for " +
                                std::to_string(want[i]);
         return got.size() == want.size() ? differences : "values missing";
@@ -99,23 +125,24 @@ protected:
 };
 
 TEST_P(CurveRoundTripTest, PlaysAsTheHostFirstPlayedAndSettles) {
-    std::string registered;
-    Run("exists ZEQExport", &registered);
-    if (registered != "1") GTEST_SKIP() << "a build without the exporter";
-    const RoundTripCase cases[] = {
-        {"Plain", false, false}, {"SteepIn", true, false}, {"Weighted", false, true}, {"WeightedSteepIn", true, true}};
+    if (!ExporterRegistered()) return;
+    const FixedIn steep = {1, 40.0, 0.5 / 3}, arriving = {3, 3.0, 0.1};
+    const RoundTripCase cases[] = {{"Plain", kStep, {}, false, 3},          {"SteepIn", kStep, {steep}, false, 3},
+                                   {"Weighted", kStep, {}, true, 3},        {"WeightedSteepIn", kStep, {steep}, true, 3},
+                                   {"Hold", kHold, {arriving}, false, 3},   {"WeightedHold", kHold, {arriving}, true, 3}};
     for (const RoundTripCase& c : cases) {
         SCOPED_TRACE(c.mName);
         ASSERT_TRUE(Run("file -f -new"));
         Build(c);
         if (HasFatalFailure()) return;
-        const std::vector<kLongLong> ticks = Ticks();
+        const std::vector<kLongLong> ticks = Ticks(c);
         const std::vector<double> first = Played(ticks);
         ASSERT_TRUE(ExportAndImport(std::string(c.mName) + "1")) << Log();
-        EXPECT_EQ(Differences(ticks, first, Played(ticks)), "");
+        EXPECT_EQ(Differences(c, ticks, first, Played(ticks)), "");
         const HostKeys once(Curve());
+        EXPECT_EQ(once.mKeys.size(), c.mKeysAfter);
         ASSERT_TRUE(ExportAndImport(std::string(c.mName) + "2")) << Log();
-        EXPECT_EQ(Differences(ticks, first, Played(ticks)), "");
+        EXPECT_EQ(Differences(c, ticks, first, Played(ticks)), "");
         EXPECT_EQ(HostKeys(Curve()).mKeys, once.mKeys);
     }
 }

@@ -363,8 +363,7 @@ bool ReadTranslation(const std::string& path, KFCurve (&out)[3]) {
 // channel's range, on every frame, between frames and a microsecond about each key; the file the
 // export then writes plays it too, each "next" key going out as one key again.
 TEST_P(GeneratedTakeImportTest, KeyedTakesPlayAsTheFileInTheHostAndThroughTheExport) {
-    std::string registered;
-    Run("exists ZEQExport", &registered);
+    const bool exporter = ExporterRegistered();
     const kLongLong frame = std::llround(KTime::kTicksPerSecond / TTime::unitsPerSecond(GetParam().mUnit));
     // The largest differences found, as parts of the channel's range, for the test's record.
     double worstHost = 0, worstExported = 0;
@@ -392,7 +391,7 @@ TEST_P(GeneratedTakeImportTest, KeyedTakesPlayAsTheFileInTheHostAndThroughTheExp
         }
         KFCurve exported[3];
         bool written = false;
-        if (registered == "1") {
+        if (exporter) {
             const std::string path = mDirectory + "exported.zeq";
             ASSERT_TRUE(Run("ZEQExportShowUI 0") && Run("ZEQExport -f \"" + path + "\"")) << Log();
             ASSERT_TRUE(ReadTranslation(path, exported));
@@ -446,10 +445,9 @@ TEST_P(GeneratedTakeImportTest, ALinearKeyBeforeAUserKeyGoesOutKeyForKey) {
     ASSERT_TRUE(reference.Readable());
     ASSERT_TRUE(Import(take));
     const HostTranslation host;
-    std::string registered;
-    Run("exists ZEQExport", &registered);
+    const bool exporter = ExporterRegistered();
     KFCurve exported[3];
-    if (registered == "1") {
+    if (exporter) {
         const std::string path = mDirectory + "exported.zeq";
         ASSERT_TRUE(Run("ZEQExportShowUI 0") && Run("ZEQExport -f \"" + path + "\"")) << Log();
         ASSERT_TRUE(ReadTranslation(path, exported));
@@ -465,7 +463,7 @@ TEST_P(GeneratedTakeImportTest, ALinearKeyBeforeAUserKeyGoesOutKeyForKey) {
     for (const kLongLong t : times) {
         const double want = reference.At(KTime(t))[0];
         EXPECT_NEAR(host.At(KTime(t).GetSecondDouble(), 0), want, 1e-6 * range) << "host, at " << t << " ticks";
-        if (registered == "1") {
+        if (exporter) {
             EXPECT_NEAR(exported[0].Evaluate(KTime(t)), want, 1e-6 * range) << "export, at " << t << " ticks";
         }
     }
@@ -477,9 +475,7 @@ TEST_P(GeneratedTakeImportTest, ALinearKeyBeforeAUserKeyGoesOutKeyForKey) {
 // millionth of each channel's range, on every frame, between frames, at each key and a microsecond
 // about it.
 TEST_P(GeneratedTakeImportTest, TangentsSetInTheHostGoOutAsTheHostPlaysThem) {
-    std::string registered;
-    Run("exists ZEQExport", &registered);
-    if (registered != "1") GTEST_SKIP() << "a build without the exporter";
+    if (!ExporterRegistered()) return;
     const kLongLong frame = std::llround(KTime::kTicksPerSecond / TTime::unitsPerSecond(GetParam().mUnit));
     const int kKinds[] = {TFnAnimCurve::kTangentFixed, TFnAnimCurve::kTangentFlat,   TFnAnimCurve::kTangentLinear,
                           TFnAnimCurve::kTangentStep,  TFnAnimCurve::kTangentSmooth, TFnAnimCurve::kTangentClamped};

@@ -127,12 +127,10 @@ protected:
         ASSERT_TRUE(status) << Log();
     }
     double Host(kLongLong t) const { return mHost.evaluate(TTime(double(t) / double(kSecond), TTime::kSeconds)); }
-    // The host's curve written by the export and read back by the SDK; false (nothing checked) in a
-    // build without the exporter.
+    // The host's curve written by the export and read back by the SDK; false (the test marked
+    // skipped, nothing checked) in a build without the exporter.
     bool Exported(KFCurve& written) {
-        std::string registered;
-        Run("exists ZEQExport", &registered);
-        if (registered != "1") return false;
+        if (!ExporterRegistered()) return false;
         const std::string exported = mDirectory + "exported.zeq";
         const bool ran = Run("ZEQExportShowUI 0") && Run("ZEQExport -f \"" + exported + "\"");
         EXPECT_TRUE(ran) << Log();
@@ -194,14 +192,13 @@ TEST_P(NextKeyImportTest, TheWorkedExamplePlaysTheNextValueFromTheFirstFrame) {
 }
 
 TEST_P(NextKeyImportTest, EveryCasePlaysAsTheFileAndExportsSo) {
-    std::string registered;
-    Run("exists ZEQExport", &registered);
+    const bool exporter = ExporterRegistered();
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.mName);
         Import(c.mKeys);
         if (HasFatalFailure()) return;
         EXPECT_EQ(Differences([this](kLongLong t) { return Host(t); }), "");
-        if (registered != "1") continue;  // a build without the exporter
+        if (!exporter) continue;
         const std::string exported = mDirectory + "exported.zeq";
         ASSERT_TRUE(Run("ZEQExportShowUI 0") && Run("ZEQExport -f \"" + exported + "\"")) << Log();
         KFCurve written;
@@ -212,8 +209,7 @@ TEST_P(NextKeyImportTest, EveryCasePlaysAsTheFileAndExportsSo) {
 
 // The worked values of automatic keys beside a "next" key, in the host and in the file it exports.
 TEST_P(NextKeyImportTest, AutomaticKeysBesideANextKeyPlayTheFilesSlopes) {
-    std::string registered;
-    Run("exists ZEQExport", &registered);
+    const bool exporter = ExporterRegistered();
     const auto worked = {std::make_tuple(kCases[8], 0.25, 2.625), std::make_tuple(kCases[9], 1.25, 5.5625)};
     for (const auto& [c, seconds, want] : worked) {
         SCOPED_TRACE(c.mName);
@@ -222,7 +218,7 @@ TEST_P(NextKeyImportTest, AutomaticKeysBesideANextKeyPlayTheFilesSlopes) {
         const kLongLong t = std::llround(seconds * kSecond);
         EXPECT_NEAR(mFileCurve.Evaluate(KTime(t)), want, 1e-6);
         EXPECT_NEAR(Host(t), want, 1e-6);
-        if (registered != "1") continue;
+        if (!exporter) continue;
         const std::string exported = mDirectory + "exported.zeq";
         ASSERT_TRUE(Run("ZEQExportShowUI 0") && Run("ZEQExport -f \"" + exported + "\"")) << Log();
         KFCurve written;
