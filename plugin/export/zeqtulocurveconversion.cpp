@@ -130,8 +130,13 @@ std::vector<HostKey> ReadKeys(const TFnAnimCurve& host, unsigned count) {
 
 // ---- Seconds into ticks ----------------------------------------------------------------------
 
-// A tick's seconds as every reader of a Zeq time takes them (KTime::GetSecondDouble).
-double SecondsOf(Tick tick) { return static_cast<double>(tick) / static_cast<double>(kTicksPerSecond); }
+// A tick's seconds as every reader of a Zeq time takes them (KTime::GetSecondDouble); a tick count
+// within 64 bits goes to a double the faster way, rounded alike.
+double SecondsOf(Tick tick) {
+    const bool narrow = tick >= KTime::kMinusInfiniteTicks && tick <= KTime::kInfiniteTicks;
+    const double ticks = narrow ? static_cast<double>(static_cast<kLongLong>(tick)) : static_cast<double>(tick);
+    return ticks / static_cast<double>(kTicksPerSecond);
+}
 
 // The first tick whose seconds are at or after the given ones (|seconds| within kReachSeconds): from
 // a guess, widened until it brackets the tick, then halved.
@@ -165,13 +170,14 @@ HostFrames FramesOf(int curveType) {
     return frames;
 }
 
-// Where a host key stands: the ticks whose seconds are the key's, [mFirst, mLast] (mLast below
-// mFirst where none has them, as for a time typed in: mFirst is then the first tick after it). A key
-// whose seconds are a host frame's stands on that frame's tick alone, far along too, where the
-// seconds of the frame's tick may be a neighbour's. mHeld: the time is within what a Zeq time holds.
+// Where a host key stands: from mFirst, the first tick whose seconds are at or after the key's
+// (mExact: its seconds are the key's). A key whose seconds are a host frame's (mOnFrame) and no tick's
+// (far along, where the seconds of the frame's tick may be a neighbour's) stands from the frame's tick
+// where that comes first, so that the frame plays it as the host does. mHeld: the time is within what
+// a Zeq time holds.
 struct KeyTicks {
     Tick mFirst = 0;
-    Tick mLast = -1;
+    bool mExact = false;
     bool mOnFrame = false;
     bool mHeld = false;
 };
@@ -180,13 +186,10 @@ KeyTicks TicksOf(double seconds, const HostFrames& frames) {
     KeyTicks at;
     if (!(std::fabs(seconds) <= kReachSeconds)) return at;
     const double frame = std::nearbyint(seconds * frames.mPerSecond);
-    if (frames.mTicks > 0 && TTime(frame, frames.mUnit).seconds() == seconds) {
-        at.mFirst = at.mLast = static_cast<Tick>(frame) * frames.mTicks;
-        at.mOnFrame = true;
-    } else {
-        at.mFirst = FirstTickFrom(seconds);
-        at.mLast = FirstTickFrom(std::nextafter(seconds, HUGE_VAL)) - 1;
-    }
+    at.mOnFrame = frames.mTicks > 0 && TTime(frame, frames.mUnit).seconds() == seconds;
+    at.mFirst = FirstTickFrom(seconds);
+    at.mExact = SecondsOf(at.mFirst) == seconds;
+    if (at.mOnFrame && !at.mExact) at.mFirst = std::min(at.mFirst, static_cast<Tick>(frame) * frames.mTicks);
     at.mHeld = at.mFirst >= kFirstTick && at.mFirst <= kLastTick;
     return at;
 }
@@ -273,12 +276,12 @@ bool IsNextPair(const std::vector<HostKey>& keys, const std::vector<KeyTicks>& t
     return ticks[i + 1].mFirst - ticks[i].mFirst <= window && keys[i + 1].mValue == keys[i + 2].mValue;
 }
 
-// A "next" key takes the next value after its tick: the last of its ticks, so that the next value
-// plays from none of them. Where the step key stands on one of the host's frames, the import moved
-// the key back from there: it goes out just before the frame, the latest tick that plays the next
-// value on the frame.
-Tick NextKeyTick(const KeyTicks& key, const KeyTicks& step) {
-    const Tick own = key.mLast >= key.mFirst ? key.mLast : key.mFirst;
+// A "next" key takes the next value after its tick: the last of the ticks whose seconds are its own
+// (far along, many ticks share them), so that the next value plays from none of them. Where the step
+// key stands on one of the host's frames, the import moved the key back from there: it goes out just
+// before the frame, the latest tick that plays the next value on the frame.
+Tick NextKeyTick(double seconds, const KeyTicks& key, const KeyTicks& step) {
+    const Tick own = key.mExact ? FirstTickFrom(std::nextafter(seconds, HUGE_VAL)) - 1 : key.mFirst;
     return step.mOnFrame && step.mFirst - 1 > own ? step.mFirst - 1 : own;
 }
 
@@ -318,7 +321,7 @@ std::vector<PlannedKey> PlanKeys(const std::vector<HostKey>& keys, const std::ve
         const double arriving = ArrivingSlope(keys[i], plan.empty(), afterHold);
         if (pair) {
             key.mForm = kNextForm;
-            key.mTick = NextKeyTick(ticks[i], ticks[i + 1]);
+            key.mTick = NextKeyTick(keys[i].mSeconds, ticks[i], ticks[i + 1]);
         } else {
             key.mForm = i + 1 == span.mEnd ? LastKeyForm(keys[i])
                                            : InnerKeyForm(keys[i], keys[i + 1], arriving, scale);

@@ -218,8 +218,7 @@ TEST_F(TransformExportTest, WhatACurveCannotKeepIsSaidInTheLogAndToTheUser) {
     EXPECT_EQ(Count(shown, "t_translateX"), 0) << shown;
     EXPECT_EQ(node->GetCurrentTakeNode()->GetTranslationX()->KeyGetCount(), 2);
     EXPECT_EQ(node->GetCurrentTakeNode()->GetTranslationY()->KeyGetCount(), 3);
-    EXPECT_EQ(node->GetCurrentTakeNode()->GetTranslationY()->KeyGetPtr(2)->GetTime().Get(),
-              199699919LL * KTime::kTicksPerSecond);
+    EXPECT_EQ(node->GetCurrentTakeNode()->GetTranslationY()->KeyGetPtr(2)->GetTime().GetSecondDouble(), 199699919.0);
 }
 
 // The driver's curve calls take the export sampling rate of the user parameters when asked to
