@@ -1,7 +1,11 @@
-// Host animation curves into Zeq curves: the key copy, each segment the host plays one Zeq segment
-// (sampling on the period grid for the host's own shapes alone), key times taken back to the ticks
-// the host's seconds stand for, and the constant key reduction. Keys are reserved once and written
-// in place.
+// Host animation curves into Zeq curves. A curve flows through this file in one order: the host's
+// keys are read once, one record per key (ReadKeys); each key's seconds become ticks in one place
+// (TicksOf), integer ticks from there on, and the keys no Zeq time holds are left out; each key's form
+// is planned from the records (a hold, a line, or a cubic with the slopes the host plays), then its
+// tick (PlanKeys); the keys are written (WriteKeys); later passes mend what only the written curve
+// shows (automatic keys, arriving slopes); the constant key reducer runs last. Sampling on a grid
+// (SampleOnGrid) stands apart, for a caller that asks for samples. What cannot go out as the host
+// plays it is said in the export's log and where the user sees the command's warnings.
 #include "plugin/export/zeqtulocurveconversion.h"
 
 #include <algorithm>
@@ -16,6 +20,7 @@
 #include "io/zeqlogfile.h"
 #include "plugin/zeqtulouserparams.h"
 #include "plugin/zeqtuloutility.h"
+#include "tplugin.h"
 
 using namespace zeqsdk_400;
 
@@ -25,17 +30,13 @@ const double kRadiansToDegrees = 57.29577951308232;
 const double kEpsilon = 2.220446049250313e-16;
 const double kDefaultRate = 30.0;
 const unsigned int kExportApplyCstKeyRed = 16;
-
-// The in- and out-tangent types of every key, read once: the test and the copy both need them.
-struct TangentTypes {
-    std::vector<unsigned char> mIn, mOut;
-    TangentTypes(const TFnAnimCurve& host, unsigned count) : mIn(count), mOut(count) {
-        for (unsigned i = 0; i < count; ++i) {
-            mIn[i] = static_cast<unsigned char>(host.inTangentType(i));
-            mOut[i] = static_cast<unsigned char>(host.outTangentType(i));
-        }
-    }
-};
+using Tick = __int128;
+constexpr Tick kTicksPerSecond = KTime::kTicksPerSecond;
+// The ticks a Zeq time holds (the two outermost stand for the infinities).
+constexpr Tick kFirstTick = KTime::kMinusInfiniteTicks + 1;
+constexpr Tick kLastTick = KTime::kInfiniteTicks - 1;
+// Beyond this many seconds from 0 no tick holds a key.
+const double kReachSeconds = 2.0e8;
 
 // Host tangent type numbers.
 enum : int { kGlobal = 0, kFixed = 1, kLinear = 2, kFlat = 3, kSmooth = 4, kStep = 5, kSlow = 6, kFast = 7,
@@ -60,6 +61,8 @@ const Channel kTransformChannels[9] = {
     {"rotateZ", "R", "Z", kRadiansToDegrees},
 };
 
+// ---- Reading: one record per host key ---------------------------------------------------------
+
 // What one UI unit of a tangent's x and y is worth: seconds per UI time unit, and the curve's
 // internal value unit per UI unit of its kind (angle, distance, or none). Driven-key curves (4 to
 // 7) have the driver's value on their x, not time.
@@ -70,79 +73,268 @@ struct TangentUnits {
 
 double UsableFactor(double factor) { return std::isfinite(factor) && factor > 0 ? factor : 1.0; }
 
+bool IsTimed(int curveType) { return curveType < 4 || curveType > 7; }
+
 TangentUnits UnitsOf(int curveType) {
     TangentUnits units;
-    const bool timed = curveType < 4 || curveType > 7;
-    if (timed) units.mSecondsPerX = 1.0 / UsableFactor(TTime(1.0, TTime::kSeconds).as(TTime::uiUnit()));
+    if (IsTimed(curveType)) units.mSecondsPerX = 1.0 / UsableFactor(TTime(1.0, TTime::kSeconds).as(TTime::uiUnit()));
     const int kind = curveType >= 0 && curveType < 8 ? curveType % 4 : 3;
     if (kind == 0) units.mInternalPerY = UsableFactor(TAngle(1.0, TAngle::uiUnit()).asRadians());
     if (kind == 1) units.mInternalPerY = UsableFactor(TDistance(1.0, TDistance::uiUnit()).asCentimeters());
     return units;
 }
 
-// A host tangent as a slope (internal value per second) and an extent (seconds). An x of
-// (nearly) 0 counts as 1, so the slope stays finite.
-struct Tangent {
-    double mSlope = 0;
+// One host key as the host plays it: slopes in internal value per second, handle lengths in seconds
+// (a weighted tangent's x is three handles).
+struct HostKey {
     double mSeconds = 0;
+    double mValue = 0;
+    int mIn = kSmooth;
+    int mOut = kSmooth;
+    bool mLocked = true;
+    double mInSlope = 0, mOutSlope = 0;
+    double mInLength = 0, mOutLength = 0;
 };
 
-Tangent ReadTangent(const TFnAnimCurve& host, unsigned index, bool in, const TangentUnits& units) {
-    float x = 0, y = 0;
-    host.getTangent(index, x, y, in);
-    double dx = x, dy = y;
-    if (!std::isfinite(dx) || std::fabs(dx) <= kEpsilon) dx = 1;
-    if (!std::isfinite(dy)) dy = 0;
-    Tangent tangent;
-    tangent.mSeconds = dx * units.mSecondsPerX;
-    tangent.mSlope = dy * units.mInternalPerY / tangent.mSeconds;
-    return tangent;
+// The host plays global, slow and fast sides as smooth ones: the slope its neighbours give, a third of
+// the segment long.
+int PlayedKind(int type) { return type == kGlobal || type == kSlow || type == kFast ? kSmooth : type; }
+
+// A tangent of no usable x (none, or a weighted one of no length) has no slope to give: 0.
+void ReadSide(const TFnAnimCurve& host, unsigned i, bool in, const TangentUnits& units, double& slope,
+              double& length) {
+    double x = 0, y = 0;
+    host.getTangent(i, x, y, in);
+    const bool usable = std::isfinite(x) && std::isfinite(y) && std::fabs(x) > kEpsilon;
+    slope = usable ? y / x * units.mInternalPerY / units.mSecondsPerX : 0.0;
+    length = usable ? x * units.mSecondsPerX / 3.0 : 0.0;
 }
 
-// The host's tangents of every key, in and out, read once: the copy reads each several times.
-struct HostTangents {
-    std::vector<Tangent> mIn, mOut;
-    HostTangents(const TFnAnimCurve& host, unsigned count, const TangentUnits& units) : mIn(count), mOut(count) {
-        for (unsigned i = 0; i < count; ++i) {
-            mIn[i] = ReadTangent(host, i, true, units);
-            mOut[i] = ReadTangent(host, i, false, units);
-        }
+// The key's input as the host keeps it (seconds on a timed curve): a time handed back in UI units
+// would have gone through a product and a quotient.
+std::vector<HostKey> ReadKeys(const TFnAnimCurve& host, unsigned count) {
+    const TangentUnits units = UnitsOf(host.animCurveType());
+    std::vector<HostKey> keys(count);
+    for (unsigned i = 0; i < count; ++i) {
+        HostKey& key = keys[i];
+        key.mSeconds = host.unitlessInput(i);
+        key.mValue = host.value(i);
+        key.mIn = PlayedKind(host.inTangentType(i));
+        key.mOut = PlayedKind(host.outTangentType(i));
+        key.mLocked = host.tangentsLocked(i);
+        ReadSide(host, i, true, units, key.mInSlope, key.mInLength);
+        ReadSide(host, i, false, units, key.mOutSlope, key.mOutLength);
     }
+    return keys;
+}
+
+// ---- Seconds into ticks ----------------------------------------------------------------------
+
+// A tick's seconds as every reader of a Zeq time takes them (KTime::GetSecondDouble); a tick count
+// within 64 bits goes to a double the faster way, rounded alike.
+double SecondsOf(Tick tick) {
+    const bool narrow = tick >= KTime::kMinusInfiniteTicks && tick <= KTime::kInfiniteTicks;
+    const double ticks = narrow ? static_cast<double>(static_cast<kLongLong>(tick)) : static_cast<double>(tick);
+    return ticks / static_cast<double>(kTicksPerSecond);
+}
+
+// The first tick whose seconds are at or after the given ones (|seconds| within kReachSeconds): from
+// a guess, widened until it brackets the tick, then halved.
+Tick FirstTickFrom(double seconds) {
+    Tick high = static_cast<Tick>(std::ceil(static_cast<long double>(seconds) * kTicksPerSecond));
+    for (Tick step = 1; SecondsOf(high) < seconds; step *= 2) high += step;
+    Tick low = high - 1;
+    for (Tick step = 1; SecondsOf(low) >= seconds; step *= 2) low -= step;
+    while (high - low > 1) {
+        const Tick middle = low + (high - low) / 2;
+        (SecondsOf(middle) >= seconds ? high : low) = middle;
+    }
+    return high;
+}
+
+// The host's frames in ticks (none on a driven-key curve, or where a frame is no whole number of
+// ticks).
+struct HostFrames {
+    int mUnit = TTime::kSeconds;
+    double mPerSecond = 0;
+    Tick mTicks = 0;
 };
 
-// The nearest tick: a host time that came from a whole tick count (an imported key) is a double a
-// hair below it as often as above, and truncation would move such a key one tick back each pass.
-KTime Ticks(double seconds) {
-    KTime time;
-    time.SetSecondDouble(seconds);
-    const double ticks = seconds * static_cast<double>(KTime::kTicksPerSecond);
-    if (std::isfinite(ticks) && std::fabs(ticks) < 9.0e18) time.Set(std::llround(ticks));
-    return time;
+HostFrames FramesOf(int curveType) {
+    HostFrames frames;
+    frames.mUnit = TTime::uiUnit();
+    frames.mPerSecond = ZeqTuloUtility::TimeUnitRatio();
+    const double ticks = static_cast<double>(kTicksPerSecond) / frames.mPerSecond;
+    const bool whole = std::isfinite(ticks) && ticks >= 1.0 && ticks < 1e15 && ticks == std::floor(ticks);
+    if (IsTimed(curveType) && whole) frames.mTicks = static_cast<Tick>(ticks);
+    return frames;
 }
 
-KTime KeyTime(const TFnAnimCurve& host, unsigned index) { return Ticks(host.time(index).as(TTime::kSeconds)); }
+// Where a host key stands: from mFirst, the first tick whose seconds are at or after the key's
+// (mExact: its seconds are the key's). A key whose seconds are a host frame's (mOnFrame) and no tick's
+// (far along, where the seconds of the frame's tick may be a neighbour's) stands from the frame's tick
+// where that comes first, so that the frame plays it as the host does. mHeld: the time is within what
+// a Zeq time holds.
+struct KeyTicks {
+    Tick mFirst = 0;
+    bool mExact = false;
+    bool mOnFrame = false;
+    bool mHeld = false;
+};
 
-// A weight x / (3 dt) as the curve's weight setters take it; 1/3 when it cannot be formed. The
-// file keeps weights in whole steps of 1/9999 and the setter truncates: the weight is handed half a
-// step above the nearest step, so that it keeps that step (a weight read from a file and written
-// again keeps its step instead of losing one to rounding on each pass).
-float WeightOf(double seconds, double dt) {
-    const double weight = seconds / (3.0 * dt);
-    if (!(dt > 0) || !std::isfinite(weight)) return KFCURVE_DEFAULT_WEIGHT;
-    const double steps = std::floor(weight * KFCURVE_WEIGHT_DIVIDER + 0.5);
-    return static_cast<float>((steps + 0.5) / KFCURVE_WEIGHT_DIVIDER);
+KeyTicks TicksOf(double seconds, const HostFrames& frames) {
+    KeyTicks at;
+    if (!(std::fabs(seconds) <= kReachSeconds)) return at;
+    const double frame = std::nearbyint(seconds * frames.mPerSecond);
+    at.mOnFrame = frames.mTicks > 0 && TTime(frame, frames.mUnit).seconds() == seconds;
+    at.mFirst = FirstTickFrom(seconds);
+    at.mExact = SecondsOf(at.mFirst) == seconds;
+    if (at.mOnFrame && !at.mExact) at.mFirst = std::min(at.mFirst, static_cast<Tick>(frame) * frames.mTicks);
+    at.mHeld = at.mFirst >= kFirstTick && at.mFirst <= kLastTick;
+    return at;
 }
 
-// Slow and fast tangents are shapes of the host's own, which no Zeq key holds: a curve with one on a
-// side that shapes a segment (an in-tangent anywhere, as the host reads it at either end too) is
-// sampled. Every other segment the host plays is a cubic between the two slopes (a Bezier with their
-// lengths, weighted), or holds, or runs straight, and is copied key for key.
-bool NeedsSampling(const TangentTypes& types, unsigned count) {
-    const auto sampled = [](int type) { return type == kSlow || type == kFast; };
-    for (unsigned i = 0; i < count; ++i)
-        if (sampled(types.mIn[i]) || (i + 1 < count && sampled(types.mOut[i]))) return true;
-    return false;
+// ---- Each key's form and tick ----------------------------------------------------------------
+
+// How one host key goes out: interpolation, tangent (or constant) mode and the slope leaving it.
+struct KeyForm {
+    unsigned int mInterpolation = KFCURVE_INTERPOLATION_CUBIC;
+    unsigned int mMode = KFCURVE_TANGEANT_AUTO;
+    double mRight = 0;
+};
+const KeyForm kHoldForm{KFCURVE_INTERPOLATION_CONSTANT, KFCURVE_CONSTANT_STANDARD, 0};
+const KeyForm kNextForm{KFCURVE_INTERPOLATION_CONSTANT, KFCURVE_CONSTANT_NEXT, 0};
+const KeyForm kLineForm{KFCURVE_INTERPOLATION_LINEAR, KFCURVE_TANGEANT_AUTO, 0};
+
+// A user key holding the host's slope leaving it, broken where the slope arriving at it (see
+// ArrivingSlope) and the one leaving differ in floats, as the file holds them, or where the host's
+// fixed tangents are unlocked: setting one slope of an unbroken key sets the other too.
+KeyForm UserForm(const HostKey& key, double arriving, double scale) {
+    const bool differ = static_cast<float>(arriving * scale) != static_cast<float>(key.mOutSlope * scale);
+    const bool unlocked = key.mOut == kFixed && !key.mLocked;
+    return {KFCURVE_INTERPOLATION_CUBIC, differ || unlocked ? KFCURVE_TANGEANT_USER_BREAK : KFCURVE_TANGEANT_USER,
+            key.mOutSlope};
 }
+
+// The last key shapes no segment of its own (its out-side plays nothing): it goes out as its
+// out-tangent names it (a clamped or smooth one an automatic key, as the import writes an automatic
+// last key clamped; a fixed one broken as the host's lock says), so that a key read from a file comes
+// back as it was.
+KeyForm LastKeyForm(const HostKey& key) {
+    switch (key.mOut) {
+    case kFixed:
+        return {KFCURVE_INTERPOLATION_CUBIC, key.mLocked ? KFCURVE_TANGEANT_USER : KFCURVE_TANGEANT_USER_BREAK,
+                key.mOutSlope};
+    case kLinear: return kLineForm;
+    case kFlat: return {KFCURVE_INTERPOLATION_CUBIC, KFCURVE_TANGEANT_USER, 0};
+    case kStep: return kHoldForm;
+    default: return {};
+    }
+}
+
+// Whether the host arrives at the next key along the line from this one: a linear in-tangent, or one
+// whose slope is that line's within a millionth (a clamped or smooth last key), which a linear key
+// plays exactly (a cubic in floats would round the values of a small move on a large one).
+bool ArrivesStraight(const HostKey& key, const HostKey& next) {
+    if (next.mIn == kLinear) return true;
+    const double dt = next.mSeconds - key.mSeconds;
+    if (!(dt > 0)) return false;
+    const double chord = (next.mValue - key.mValue) / dt;
+    return std::fabs(next.mInSlope - chord) <= 1e-6 * std::fabs(chord);
+}
+
+// A key with a segment after it: held by a step, straight along a line, else a cubic between the
+// slopes of its two sides: an automatic key where it leaves smooth (kept so only where it plays the
+// host's slopes: AutomaticKeysIntoUserKeys), else a user key.
+KeyForm InnerKeyForm(const HostKey& key, const HostKey& next, double arriving, double scale) {
+    if (key.mOut == kStep) return kHoldForm;
+    if (key.mOut == kLinear && ArrivesStraight(key, next)) return kLineForm;
+    if (key.mOut == kSmooth) return {};
+    return UserForm(key, arriving, scale);
+}
+
+// The slope the curve arrives at a key with: none at the first key (its out-slope stands for it), 0
+// after a hold (as a Zeq curve reads the left slope of a key after a constant one), else the host's
+// in-slope.
+double ArrivingSlope(const HostKey& key, bool first, bool afterHold) {
+    return first ? key.mOutSlope : afterHold ? 0.0 : key.mInSlope;
+}
+
+// The import keeps a constant key taking the next key's value as two host keys: the key holding its
+// own value and, ten nanoseconds on, a step key holding the next key's. Such a pair goes out as that
+// one key again, so that no slope reads the jump between them.
+constexpr Tick kStepPairTicks = KTime::kTicksPerSecond / 100000000;
+
+// How far a host time near a tick may come back from the tick the import gave it: the host keeps
+// seconds in a double, whose last bits the way there and back loses (none near the start of the time
+// line, some thirty ticks 700,000 s on).
+Tick HostRoundingTicks(Tick t) { return static_cast<Tick>(std::ldexp(std::fabs(static_cast<double>(t)), -50)); }
+
+bool IsNextPair(const std::vector<HostKey>& keys, const std::vector<KeyTicks>& ticks, unsigned i, unsigned end) {
+    if (i + 2 >= end || keys[i].mOut != kStep || keys[i + 1].mOut != kStep) return false;
+    const Tick window = kStepPairTicks + 2 + 2 * HostRoundingTicks(ticks[i + 1].mFirst);
+    return ticks[i + 1].mFirst - ticks[i].mFirst <= window && keys[i + 1].mValue == keys[i + 2].mValue;
+}
+
+// A "next" key takes the next value after its tick: the last of the ticks whose seconds are its own
+// (far along, many ticks share them), so that the next value plays from none of them. Where the step
+// key stands on one of the host's frames, the import moved the key back from there: it goes out just
+// before the frame, the latest tick that plays the next value on the frame.
+Tick NextKeyTick(double seconds, const KeyTicks& key, const KeyTicks& step) {
+    const Tick own = key.mExact ? FirstTickFrom(std::nextafter(seconds, HUGE_VAL)) - 1 : key.mFirst;
+    return step.mOnFrame && step.mFirst - 1 > own ? step.mFirst - 1 : own;
+}
+
+// One key to write: the host key it stands for, its form and its tick.
+struct PlannedKey {
+    unsigned mHost = 0;
+    KeyForm mForm;
+    Tick mTick = 0;
+};
+
+// The keys a Zeq time holds, [mBegin, mEnd) of the host's (the others lie at either end).
+struct HeldSpan {
+    unsigned mBegin = 0, mEnd = 0;
+};
+
+HeldSpan HeldKeys(const std::vector<KeyTicks>& ticks) {
+    HeldSpan span;
+    const unsigned count = static_cast<unsigned>(ticks.size());
+    while (span.mBegin < count && !ticks[span.mBegin].mHeld) ++span.mBegin;
+    span.mEnd = span.mBegin;
+    while (span.mEnd < count && ticks[span.mEnd].mHeld) ++span.mEnd;
+    return span;
+}
+
+// Each key's form, then its tick: a step's keys and the keys a step runs into on the first tick the
+// host plays them from, as every key not in "next" mode. A key whose tick is not after the one before
+// (far along, where keys come closer than a tick) is left out.
+std::vector<PlannedKey> PlanKeys(const std::vector<HostKey>& keys, const std::vector<KeyTicks>& ticks, HeldSpan span,
+                                 double scale) {
+    std::vector<PlannedKey> plan;
+    plan.reserve(span.mEnd - span.mBegin);
+    for (unsigned i = span.mBegin; i < span.mEnd; ++i) {
+        PlannedKey key;
+        key.mHost = i;
+        const bool pair = IsNextPair(keys, ticks, i, span.mEnd);
+        const bool afterHold = !plan.empty() && plan.back().mForm.mInterpolation == KFCURVE_INTERPOLATION_CONSTANT;
+        const double arriving = ArrivingSlope(keys[i], plan.empty(), afterHold);
+        if (pair) {
+            key.mForm = kNextForm;
+            key.mTick = NextKeyTick(keys[i].mSeconds, ticks[i], ticks[i + 1]);
+        } else {
+            key.mForm = i + 1 == span.mEnd ? LastKeyForm(keys[i])
+                                           : InnerKeyForm(keys[i], keys[i + 1], arriving, scale);
+            key.mTick = ticks[i].mFirst;
+        }
+        if (!plan.empty() && key.mTick <= plan.back().mTick) continue;
+        plan.push_back(key);
+        if (pair) ++i;
+    }
+    return plan;
+}
+
+// ---- The write -------------------------------------------------------------------------------
 
 // The key every write starts from: cubic, weight mode 0, weights a third, velocities 0. Copying
 // it and setting the rest gives what KFCurveKey::Set gives, without encoding the weights per key
@@ -157,186 +349,126 @@ const KFCurveKey& BlankKey() {
     return blank;
 }
 
-void WriteKey(KFCurveKey* key, KTime time, float value, unsigned int interpolation, unsigned int tangentMode,
-              float right, float nextLeft) {
+void WriteKey(KFCurveKey* key, KTime time, float value, const KeyForm& form, float right, float nextLeft) {
     *key = BlankKey();
     key->SetTime(time);
     key->SetValue(value);
-    key->SetInterpolation(interpolation);
-    key->SetTangeantMode(tangentMode);
+    key->SetInterpolation(form.mInterpolation);
+    key->SetTangeantMode(form.mMode);
     key->SetDataFloat(KFCURVEKEY_RIGHT_DERIVATIVE, right);
     key->SetDataFloat(KFCURVEKEY_NEXT_LEFT_DERIVATIVE, nextLeft);
 }
 
-void SetSample(KFCurve& curve, int index, KTime time, double value) {
-    WriteKey(curve.KeyGetPtr(index), time, static_cast<float>(value), KFCURVE_INTERPOLATION_CUBIC,
-             KFCURVE_TANGEANT_AUTO, 0.0f, 0.0f);
-}
-
-// The sample grid over [first, last]: the first grid point (truncated quotient) and the number of
-// points from there up to and including the first one at or after last. 0 when the count does not
-// fit a curve.
-struct Grid {
-    KTime mStart;
-    KTime mPeriod;
-    long long mCount = 0;
+// What the copy could not hold, said once per curve.
+struct CurveNotes {
+    long long mLeftOut = 0;
+    long long mClippedWeights = 0;
 };
 
-Grid GridOver(KTime first, KTime last, double rate) {
-    Grid grid;
-    grid.mPeriod = Ticks(1.0 / rate);
-    if (grid.mPeriod.Get() <= 0) return grid;
-    grid.mStart = (first / grid.mPeriod) * grid.mPeriod;
-    const __int128 period = grid.mPeriod.Get();
-    const __int128 reach = static_cast<__int128>(last.Get()) - grid.mStart.Get() + period;
-    const __int128 count = reach > 0 ? (reach + period - 1) / period : 0;
-    grid.mCount = count <= 0x7FFFFFFF ? static_cast<long long>(count) : 0;
-    return grid;
+// A handle's length over its segment (a difference of ticks) as the curve's weight setters take it.
+// The file keeps weights in whole steps of 1/9999 and the setter truncates: the weight is handed half
+// a step above the nearest step, so that it keeps that step (a weight read from a file and written
+// again keeps its step instead of losing one to rounding on each pass). A length no weight holds is
+// counted and made the nearest one that does.
+float WeightOf(double length, Tick span, CurveNotes& notes) {
+    const double weight = length * static_cast<double>(kTicksPerSecond) / static_cast<double>(span);
+    if (!(weight >= 1e-4 && weight <= static_cast<double>(KFCURVE_MAX_WEIGHT))) ++notes.mClippedWeights;
+    const double steps = std::floor(std::min(std::max(weight, 0.0), 1.0) * KFCURVE_WEIGHT_DIVIDER + 0.5);
+    return static_cast<float>((steps + 0.5) / KFCURVE_WEIGHT_DIVIDER);
 }
 
-// Samples the host curve on the grid; false, curve untouched, when the samples cannot be held.
-bool Sample(const TFnAnimCurve& host, unsigned count, KFCurve& curve, double scale, double rate) {
-    const Grid grid = GridOver(KeyTime(host, 0), KeyTime(host, count - 1), rate);
-    const int samples = static_cast<int>(grid.mCount);
-    if (samples <= 0 || !curve.InitBuffers(samples)) return false;
-    curve.KeyModifyBegin(samples);
-    KTime time = grid.mStart;
-    for (int i = 0; i < samples; ++i, time += grid.mPeriod)
-        SetSample(curve, i, time, host.evaluate(TTime(time.GetSecondDouble(), TTime::kSeconds)) * scale);
-    curve.KeyModifyEnd(samples);
-    return true;
+// Only a fixed side has a length of its own; the others span a third of their segment.
+void WriteWeights(KFCurve& curve, int j, const HostKey& key, const HostKey& next, Tick span, CurveNotes& notes) {
+    const float right = key.mOut == kFixed ? WeightOf(key.mOutLength, span, notes) : KFCURVE_DEFAULT_WEIGHT;
+    const float left = next.mIn == kFixed ? WeightOf(next.mInLength, span, notes) : KFCURVE_DEFAULT_WEIGHT;
+    curve.KeySetRightTangeantWeight(j, right);
+    curve.KeySetLeftTangeantWeight(j + 1, left);
 }
 
-// The import keeps a constant key taking the next key's value as two host keys: the key holding its
-// own value and, ten nanoseconds on, a step key holding the next key's. Such a pair goes out as that
-// one key again, so that no slope reads the jump between them.
-constexpr kLongLong kStepPairTicks = KTime::kTicksPerSecond / 100000000;
-
-// How far a host time near t may come back from the tick the import gave it, beyond the half tick
-// of its rounding: the host keeps seconds in a double, whose last bits the way there and back loses
-// (none near the start of the time line, some thirty ticks 700,000 s on, thousands at its ends).
-kLongLong HostRoundingTicks(KTime t) {
-    return static_cast<kLongLong>(std::ldexp(std::fabs(static_cast<double>(t.Get())), -50));
-}
-
-// The host's frame (one of its time unit) in ticks; 0 where ticks cannot hold one.
-kLongLong HostFrameTicks() {
-    const double ticks = static_cast<double>(KTime::kTicksPerSecond) / ZeqTuloUtility::TimeUnitRatio();
-    return std::isfinite(ticks) && ticks >= 1.0 && ticks < 9.0e18 ? std::llround(ticks) : 0;
-}
-
-// Where a host key stands in ticks. The host keeps seconds, which far along the time line many ticks
-// share: the key stands at every tick whose seconds are the key's ([mFirst, mLast], empty where none
-// has them, as for a time the user typed), and nearest to its seconds at mNearest.
-struct Instant {
-    kLongLong mNearest = 0;
-    kLongLong mFirst = 1;
-    kLongLong mLast = 0;
-};
-
-Instant InstantOf(double seconds) {
-    Instant at;
-    const long double exact = static_cast<long double>(seconds) * KTime::kTicksPerSecond;
-    if (!(std::fabs(exact) < 9.0e18L)) {
-        at.mNearest = Ticks(seconds).Get();
-        return at;
+// The curve is sized once to the planned keys, which are written in place; the slope arriving at the
+// next key is the host's in-slope there.
+void WriteKeys(const std::vector<PlannedKey>& plan, const std::vector<HostKey>& keys, bool weighted, double scale,
+               KFCurve& curve, CurveNotes& notes) {
+    const int count = static_cast<int>(plan.size());
+    curve.KeyModifyBegin(count);
+    curve.KeyModifyEnd(count);
+    curve.KeyModifyBegin();
+    for (int j = 0; j < count; ++j) {
+        const HostKey& key = keys[plan[j].mHost];
+        const HostKey* next = j + 1 < count ? &keys[plan[j + 1].mHost] : nullptr;
+        const float nextLeft = next ? static_cast<float>(next->mInSlope * scale) : 0.0f;
+        const KTime time(static_cast<kLongLong>(plan[j].mTick));
+        WriteKey(curve.KeyGetPtr(j), time, static_cast<float>(key.mValue * scale), plan[j].mForm,
+                 static_cast<float>(plan[j].mForm.mRight * scale), nextLeft);
+        if (weighted && next) WriteWeights(curve, j, key, *next, plan[j + 1].mTick - plan[j].mTick, notes);
     }
-    at.mNearest = std::llround(exact);
-    const auto secondsOf = [](kLongLong t) { return KTime(t).GetSecondDouble(); };
-    // Mostly (near the start of the time line) one tick or none has these seconds: its neighbours
-    // tell.
-    const double nearest = secondsOf(at.mNearest);
-    const bool below = nearest < seconds || secondsOf(at.mNearest - 1) < seconds;
-    const bool above = nearest > seconds || secondsOf(at.mNearest + 1) > seconds;
-    if (below && above) {
-        if (nearest == seconds) at.mFirst = at.mLast = at.mNearest;
-        return at;
-    }
-    // Every tick with these seconds lies within a few of the seconds' last bits.
-    const double bit = std::nextafter(std::fabs(seconds), HUGE_VAL) - std::fabs(seconds);
-    const kLongLong reach = static_cast<kLongLong>(4 * bit * static_cast<double>(KTime::kTicksPerSecond)) + 4;
-    // The first tick in [low, high] whose seconds pass the test (seconds only grow with ticks), else
-    // high + 1.
-    const auto firstWhere = [&](auto&& test) {
-        kLongLong low = at.mNearest - reach, high = at.mNearest + reach + 1;
-        while (low < high) {
-            const kLongLong middle = low + (high - low) / 2;
-            if (test(secondsOf(middle)))
-                high = middle;
-            else
-                low = middle + 1;
-        }
-        return low;
-    };
-    at.mFirst = firstWhere([seconds](double s) { return s >= seconds; });
-    at.mLast = firstWhere([seconds](double s) { return s > seconds; }) - 1;
-    return at;
+    curve.KeyModifyEnd();
 }
 
-enum class Side { kFirst, kNearest, kLast };
+// ---- Later passes ----------------------------------------------------------------------------
 
-// The tick a key goes out at: of the ticks it stands at, the side that plays as the host over all of
-// them: where a step runs from the key (or up to it), its first, so that the key's own value plays
-// from there; for a "next" key, which takes the next value after its time, its last; else (the curve
-// running on through the key) the nearest.
-kLongLong TickOf(const Instant& at, Side side) {
-    if (at.mFirst > at.mLast) return at.mNearest;
-    switch (side) {
-    case Side::kFirst: return at.mFirst;
-    case Side::kLast: return at.mLast;
-    default: return std::min(std::max(at.mNearest, at.mFirst), at.mLast);
+bool IsAutomatic(const KFCurveKey& key) {
+    return key.GetInterpolation() == KFCURVE_INTERPOLATION_CUBIC && (key.GetTangeantMode() & KFCURVE_TANGEANT_AUTO);
+}
+
+// An automatic key's slopes come from the keys around it: only the whole written curve gives them.
+void SetAutomaticSlopes(KFCurve& curve) {
+    for (int i = 0; i < curve.KeyGetCount(); ++i) {
+        if (!IsAutomatic(*curve.KeyGetPtr(i))) continue;
+        curve.KeySetLeftAuto(i, 0.0f);
+        curve.KeySetRightAuto(i, 0.0f);
     }
 }
 
-bool StepsToNextValue(const TFnAnimCurve& host, const TangentTypes& types, unsigned i, unsigned count, KTime time,
-                      KTime next) {
-    if (i + 2 >= count || types.mOut[i] != kStep || types.mOut[i + 1] != kStep) return false;
-    // The gap, give or take the rounding of both times.
-    const kLongLong window = kStepPairTicks + 2 + 2 * HostRoundingTicks(next);
-    return (next - time).Get() <= window && host.value(i + 1) == host.value(i + 2);
+double ChordOf(const KFCurve& curve, int j, int k) {
+    const KFCurveKey& a = *curve.KeyGetPtr(j);
+    const KFCurveKey& b = *curve.KeyGetPtr(k);
+    return (static_cast<double>(b.GetValue()) - a.GetValue()) / (b.GetTime() - a.GetTime()).GetSecondDouble();
 }
 
-// Where the step key stands on one of the host's frames, the import moved the key back to the gap
-// before it from where it was, up to the frame: it goes out just before the step's first tick, the
-// latest time that plays the next value on the frame (a tick before it near the start of the time
-// line, where a key a tick before a frame comes back where it was). A step whose seconds are no
-// tick's (an edited one) counts as on a frame within their rounding.
-KTime NextKeyTime(kLongLong key, const Instant& step, kLongLong frame) {
-    if (frame <= 0) return KTime(key);
-    __int128 before = 0;
-    bool onFrame = false;
-    if (step.mFirst <= step.mLast) {
-        __int128 below = step.mFirst / frame;
-        if (below * frame < step.mFirst) ++below;
-        onFrame = below * frame <= step.mLast;
-        before = static_cast<__int128>(step.mFirst) - 1;
-    } else {
-        const kLongLong t = step.mNearest;
-        __int128 past = static_cast<__int128>(t) % frame;
-        if (past < 0) past += frame;
-        const __int128 nearest = past <= frame / 2 ? t - past : t - past + frame;
-        const __int128 off = nearest > t ? nearest - t : t - nearest;
-        onFrame = off <= HostRoundingTicks(KTime(t)) && nearest <= KTime::kInfiniteTicks;
-        before = nearest - 1;
+// Whether automatic key i plays the host's slopes on the sides that shape a cubic, within a millionth
+// of the slopes around it (those it takes the mean of).
+bool PlaysTheHostsSlopes(KFCurve& curve, int i, const HostKey& key, double scale) {
+    const int count = curve.KeyGetCount();
+    const auto near = [](double a, double b, double size) { return std::fabs(a - b) <= 1e-6 * size + 1e-30; };
+    const double size = std::fabs(i > 0 ? ChordOf(curve, i - 1, i) : 0.0) +
+                        std::fabs(i + 1 < count ? ChordOf(curve, i, i + 1) : 0.0);
+    const bool inShapes = i > 0 && curve.KeyGetPtr(i - 1)->GetInterpolation() == KFCURVE_INTERPOLATION_CUBIC;
+    const bool in = !inShapes || near(curve.KeyGetLeftDerivative(i), key.mInSlope * scale, size);
+    return in && (i + 1 == count || near(curve.KeyGetRightDerivative(i), key.mOutSlope * scale, size));
+}
+
+// An automatic key takes the mean of the slopes of its two segments, the host's smooth key the line
+// between its neighbours: the same where the neighbours are evenly spaced, far apart beside a key
+// close to it (a step key ten nanoseconds on). An automatic key that does not play the host's slopes
+// turns into a user key holding them (broken where they differ).
+void AutomaticKeysIntoUserKeys(const std::vector<PlannedKey>& plan, const std::vector<HostKey>& keys, double scale,
+                               KFCurve& curve) {
+    const int count = curve.KeyGetCount();
+    std::vector<int> turned;
+    for (int i = 0; i < count; ++i)
+        if (IsAutomatic(*curve.KeyGetPtr(i)) && !PlaysTheHostsSlopes(curve, i, keys[plan[i].mHost], scale))
+            turned.push_back(i);
+    for (const int i : turned) {
+        const HostKey& key = keys[plan[i].mHost];
+        const bool afterHold = i > 0 && curve.KeyGetPtr(i - 1)->GetInterpolation() == KFCURVE_INTERPOLATION_CONSTANT;
+        const float in = static_cast<float>(ArrivingSlope(key, i == 0, afterHold) * scale);
+        const float out = static_cast<float>(key.mOutSlope * scale);
+        curve.KeyGetPtr(i)->SetTangeantMode(in == out ? KFCURVE_TANGEANT_USER : KFCURVE_TANGEANT_USER_BREAK);
+        if (i + 1 < count) curve.KeySetRightDerivative(i, out);
+        if (i > 0) curve.KeySetLeftDerivative(i, in);
     }
-    return KTime(onFrame && before > key ? static_cast<kLongLong>(before) : key);
 }
 
-// A side whose slope the host works out from the keys around it, as a Zeq automatic key does.
-bool AutomaticSide(int type) { return type == kSmooth || type == kGlobal; }
-
-// The slope arriving at key i + 1 (not cubic) from the automatic key i, as that key's parameter. The
-// parameter is read against the slopes on either side of key i + 1 and held in a float: beside a
-// steep one (a step key ten nanoseconds on) it cannot give the slope back, and key i goes out a user
-// key holding the slopes it has.
+// The slope arriving at key i + 1 (not cubic) from the automatic key i is held as that key's
+// parameter, read against the slopes on either side of key i + 1 and kept in a float: beside a steep
+// one (a step key ten nanoseconds on) it cannot give the slope back, and key i goes out a user key
+// holding the slopes it has.
 void KeepArrivingSlope(KFCurve& curve, int i, float slope) {
     curve.KeySetLeftDerivative(i + 1, slope);
-    const KFCurveKey& key = *curve.KeyGetPtr(i);
-    const KFCurveKey& next = *curve.KeyGetPtr(i + 1);
-    const double chord =
-        (static_cast<double>(next.GetValue()) - key.GetValue()) / (next.GetTime() - key.GetTime()).GetSecondDouble();
-    const double scale = std::max(std::fabs(static_cast<double>(slope)), std::fabs(chord));
-    if (std::fabs(curve.KeyGetLeftDerivative(i + 1) - static_cast<double>(slope)) <= 1e-6 * scale) return;
+    const double chord = ChordOf(curve, i, i + 1);
+    const double size = std::max(std::fabs(static_cast<double>(slope)), std::fabs(chord));
+    if (std::fabs(curve.KeyGetLeftDerivative(i + 1) - static_cast<double>(slope)) <= 1e-6 * size) return;
     const float left = curve.KeyGetLeftDerivative(i), right = curve.KeyGetRightDerivative(i);
     curve.KeyGetPtr(i)->SetTangeantMode(KFCURVE_TANGEANT_USER_BREAK);
     // A cubic key before holds the slope arriving at key i, read as key i's mode says.
@@ -346,193 +478,34 @@ void KeepArrivingSlope(KFCurve& curve, int i, float slope) {
     curve.KeySetLeftDerivative(i + 1, slope);
 }
 
-// How one host key goes out: interpolation, tangent (or constant) mode and the slope leaving it.
-struct KeyForm {
-    unsigned int mInterpolation = KFCURVE_INTERPOLATION_CUBIC;
-    unsigned int mMode = KFCURVE_TANGEANT_AUTO;
-    double mRight = 0;
-};
-
-// The last key shapes no segment of its own: it goes out as its out-tangent names it (a clamped or
-// smooth one an automatic key, as the import writes an automatic last key clamped), so that a key
-// read from a file comes back as it was; an automatic one is kept so only where the host arrives at
-// it with the slope its keys give (AutomaticKeysPlayTheHostsSlopes).
-KeyForm LastKeyForm(const TFnAnimCurve& host, const TangentTypes& types, const HostTangents& tangents, unsigned i) {
-    KeyForm form;
-    switch (types.mOut[i]) {
-    case kFixed:
-        form.mMode = host.tangentsLocked(i) ? KFCURVE_TANGEANT_USER : KFCURVE_TANGEANT_USER_BREAK;
-        form.mRight = tangents.mOut[i].mSlope;
-        break;
-    case kLinear: form.mInterpolation = KFCURVE_INTERPOLATION_LINEAR; break;
-    case kFlat: form.mMode = KFCURVE_TANGEANT_USER; break;
-    case kStep:
-        form.mInterpolation = KFCURVE_INTERPOLATION_CONSTANT;
-        form.mMode = KFCURVE_CONSTANT_STANDARD;
-        break;
-    default: break;
-    }
-    return form;
-}
-
-// Whether the host arrives at key i + 1 along the line from key i: a linear in-tangent, or one whose
-// slope is that line's (a clamped or smooth last key), which a linear key plays exactly (a cubic in
-// floats would round the values of a small move on a large one).
-bool ArrivesStraight(const TFnAnimCurve& host, const TangentTypes& types, const HostTangents& tangents, unsigned i) {
-    if (types.mIn[i + 1] == kLinear) return true;
-    const double dt = host.time(i + 1).as(TTime::kSeconds) - host.time(i).as(TTime::kSeconds);
-    if (!(dt > 0)) return false;
-    const double chord = (host.value(i + 1) - host.value(i)) / dt;
-    return std::fabs(tangents.mIn[i + 1].mSlope - chord) <= 1e-6 * std::fabs(chord);
-}
-
-// A key with a segment after it. The segment is the host's: held by a step, straight between two
-// linear sides, else a cubic between the slopes of its two sides. Where the key leaves with the slope
-// its neighbours give (smooth), it goes out an automatic key, kept so only where it plays the host's
-// slopes on both sides (AutomaticKeysPlayTheHostsSlopes); else a user key holding the host's slopes,
-// broken where its two sides differ. inShapes: the key's in-side shapes the segment before it (that
-// segment is a cubic of the copy).
-KeyForm InnerKeyForm(const TFnAnimCurve& host, const TangentTypes& types, const HostTangents& tangents, unsigned i,
-                     bool inShapes, double scale) {
-    const int out = types.mOut[i];
-    if (out == kStep) return {KFCURVE_INTERPOLATION_CONSTANT, KFCURVE_CONSTANT_STANDARD, 0};
-    if (out == kLinear && ArrivesStraight(host, types, tangents, i))
-        return {KFCURVE_INTERPOLATION_LINEAR, KFCURVE_TANGEANT_AUTO, 0};
-    if (AutomaticSide(out)) return {};
-    KeyForm form;
-    form.mRight = tangents.mOut[i].mSlope;
-    // A fixed key is broken as the host's lock says (its two slopes are kept apart either way).
-    if (out == kFixed)
-        form.mMode = host.tangentsLocked(i) ? KFCURVE_TANGEANT_USER : KFCURVE_TANGEANT_USER_BREAK;
-    else if (inShapes && static_cast<float>(tangents.mIn[i].mSlope * scale) != static_cast<float>(form.mRight * scale))
-        form.mMode = KFCURVE_TANGEANT_USER_BREAK;
-    else
-        form.mMode = KFCURVE_TANGEANT_USER;
-    return form;
-}
-
-// An automatic key takes the mean of the slopes of its two segments, the host's smooth key the line
-// between its neighbours: the same where the neighbours are evenly spaced (as keys read from a file
-// mostly are), and far apart beside a key close to it (a step key ten nanoseconds on). An automatic
-// key whose slopes (where they shape a cubic segment) are not the host's, within their rounding in
-// floats, goes out a user key holding the host's.
-void AutomaticKeysPlayTheHostsSlopes(const HostTangents& tangents, KFCurve& curve, int written,
-                                     const std::vector<unsigned>& hostIndex, double scale) {
-    const auto near = [](double a, double b, double size) { return std::fabs(a - b) <= 1e-6 * size + 1e-30; };
-    const auto slope = [&curve](int j, int k) {
-        const KFCurveKey& a = *curve.KeyGetPtr(j);
-        const KFCurveKey& b = *curve.KeyGetPtr(k);
-        return (static_cast<double>(b.GetValue()) - a.GetValue()) / (b.GetTime() - a.GetTime()).GetSecondDouble();
-    };
-    std::vector<int> wrong;
-    for (int i = 0; i < written; ++i) {
-        const KFCurveKey* key = curve.KeyGetPtr(i);
-        if (key->GetInterpolation() != KFCURVE_INTERPOLATION_CUBIC || !(key->GetTangeantMode() & KFCURVE_TANGEANT_AUTO))
-            continue;
-        const unsigned h = hostIndex[static_cast<std::size_t>(i)];
-        // The mean's two slopes, as large as the slopes here get.
-        const double size =
-            std::fabs(i > 0 ? slope(i - 1, i) : 0.0) + std::fabs(i + 1 < written ? slope(i, i + 1) : 0.0);
-        const bool inShapes = i > 0 && curve.KeyGetPtr(i - 1)->GetInterpolation() == KFCURVE_INTERPOLATION_CUBIC;
-        const bool in = !inShapes || near(curve.KeyGetLeftDerivative(i), tangents.mIn[h].mSlope * scale, size);
-        const bool out =
-            i + 1 == written || near(curve.KeyGetRightDerivative(i), tangents.mOut[h].mSlope * scale, size);
-        if (!in || !out) wrong.push_back(i);
-    }
-    for (const int i : wrong) {
-        const unsigned h = hostIndex[static_cast<std::size_t>(i)];
-        const float in = static_cast<float>(tangents.mIn[h].mSlope * scale);
-        const float out = static_cast<float>(tangents.mOut[h].mSlope * scale);
-        curve.KeyGetPtr(i)->SetTangeantMode(in == out || i == 0 ? KFCURVE_TANGEANT_USER : KFCURVE_TANGEANT_USER_BREAK);
-        if (i + 1 < written) curve.KeySetRightDerivative(i, out);
-        if (i > 0) curve.KeySetLeftDerivative(i, in);
-    }
-}
-
-void CopyKeys(const TFnAnimCurve& host, const TangentTypes& types, unsigned count, int curveType, KFCurve& curve,
-              double scale) {
-    if (!curve.InitBuffers(static_cast<int>(count))) return;
-    const HostTangents tangents(host, count, UnitsOf(curveType));
-    const bool weighted = host.isWeighted();
-    const kLongLong frame = HostFrameTicks();
-    std::vector<Instant> instants(count);
-    for (unsigned i = 0; i < count; ++i) instants[i] = InstantOf(host.time(i).as(TTime::kSeconds));
-    const int reserved = static_cast<int>(count);
-    curve.KeyModifyBegin(reserved);
-    curve.KeyModifyEnd(reserved);
-    curve.KeyModifyBegin();
-    int written = 0;
-    // The written keys whose next key's arriving slope was read from the host.
-    std::vector<bool> arrivingRead(count, false);
-    // The host key each written key stands for.
-    std::vector<unsigned> hostIndex(count, 0);
-    const auto previous = [&]() -> const KFCurveKey* { return written > 0 ? curve.KeyGetPtr(written - 1) : nullptr; };
-    for (unsigned i = 0; i < count; ++i) {
-        const bool last = i + 1 == count;
-        if (!last && StepsToNextValue(host, types, i, count, KTime(instants[i].mNearest),
-                                      KTime(instants[i + 1].mNearest))) {
-            const KTime time = NextKeyTime(TickOf(instants[i], Side::kLast), instants[i + 1], frame);
-            // Host times beyond the tick range collapse onto one another: the first of them stays.
-            if (written > 0 && time <= previous()->GetTime()) continue;
-            WriteKey(curve.KeyGetPtr(written), time, static_cast<float>(host.value(i) * scale),
-                     KFCURVE_INTERPOLATION_CONSTANT, KFCURVE_CONSTANT_NEXT, 0.0f, 0.0f);
-            hostIndex[static_cast<std::size_t>(written)] = i;
-            ++written;
-            ++i;
-            continue;
-        }
-        const bool inShapes = written > 0 && previous()->GetInterpolation() == KFCURVE_INTERPOLATION_CUBIC;
-        const KeyForm form = last ? LastKeyForm(host, types, tangents, i)
-                                  : InnerKeyForm(host, types, tangents, i, inShapes, scale);
-        const bool stepAround = form.mInterpolation == KFCURVE_INTERPOLATION_CONSTANT ||
-                                (written > 0 && previous()->GetInterpolation() == KFCURVE_INTERPOLATION_CONSTANT &&
-                                 previous()->GetConstantMode() == KFCURVE_CONSTANT_STANDARD);
-        const KTime time(TickOf(instants[i], stepAround ? Side::kFirst : Side::kNearest));
-        if (written > 0 && time <= previous()->GetTime()) continue;
-        hostIndex[static_cast<std::size_t>(written)] = i;
-        double nextLeft = 0;
-        float nextLeftWeight = KFCURVE_DEFAULT_WEIGHT;
-        double dt = 0;
-        if (!last) {
-            dt = KTime(instants[i + 1].mNearest).GetSecondDouble() - time.GetSecondDouble();
-            const Tangent& in = tangents.mIn[i + 1];
-            nextLeft = in.mSlope;
-            nextLeftWeight = WeightOf(in.mSeconds, dt);
-            arrivingRead[static_cast<std::size_t>(written)] = true;
-        }
-        WriteKey(curve.KeyGetPtr(written), time, static_cast<float>(host.value(i) * scale), form.mInterpolation,
-                 form.mMode, static_cast<float>(form.mRight * scale), static_cast<float>(nextLeft * scale));
-        if (weighted) {
-            // Only a fixed out-tangent has a length of its own; the others span a third.
-            const bool fixed = types.mOut[i] == kFixed;
-            curve.KeySetRightTangeantWeight(
-                written, fixed && !last ? WeightOf(tangents.mOut[i].mSeconds, dt) : KFCURVE_DEFAULT_WEIGHT);
-            if (!last) curve.KeySetLeftTangeantWeight(written + 1, nextLeftWeight);
-        }
-        ++written;
-    }
-    curve.KeyModifyEnd();
-    if (written < reserved) {
-        curve.KeyModifyBegin();
-        curve.KeyModifyEnd(written);
-    }
-    for (int i = 0; i < written; ++i) {
-        const KFCurveKey* key = curve.KeyGetPtr(i);
-        if (key->GetInterpolation() == KFCURVE_INTERPOLATION_CUBIC && (key->GetTangeantMode() & KFCURVE_TANGEANT_AUTO)) {
-            curve.KeySetLeftAuto(i, 0.0f);
-            curve.KeySetRightAuto(i, 0.0f);
-        }
-    }
-    AutomaticKeysPlayTheHostsSlopes(tangents, curve, written, hostIndex, scale);
-    // After an automatic key a key that is not cubic takes its arriving slope from the automatic
-    // key's parameter: the slope read from the host goes there as that parameter.
-    for (int i = 0; i + 1 < written; ++i) {
-        const KFCurveKey* key = curve.KeyGetPtr(i);
-        if (arrivingRead[static_cast<std::size_t>(i)] && key->GetInterpolation() == KFCURVE_INTERPOLATION_CUBIC &&
-            (key->GetTangeantMode() & KFCURVE_TANGEANT_AUTO) &&
+// After an automatic key, a key that is not cubic takes its arriving slope from the automatic key's
+// parameter: the host's in-slope goes there as that parameter.
+void KeepArrivingSlopes(const std::vector<PlannedKey>& plan, const std::vector<HostKey>& keys, double scale,
+                        KFCurve& curve) {
+    for (int i = 0; i + 1 < curve.KeyGetCount(); ++i) {
+        if (IsAutomatic(*curve.KeyGetPtr(i)) &&
             curve.KeyGetPtr(i + 1)->GetInterpolation() != KFCURVE_INTERPOLATION_CUBIC)
-            KeepArrivingSlope(curve, i, key->GetDataFloat(KFCURVEKEY_NEXT_LEFT_DERIVATIVE));
+            KeepArrivingSlope(curve, i, static_cast<float>(keys[plan[i + 1].mHost].mInSlope * scale));
     }
+}
+
+// ---- The copy, the reduction and what is said ------------------------------------------------
+
+CurveNotes CopyKeys(const TFnAnimCurve& host, unsigned count, double scale, KFCurve& curve) {
+    CurveNotes notes;
+    const std::vector<HostKey> keys = ReadKeys(host, count);
+    const HostFrames frames = FramesOf(host.animCurveType());
+    std::vector<KeyTicks> ticks(count);
+    for (unsigned i = 0; i < count; ++i) ticks[i] = TicksOf(keys[i].mSeconds, frames);
+    const HeldSpan span = HeldKeys(ticks);
+    const std::vector<PlannedKey> plan = PlanKeys(keys, ticks, span, scale);
+    notes.mLeftOut = static_cast<long long>(count) - static_cast<long long>(plan.size());
+    if (!curve.InitBuffers(static_cast<int>(plan.size()))) return notes;
+    WriteKeys(plan, keys, host.isWeighted(), scale, curve, notes);
+    SetAutomaticSlopes(curve);
+    AutomaticKeysIntoUserKeys(plan, keys, scale, curve);
+    KeepArrivingSlopes(plan, keys, scale, curve);
+    return notes;
 }
 
 void Reduce(KFCurve& curve, const ZeqTuloCurveOptions& options) {
@@ -542,16 +515,67 @@ void Reduce(KFCurve& curve, const ZeqTuloCurveOptions& options) {
     reducer.Apply(curve);
 }
 
-std::string Number(double value) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%g", value);
-    return text;
+// A warning in the export's log and where the user sees the command's warnings.
+void Warn(const TFnAnimCurve& host, const ZeqTuloCurveOptions& options, const std::string& text) {
+    const std::string said = std::string(host.name().asChar()) + ": " + text;
+    if (options.mLog) *options.mLog += ("ZEQ Export Warning: " + said).c_str();
+    TPxCommand::displayWarning(TString(("ZEQExport: " + said).c_str()));
+}
+
+void SayNotes(const TFnAnimCurve& host, const ZeqTuloCurveOptions& options, const CurveNotes& notes) {
+    if (notes.mLeftOut > 0)
+        Warn(host, options,
+             std::to_string(notes.mLeftOut) +
+                 " keys left out: a Zeq file holds times within 199699919 s of 0, a tick (1/46186158000 s) apart.");
+    if (notes.mClippedWeights > 0)
+        Warn(host, options,
+             std::to_string(notes.mClippedWeights) +
+                 " weighted tangents of a length that no Zeq weight holds (0.0001 to 0.99 of its segment) made the "
+                 "nearest it holds.");
+}
+
+// ---- Sampling, for a caller that asks for samples --------------------------------------------
+
+// The samples over the keys' span at the rate: from the grid point at or before the first key
+// (truncated quotient) up to and including the first one at or after the last; false, curve
+// untouched, when the keys lie beyond what a Zeq time holds or the samples beyond what a curve holds.
+bool SampleOnGrid(const TFnAnimCurve& host, unsigned count, double scale, double rate, KFCurve& curve) {
+    const HostFrames none;
+    const KeyTicks first = TicksOf(host.unitlessInput(0), none), last = TicksOf(host.unitlessInput(count - 1), none);
+    const Tick period = FirstTickFrom(1.0 / rate);
+    if (!first.mHeld || !last.mHeld || period <= 0) return false;
+    const Tick start = first.mFirst / period * period;
+    const Tick samples = (last.mFirst - start + period) / period + ((last.mFirst - start) % period != 0);
+    if (samples <= 0 || samples > 0x7FFFFFFF || !curve.InitBuffers(static_cast<int>(samples))) return false;
+    const int n = static_cast<int>(samples);
+    curve.KeyModifyBegin(n);
+    for (int i = 0; i < n; ++i) {
+        const Tick tick = start + i * period;
+        WriteKey(curve.KeyGetPtr(i), KTime(static_cast<kLongLong>(tick)),
+                 static_cast<float>(host.evaluate(TTime(SecondsOf(tick), TTime::kSeconds)) * scale), KeyForm{}, 0.0f,
+                 0.0f);
+    }
+    curve.KeyModifyEnd(n);
+    return true;
 }
 
 KFCurve* ChannelCurve(KFCurveNode& node, const char* channel, const char* axis) {
     KFCurveNode* channelNode = node.FindRecursive(channel);
     KFCurveNode* axisNode = channelNode ? channelNode->FindRecursive(axis) : nullptr;
     return axisNode ? axisNode->FCurveGet() : nullptr;
+}
+
+// The curve driving the transform's plug into the curve of channel / axis under node; nothing when
+// the plug, its curve or the channel is missing.
+void SetChannelCurve(const TFnTransform& transform, const Channel& c, KFCurveNode& node, bool sample,
+                     const ZeqTuloCurveOptions& options) {
+    TStatus status;
+    const TPlug plug = transform.findPlug(TString(c.mPlug), &status);
+    if (!status || plug.isNull()) return;
+    const TFnAnimCurve host(plug, &status);
+    if (!status) return;
+    KFCurve* curve = ChannelCurve(node, c.mChannel, c.mAxis);
+    if (curve) ZeqTuloSetFCurve(host, *curve, sample, c.mScale, options);
 }
 
 }  // namespace
@@ -566,7 +590,7 @@ ZeqTuloCurveOptions ZeqTuloCurveOptions::FromUserParams() {
 
 void ZeqTuloCurveOptions::SetSamplingRate(double rate) {
     mAskedRate = rate;
-    mRateReplaced = !(std::isfinite(rate) && rate > 0 && Ticks(1.0 / rate).Get() > 0);
+    mRateReplaced = !(std::isfinite(rate) && rate > 0 && rate <= static_cast<double>(KTime::kTicksPerSecond));
     mSamplingRate = mRateReplaced ? kDefaultRate : rate;
 }
 
@@ -578,89 +602,17 @@ const char* ZeqTuloCurveOptions::RateWarning() const {
     return text;
 }
 
-void ZeqTuloSetFCurve(const TFnAnimCurve& host, KFCurve& curve, bool force, double scale,
+void ZeqTuloSetFCurve(const TFnAnimCurve& host, KFCurve& curve, bool sample, double scale,
                       const ZeqTuloCurveOptions& options) {
     const unsigned count = host.numKeys();
     if (count == 0) return;
-    const int curveType = host.animCurveType();
-    const TangentTypes types(host, count);
-    const bool ownShapes = !force && NeedsSampling(types, count);
     // Samples beyond what a curve can hold: the keys themselves are the closest the curve gets.
-    if (!(force || ownShapes) || !Sample(host, count, curve, scale, options.mSamplingRate))
-        CopyKeys(host, types, count, curveType, curve, scale);
-    else if (ownShapes && options.mLog)
-        *options.mLog += ("ZEQ Export Warning: " + std::string(host.name().asChar()) +
-                          ": slow or fast tangents, which no Zeq key holds: the curve is sampled at " +
-                          Number(options.mSamplingRate) + " keys a second.")
-                             .c_str();
+    if (!sample || !SampleOnGrid(host, count, scale, options.mSamplingRate, curve))
+        SayNotes(host, options, CopyKeys(host, count, scale, curve));
     Reduce(curve, options);
 }
 
-void ZeqTuloSetFCurve(const TFnTransform& transform, const char* plugName, KFCurveNode& node, const char* channel,
-                      const char* axis, bool force, double scale, const ZeqTuloCurveOptions& options) {
-    TStatus status;
-    const TPlug plug = transform.findPlug(TString(plugName), &status);
-    if (!status || plug.isNull()) return;
-    const TFnAnimCurve host(plug, &status);
-    if (!status) return;
-    KFCurve* curve = ChannelCurve(node, channel, axis);
-    if (curve) ZeqTuloSetFCurve(host, *curve, force, scale, options);
-}
-
-void ZeqTuloConvertTuloCurve(const TFnTransform& transform, KFCurveNode& node, bool force,
+void ZeqTuloConvertTuloCurve(const TFnTransform& transform, KFCurveNode& node, bool sample,
                              const ZeqTuloCurveOptions& options) {
-    for (const Channel& c : kTransformChannels)
-        ZeqTuloSetFCurve(transform, c.mPlug, node, c.mChannel, c.mAxis, force, c.mScale, options);
-}
-
-void ZeqTuloSetRotationFCurve(const TFnTransform& transform, KFCurveNode& node, TEulerRotation::RotationOrder order,
-                              const ZeqTuloCurveOptions& options) {
-    static const char* const kPlugs[3] = {"rotateX", "rotateY", "rotateZ"};
-    static const char* const kAxes[3] = {"X", "Y", "Z"};
-    TPlug plugs[3];
-    TFnAnimCurve hosts[3];
-    bool driven[3] = {false, false, false};
-    KFCurve* curves[3] = {nullptr, nullptr, nullptr};
-    bool any = false;
-    KTime first, last;
-    for (int a = 0; a < 3; ++a) {
-        TStatus status;
-        plugs[a] = transform.findPlug(TString(kPlugs[a]), &status);
-        if (status && !plugs[a].isNull()) {
-            const TFnAnimCurve attached(plugs[a], &status);
-            driven[a] = status;
-            if (driven[a]) hosts[a] = attached;
-        }
-        KFCurveNode* axisNode = node.FindRecursive(kAxes[a]);
-        curves[a] = axisNode ? axisNode->FCurveGet() : nullptr;
-        const unsigned count = driven[a] ? hosts[a].numKeys() : 0;
-        if (count == 0) continue;
-        const KTime f = KeyTime(hosts[a], 0), l = KeyTime(hosts[a], count - 1);
-        if (!any || f < first) first = f;
-        if (!any || l > last) last = l;
-        any = true;
-    }
-    if (!any) return;
-    const Grid grid = GridOver(first, last, options.mSamplingRate);
-    const int samples = static_cast<int>(grid.mCount);
-    if (samples <= 0) return;
-    for (KFCurve*& curve : curves)
-        if (curve && !curve->InitBuffers(samples)) curve = nullptr;
-    // An axis no curve drives keeps the plug's own value.
-    double still[3] = {0, 0, 0};
-    for (int a = 0; a < 3; ++a)
-        if (!driven[a] && !plugs[a].isNull()) plugs[a].getValue(still[a]);
-    for (KFCurve* curve : curves)
-        if (curve) curve->KeyModifyBegin(samples);
-    KTime time = grid.mStart;
-    for (int i = 0; i < samples; ++i, time += grid.mPeriod) {
-        const TTime at(time.GetSecondDouble(), TTime::kSeconds);
-        TEulerRotation rotation(0, 0, 0, order);
-        for (int a = 0; a < 3; ++a) rotation[a] = driven[a] ? hosts[a].evaluate(at) : still[a];
-        const TEulerRotation xyz = rotation.reorder(TEulerRotation::kXYZ);
-        for (int a = 0; a < 3; ++a)
-            if (curves[a]) SetSample(*curves[a], i, time, xyz[a] * kRadiansToDegrees);
-    }
-    for (KFCurve* curve : curves)
-        if (curve) curve->KeyModifyEnd(samples);
+    for (const Channel& c : kTransformChannels) SetChannelCurve(transform, c, node, sample, options);
 }

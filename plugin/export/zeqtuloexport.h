@@ -117,12 +117,8 @@ public:
 
     // ---- Animation curves (zeqtuloexport_curves.cpp)
     ZeqTuloCurveOptions CurveOptions() const;
-    void SetFCurve(TFnAnimCurve& hostCurve, zeqsdk_400::KFCurve& curve, bool force, double factor);
-    void SetFCurve(const TFnTransform& transform, const char* plugName, zeqsdk_400::KFCurveNode& curveNode,
-                   const char* channel, const char* axis, bool force, double factor);
-    void ConvertTuloCurve(const TFnTransform& transform, zeqsdk_400::KFCurveNode& curveNode, bool force);
-    void SetRotationFCurve(const TFnTransform& transform, zeqsdk_400::KFCurveNode& rotationNode,
-                           TEulerRotation::RotationOrder order);
+    void SetFCurve(TFnAnimCurve& hostCurve, zeqsdk_400::KFCurve& curve, bool sample, double factor);
+    void ConvertTuloCurve(const TFnTransform& transform, zeqsdk_400::KFCurveNode& curveNode, bool sample);
 
     // ---- User properties (zeqtuloexport_userproperties.cpp)
     void AddUserProperties(ZeqTuloNode* node);

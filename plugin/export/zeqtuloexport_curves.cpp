@@ -12,20 +12,10 @@ ZeqTuloCurveOptions ZeqTuloExport::CurveOptions() const {
     return options;
 }
 
-void ZeqTuloExport::SetFCurve(TFnAnimCurve& hostCurve, KFCurve& curve, bool force, double factor) {
-    ZeqTuloSetFCurve(hostCurve, curve, force, factor, CurveOptions());
+void ZeqTuloExport::SetFCurve(TFnAnimCurve& hostCurve, KFCurve& curve, bool sample, double factor) {
+    ZeqTuloSetFCurve(hostCurve, curve, sample, factor, CurveOptions());
 }
 
-void ZeqTuloExport::SetFCurve(const TFnTransform& transform, const char* plugName, KFCurveNode& curveNode,
-                              const char* channel, const char* axis, bool force, double factor) {
-    ZeqTuloSetFCurve(transform, plugName, curveNode, channel, axis, force, factor, CurveOptions());
-}
-
-void ZeqTuloExport::ConvertTuloCurve(const TFnTransform& transform, KFCurveNode& curveNode, bool force) {
-    ZeqTuloConvertTuloCurve(transform, curveNode, force, CurveOptions());
-}
-
-void ZeqTuloExport::SetRotationFCurve(const TFnTransform& transform, KFCurveNode& rotationNode,
-                                      TEulerRotation::RotationOrder order) {
-    ZeqTuloSetRotationFCurve(transform, rotationNode, order, CurveOptions());
+void ZeqTuloExport::ConvertTuloCurve(const TFnTransform& transform, KFCurveNode& curveNode, bool sample) {
+    ZeqTuloConvertTuloCurve(transform, curveNode, sample, CurveOptions());
 }

@@ -1,6 +1,6 @@
-// Host curves into Zeq curves: every pair of tangent kinds copied key for key as the host plays it
-// (slow and fast ones sampled), the sample grid, slopes of the keys' own, weights, key times far
-// along the time line, the unit conversion of tangents and the mends for odd curves.
+// Host curves into Zeq curves: every pair of tangent kinds copied key for key as the host plays it,
+// the sample grid asked for, slopes of the keys' own, the tolerances that choose a key's form, weights,
+// key times far along the time line, the unit conversion of tangents and the mends for odd curves.
 #include "zeqtulo_test_support.h"
 
 #include <algorithm>
@@ -103,46 +103,45 @@ TEST_F(CurveConversionTest, LinearPairCopiesAsLinearKeys) {
     EXPECT_FLOAT_EQ(mCurve.Evaluate(KTime::OneSecond() / KTime(2)), 2.0f);
 }
 
-// Key pairs and whether they force sampling: two keys at 0 s and 1 s give 2 copied keys, which play
-// as the host, or 11 samples at 10 per second (slow and fast tangents alone).
+// Key pairs: two keys at 0 s and 1 s give 2 copied keys, which play as the host (slow and fast
+// tangents too, which the host plays as smooth ones).
 struct PairCase {
     const char* name;
     std::vector<HostKey> keys;
-    bool sampled;
 };
 
 class CurvePairTest : public CurveConversionTest, public ::testing::WithParamInterface<PairCase> {};
 
-TEST_P(CurvePairTest, CopiesOrSamples) {
+TEST_P(CurvePairTest, CopiesKeyForKey) {
     const TFnAnimCurve host = Curve("translateX", GetParam().keys);
     Convert(host);
-    EXPECT_EQ(mCurve.KeyGetCount(), GetParam().sampled ? 11 : 2);
-    if (!GetParam().sampled) {
-        EXPECT_LE(WorstOff(host), 1e-6);
-    }
+    EXPECT_EQ(mCurve.KeyGetCount(), 2);
+    EXPECT_LE(WorstOff(host), 1e-6);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Pairs, CurvePairTest,
-    ::testing::Values(PairCase{"LinearLinear", {{0, 0, 2, 2}, {1, 1, 2, 2}}, false},
-                      PairCase{"LinearThenSmooth", {{0, 0, 2, 2}, {1, 1, 4, 4}}, false},
-                      PairCase{"FlatThenLinear", {{0, 0, 3, 3}, {1, 1, 2, 2}}, false},
-                      PairCase{"FixedThenSmooth", {{0, 0, 1, 1}, {1, 1, 4, 4}}, false},
-                      PairCase{"StepThenAnything", {{0, 0, 5, 5}, {1, 1, 2, 2}}, false},
-                      PairCase{"LinearThenNearlyEqualClamped", {{0, 0, 2, 2}, {1, 0.0005, 8, 8}}, false},
-                      PairCase{"LinearThenClamped", {{0, 0, 2, 2}, {1, 0.001, 8, 8}}, false},
-                      PairCase{"FixedThenClamped", {{0, 0, 1, 1}, {1, 0.001, 8, 8}}, false},
-                      PairCase{"SlowOnFirstKey", {{0, 0, 6, 2}, {1, 1, 2, 2}}, true},
-                      PairCase{"FastOnLastKey", {{0, 0, 2, 2}, {1, 1, 7, 2}}, true},
-                      PairCase{"FastOutOfTheFirstKey", {{0, 0, 2, 7}, {1, 1, 2, 2}}, true}),
+    ::testing::Values(PairCase{"LinearLinear", {{0, 0, 2, 2}, {1, 1, 2, 2}}},
+                      PairCase{"LinearThenSmooth", {{0, 0, 2, 2}, {1, 1, 4, 4}}},
+                      PairCase{"FlatThenLinear", {{0, 0, 3, 3}, {1, 1, 2, 2}}},
+                      PairCase{"FixedThenSmooth", {{0, 0, 1, 1}, {1, 1, 4, 4}}},
+                      PairCase{"StepThenAnything", {{0, 0, 5, 5}, {1, 1, 2, 2}}},
+                      PairCase{"LinearThenNearlyEqualClamped", {{0, 0, 2, 2}, {1, 0.0005, 8, 8}}},
+                      PairCase{"LinearThenClamped", {{0, 0, 2, 2}, {1, 0.001, 8, 8}}},
+                      PairCase{"FixedThenClamped", {{0, 0, 1, 1}, {1, 0.001, 8, 8}}},
+                      PairCase{"SlowOnFirstKey", {{0, 0, 6, 2}, {1, 1, 2, 2}}},
+                      PairCase{"FastOnLastKey", {{0, 0, 2, 2}, {1, 1, 7, 2}}},
+                      PairCase{"FastOutOfTheFirstKey", {{0, 0, 2, 7}, {1, 1, 2, 2}}}),
     CaseName());
 
-// Every kind of out-tangent before every kind of in-tangent, between two keys whose other sides
-// hold slopes of their own, on keys unevenly spaced, weighted or not: the four keys go out as four
-// and play as the host (weighted, within what the file's steps of weights give: 1.5e-5 of the range).
+// Every kind of out-tangent before every kind of in-tangent (slow and fast among them), between two
+// keys whose other sides hold slopes of their own, on keys unevenly spaced, weighted or not, reduced
+// as users export: the four keys go out as four and play as the host (weighted, within what the
+// file's steps of weights give: 1.5e-5 of the range).
 TEST_F(CurveConversionTest, EveryPairOfTangentKindsGoesOutKeyForKeyAsTheHostPlaysIt) {
-    const int kinds[] = {0, 1, 2, 3, 4, 5, 8};
+    const int kinds[] = {0, 1, 2, 3, 4, 5, 6, 7, 8};
     const double slopes[] = {3, 2.5, -2, 1, -4, 5, -9, 0.5};
+    mOptions.mApplyConstantKeyReducer = true;
     int curves = 0;
     for (const bool weighted : {false, true}) {
         for (const int out : kinds) {
@@ -159,12 +158,12 @@ TEST_F(CurveConversionTest, EveryPairOfTangentKindsGoesOutKeyForKeyAsTheHostPlay
                 }
                 Convert(host);
                 ASSERT_EQ(mCurve.KeyGetCount(), 4);
-                EXPECT_LE(WorstOff(host), weighted ? 1e-4 : 1e-6);
+                EXPECT_LE(WorstOff(host), weighted ? 1.5e-5 : 1e-6);
                 ++curves;
             }
         }
     }
-    EXPECT_EQ(curves, 98);
+    EXPECT_EQ(curves, 162);
 }
 
 TEST_F(CurveConversionTest, SamplesOnTheGridUpToTheFirstPointAtOrAfterTheLastKey) {
@@ -311,6 +310,49 @@ TEST_F(CurveConversionTest, ALinearKeyArrivingAlongTheLineStaysLinear) {
         EXPECT_EQ(mCurve.KeyGetPtr(0)->GetInterpolation(), unsigned(KFCURVE_INTERPOLATION_LINEAR));
         EXPECT_NEAR(mCurve.Evaluate(Ticks(0.5)), 1.00025, 1e-7);
     }
+}
+
+// The tolerances that choose a key's form are a millionth. A linear key before an in-slope 0.05% off
+// the chord goes out a cubic (as a line it plays 7.4e-5 of the range off); smooth keys at 0, 1 and
+// 2.001 s, whose automatic slope is 0.05% off the host's, go out user keys (as automatic keys, 7.4e-5
+// off); a clamped key of nearly equal value after a linear key, with a key after it, is not arrived at
+// along the line (as a line: 0.074 off).
+TEST_F(CurveConversionTest, AKeysFormIsChosenWithinAMillionth) {
+    TFnAnimCurve nearlyStraight = Curve("translateX", {{0, 0, 2, 2}, {1, 1, 2, 2}});
+    standin::setKeyTangent(nearlyStraight.object(), 1, true, 1.0005, 0.1);
+    TFnAnimCurve uneven = Curve("translateY", {{0, 0, 4, 4}, {1, 1, 4, 4}, {2.001, 0, 4, 4}});
+    TFnAnimCurve clamped = Curve("translateZ", {{0, 0, 2, 2}, {1, 0.0005, 8, 8}, {2, 1, 2, 2}});
+    for (const TFnAnimCurve* host : {&nearlyStraight, &uneven, &clamped}) {
+        SCOPED_TRACE(host->name().asChar());
+        Convert(*host);
+        ASSERT_EQ(mCurve.KeyGetCount(), static_cast<int>(host->numKeys()));
+        EXPECT_EQ(mCurve.KeyGetPtr(0)->GetInterpolation(), unsigned(KFCURVE_INTERPOLATION_CUBIC));
+        EXPECT_LE(WorstOff(*host), 1e-6);
+    }
+}
+
+// A key whose two sides the host plays with different slopes goes out broken, so that setting one
+// (as the constant key reducer does, flattening the slope that leaves a hold) leaves the other: 0 at
+// 0, 0.3 and 0.6 s linear, 9 at 0.9 s arrived at with 3 a second play 5.5125 at 0.75 s, reduced too
+// (flat there: 4.3875). A locked fixed key of one slope stays unbroken.
+TEST_F(CurveConversionTest, AKeyWhoseSidesDifferGoesOutBroken) {
+    mOptions.mApplyConstantKeyReducer = true;
+    TFnAnimCurve host = Curve("translateX", {{0, 0, 2, 2}, {0.3, 0, 2, 2}, {0.6, 0, 2, 2}, {0.9, 9, 2, 2}});
+    standin::setKeyTangent(host.object(), 3, true, 3.0, 0.1);
+    Convert(host);
+    ASSERT_EQ(mCurve.KeyGetCount(), 3);
+    EXPECT_EQ(mCurve.KeyGetPtr(1)->GetTangeantMode(), unsigned(KFCURVE_TANGEANT_USER_BREAK));
+    EXPECT_NEAR(host.evaluate(TTime(0.75, TTime::kSeconds)), 5.5125, 1e-9);
+    EXPECT_NEAR(mCurve.Evaluate(Ticks(0.75)), 5.5125, 1e-5);
+    EXPECT_LE(WorstOff(host), 1e-6);
+
+    TFnAnimCurve locked = Curve("translateY", {{0, 0, 1, 1}, {0.5, 1, 1, 1}, {1, 0, 1, 1}});
+    standin::setKeyTangent(locked.object(), 1, true, 2.0, 0.1);
+    standin::setKeyTangent(locked.object(), 1, false, 2.0, 0.1);
+    Convert(locked);
+    ASSERT_EQ(mCurve.KeyGetCount(), 3);
+    EXPECT_EQ(mCurve.KeyGetPtr(1)->GetTangeantMode(), unsigned(KFCURVE_TANGEANT_USER));
+    EXPECT_LE(WorstOff(locked), 1e-6);
 }
 
 // 700,000 s on, several ticks share a host time in seconds: a key goes out at the tick that plays
@@ -463,30 +505,19 @@ TEST_F(CurveConversionTest, UnusableRatesSampleAtThirty) {
 
 TEST_F(CurveConversionTest, SamplesBeyondWhatACurveHoldsFallBackToTheKeys) {
     mOptions.SetSamplingRate(1e9);
-    Convert(Curve("translateX", {{0, 0, 6, 6}, {10, 1, 6, 6}}));
+    Convert(Curve("translateX", {{0, 0, 6, 6}, {10, 1, 6, 6}}), 1.0, true);
     EXPECT_EQ(mCurve.KeyGetCount(), 2);
 }
 
-TEST_F(CurveConversionTest, TimesPastTheTickRangeKeepTheFirst) {
-    Convert(Curve("translateX", {{0, 0, 2, 2}, {1e10, 1, 2, 2}, {2e10, 2, 2, 2}}));
+// Every key beyond the last tick a Zeq time holds is left out (none is put on the last tick), and a
+// key on that tick stays.
+TEST_F(CurveConversionTest, KeysPastTheTickRangeAreLeftOut) {
+    const double last = KTime(KTime::kInfiniteTicks - 1).GetSecondDouble();
+    Convert(Curve("translateX", {{-3e8, 5, 2, 2}, {0, 0, 2, 2}, {last, 1, 2, 2}, {1e10, 1, 2, 2}, {2e10, 2, 2, 2}}));
     ASSERT_EQ(mCurve.KeyGetCount(), 2);
+    EXPECT_EQ(mCurve.KeyGetPtr(0)->GetTime().Get(), 0);
+    EXPECT_LE(mCurve.KeyGetPtr(1)->GetTime().Get(), KTime::kInfiniteTicks - 1);
     EXPECT_FLOAT_EQ(mCurve.KeyGetPtr(1)->GetValue(), 1.0f);
-}
-
-TEST_F(CurveConversionTest, SampledRotationTakesItsSpanFromTheKeyedAxis) {
-    ZeqTuloSdkManager manager(ZeqTuloSdkManager::eExport);
-    ZeqTuloNode* node = manager.CreateZeqTuloNode("box", nullptr);
-    mTransform.findPlug("rotateZ").setValue(kPi / 2);
-    Curve("rotateY", {{0.2, 0, 2, 2}, {0.5, kPi / 4, 2, 2}});
-    KFCurveNode* rotation = node->GetDefaultTakeNode()->GetKFCurveNode()->FindRecursive("R");
-    ASSERT_NE(rotation, nullptr);
-    ZeqTuloSetRotationFCurve(mTransform, *rotation, TEulerRotation::kXYZ, mOptions);
-    KZeqTakeNode* take = node->GetDefaultTakeNode();
-    ASSERT_EQ(take->GetEulerRotationX()->KeyGetCount(), 4);
-    EXPECT_EQ(take->GetEulerRotationZ()->KeyGetCount(), 4);
-    EXPECT_NEAR(take->GetEulerRotationY()->KeyGetPtr(3)->GetValue(), 45.0, 1e-4);
-    EXPECT_NEAR(take->GetEulerRotationZ()->KeyGetPtr(3)->GetValue(), 90.0, 1e-4);
-    EXPECT_NEAR(take->GetEulerRotationX()->KeyGetPtr(0)->GetTime().GetSecondDouble(), 0.2, 1e-9);
 }
 
 // The same internal slopes give the same Zeq slopes and weights whatever the UI units.

@@ -174,56 +174,66 @@ TEST_F(TransformExportTest, UnusableRateIsLoggedOnce) {
     }
     mExport->ExportTransform(*mExport->mRootNode);
     EXPECT_EQ(Count(Log(), "sampling rate -1 is not usable"), 1);
-    // Sampled at 30 per second all the same.
+    // The curves go out key for key all the same.
     EXPECT_EQ(static_cast<ZeqTuloNode*>(mExport->mRootNode->GetChild(0))->GetCurrentTakeNode()->GetTranslationX()->KeyGetCount(),
-              31);
+              2);
 }
 
-// A curve with slow or fast tangents, which no Zeq key holds, is sampled and said in the log, once
-// for the curve; one the keys hold is copied and not said.
-TEST_F(TransformExportTest, ACurveSampledForWantOfKeysIsSaid) {
+// A curve with slow or fast tangents goes out key for key, unsaid (the host plays them as smooth
+// ones). Keys beyond the last tick a Zeq time holds and weights longer than 0.99 of their segment are
+// said, in the log and where the user sees the command's warnings, once for the curve.
+TEST_F(TransformExportTest, WhatACurveCannotKeepIsSaidInTheLogAndToTheUser) {
     OpenLog();
+    standin::clearTranscript();
     TObject t = Transform("t");
     TFnAnimCurve fast;
     fast.create(TFnDependencyNode(t).findPlug("translateX"));
-    fast.addKey(TTime(0.0, TTime::kSeconds), 0, 2, 7);
-    fast.addKey(TTime(1.0, TTime::kSeconds), 1, 2, 2);
-    Keys(t, "translateY", {{0, 0}, {1, 2}});
+    fast.addKey(TTime(0.0, TTime::kSeconds), 0, 6, 7);
+    fast.addKey(TTime(1.0, TTime::kSeconds), 1, 7, 6);
+    TFnAnimCurve far;
+    far.create(TFnDependencyNode(t).findPlug("translateY"));
+    for (const double seconds : {0.0, 1.0, 199699919.0, 199699920.0, 3e8, 1e300})
+        far.addKey(TTime(seconds, TTime::kSeconds), seconds > 1 ? 2 : seconds, 2, 2);
+    TFnAnimCurve weighted;
+    weighted.create(TFnDependencyNode(t).findPlug("translateZ"));
+    for (const double seconds : {0.0, 1.0, 2.0}) weighted.addKey(TTime(seconds, TTime::kSeconds), seconds, 1, 1);
+    weighted.setIsWeighted(true);
+    standin::setKeyTangent(weighted.object(), 0, false, 1.0, 0.995);  // beyond 0.99 of its second
+    standin::setKeyTangent(weighted.object(), 1, true, 1.0, 0.5);
+    standin::setKeyTangent(weighted.object(), 1, false, 1.0, 0.00001);  // under 0.0001
     ZeqTuloNode* node = Node(t);
     mExport->ExportTransform(*mExport->mRootNode);
     const std::string log = Log();
-    EXPECT_EQ(Count(log, "ZEQ Export Warning: t_translateX: slow or fast tangents, which no Zeq key holds: the "
-                         "curve is sampled at 30 keys a second."),
-              1)
-        << log;
-    EXPECT_EQ(Count(log, "slow or fast"), 1) << log;
-    EXPECT_EQ(node->GetCurrentTakeNode()->GetTranslationX()->KeyGetCount(), 31);
-    EXPECT_EQ(node->GetCurrentTakeNode()->GetTranslationY()->KeyGetCount(), 2);
+    std::string shown;
+    for (const std::string& line : standin::transcript()) shown += line + "\n";
+    const std::string leftOut = "t_translateY: 3 keys left out: a Zeq file holds times within 199699919 s of 0, a "
+                                "tick (1/46186158000 s) apart.";
+    const std::string clipped = "t_translateZ: 2 weighted tangents of a length that no Zeq weight holds (0.0001 to "
+                                "0.99 of its segment) made the nearest it holds.";
+    for (const std::string& line : {leftOut, clipped}) {
+        EXPECT_EQ(Count(log, "ZEQ Export Warning: " + line), 1) << log;
+        EXPECT_EQ(Count(shown, "// Warning: ZEQExport: " + line), 1) << shown;
+    }
+    EXPECT_EQ(Count(log, "t_translateX"), 0) << log;
+    EXPECT_EQ(Count(shown, "t_translateX"), 0) << shown;
+    EXPECT_EQ(node->GetCurrentTakeNode()->GetTranslationX()->KeyGetCount(), 2);
+    EXPECT_EQ(node->GetCurrentTakeNode()->GetTranslationY()->KeyGetCount(), 3);
+    EXPECT_EQ(node->GetCurrentTakeNode()->GetTranslationY()->KeyGetPtr(2)->GetTime().GetSecondDouble(), 199699919.0);
 }
 
-// The driver's curve calls take the export sampling rate of the user parameters (10 per second:
-// 11 samples over the second keyed). A plug not found, or one no curve drives, leaves the
-// channel as it was.
+// The driver's curve calls take the export sampling rate of the user parameters when asked to
+// sample (10 per second: 11 samples over the second keyed), and copy key for key otherwise.
 TEST_F(TransformExportTest, DriverCurveCallsSampleAtTheUserRate) {
     ZeqTuloUserParams::Instance()->SetDoubleParam(KZeqUserParams::kExportSamplingRate, 10.0);
     TObject t = Transform("t");
     Keys(t, "translateY", {{0, 0}, {1, 2}});
-    Keys(t, "rotateY", {{0, 0}, {1, kPi / 2}});
-    KZeqTakeNode* take = Node(t)->GetDefaultTakeNode();
-    KFCurveNode& channels = *take->GetKFCurveNode();
-    TFnTransform fn(t);
-    mExport->SetFCurve(fn, "translateY", channels, "T", "Y", true, 1.0);
-    ASSERT_EQ(take->GetTranslationY()->KeyGetCount(), 11);
-    EXPECT_FLOAT_EQ(take->GetTranslationY()->KeyGetPtr(5)->GetValue(), 1.0f);
-    mExport->SetFCurve(fn, "noSuchPlug", channels, "T", "X", true, 1.0);
-    mExport->SetFCurve(fn, "translateX", channels, "T", "X", true, 1.0);
-    EXPECT_EQ(take->GetTranslationX()->KeyGetCount(), 0);
-
-    mExport->SetRotationFCurve(fn, *channels.FindRecursive("R"), TEulerRotation::kXYZ);
-    for (KFCurve* curve : {take->GetEulerRotationX(), take->GetEulerRotationY(), take->GetEulerRotationZ()})
-        EXPECT_EQ(curve->KeyGetCount(), 11);
-    EXPECT_NEAR(take->GetEulerRotationY()->KeyGetPtr(10)->GetValue(), 90.0, 1e-4);
-    EXPECT_NEAR(take->GetEulerRotationX()->KeyGetPtr(10)->GetValue(), 0.0, 1e-4);
+    TFnAnimCurve host(TFnDependencyNode(t).findPlug("translateY"));
+    KFCurve sampled, copied;
+    mExport->SetFCurve(host, sampled, true, 1.0);
+    ASSERT_EQ(sampled.KeyGetCount(), 11);
+    EXPECT_FLOAT_EQ(sampled.KeyGetPtr(5)->GetValue(), 1.0f);
+    mExport->SetFCurve(host, copied, false, 1.0);
+    EXPECT_EQ(copied.KeyGetCount(), 2);
 }
 
 TEST_F(TransformExportTest, AnimatedNodeGetsTakeWithItsCurves) {

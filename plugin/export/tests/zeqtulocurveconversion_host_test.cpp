@@ -1,0 +1,245 @@
+// Host curves exported as users export them (the constant key reducer on), checked against the host's
+// own evaluation at its frames, between frames and at the keys, at 24, 30 and 60 frames a second:
+// slow and fast tangents, generated curves of every tangent kind, and keys whose tick is not simply
+// the nearest to their seconds (a hair after a frame, far along the time line).
+#include "zeqtulo_test_support.h"
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "fcurve/kfcurve.h"
+#include "plugin/export/zeqtulocurveconversion.h"
+#include "tfnanimcurve.h"
+#include "tfntransform.h"
+
+using namespace zeqsdk_400;
+
+namespace {
+
+enum : int { kFixed = 1, kLinear = 2, kSmooth = 4, kStep = 5, kSlow = 6, kFast = 7 };
+
+struct Rate {
+    const char* name;
+    int mUnit;
+    int mPerSecond;
+};
+void PrintTo(const Rate& rate, std::ostream* out) { *out << rate.name; }
+
+const Rate kFilm{"Film24", TTime::kFilm, 24};
+const Rate kNtsc{"Ntsc30", TTime::kNTSCFrame, 30};
+const Rate kField{"Field60", TTime::kNTSCField, 60};
+
+struct Key {
+    double mSeconds;
+    double mValue;
+    int mIn;
+    int mOut;
+};
+
+class CurveHostPlayTest : public HostTest {
+protected:
+    void UseRate(const Rate& rate) {
+        mRate = rate;
+        standin::setUnits(TDistance::kCentimeters, TAngle::kDegrees, rate.mUnit);
+    }
+    TFnAnimCurve Curve(const std::vector<Key>& keys) {
+        TFnAnimCurve curve;
+        curve.create(TFnDependencyNode(standin::createNode("transform")).findPlug("translateX"));
+        for (const Key& k : keys) curve.addKey(TTime(k.mSeconds, TTime::kSeconds), k.mValue, k.mIn, k.mOut);
+        return curve;
+    }
+    void Export(const TFnAnimCurve& host) { ZeqTuloSetFCurve(host, mCurve, false, 1.0, mOptions); }
+    long long FrameTicks() const { return KTime::kTicksPerSecond / mRate.mPerSecond; }
+    double FrameSeconds(double frame) const { return TTime(frame, mRate.mUnit).seconds(); }
+    double Host(const TFnAnimCurve& host, double seconds) const {
+        return host.evaluate(TTime(seconds, TTime::kSeconds));
+    }
+    double Copy(long long tick) { return mCurve.Evaluate(KTime(tick)); }
+    // The largest difference between the copy and the host beyond the rounding of the host's value to
+    // a float (two of its last bits: the file holds values in floats), as a part of the range the host
+    // plays (a hundredth at least): at every frame and half frame from a frame before the first key to
+    // one after the last, the host at the frame's seconds and the copy at its tick, and at the ticks
+    // about each key, the host at their seconds.
+    double WorstOff(const TFnAnimCurve& host) {
+        std::vector<std::pair<double, long long>> at;
+        const unsigned n = host.numKeys();
+        const long long first = std::floor(host.unitlessInput(0) * mRate.mPerSecond) - 1;
+        const long long last = std::ceil(host.unitlessInput(n - 1) * mRate.mPerSecond) + 1;
+        for (long long f = first; f <= last; ++f) {
+            at.emplace_back(FrameSeconds(f), f * FrameTicks());
+            at.emplace_back(FrameSeconds(f + 0.5), f * FrameTicks() + FrameTicks() / 2);
+        }
+        for (unsigned k = 0; k < n; ++k) {
+            const long long t = std::llround(host.unitlessInput(k) * KTime::kTicksPerSecond);
+            for (long long d = -1; d <= 1; ++d) at.emplace_back(KTime(t + d).GetSecondDouble(), t + d);
+        }
+        double low = HUGE_VAL, high = -HUGE_VAL, worst = 0;
+        for (const auto& p : at) low = std::min(low, Host(host, p.first)), high = std::max(high, Host(host, p.first));
+        for (const auto& p : at) {
+            const double value = Host(host, p.first);
+            worst = std::max(worst, std::fabs(Copy(p.second) - value) - std::ldexp(std::fabs(value), -22));
+        }
+        return worst / std::max(high - low, 1e-2);
+    }
+    // A frame at or after the given second whose tick has other seconds than the frame (far along,
+    // where a tick's seconds are rounded twice): later ones, or earlier ones where no tick has the
+    // frame's seconds (where a tick has them, the host plays a key there from that tick on, not from
+    // the frame's); 0 when none within 10,000 frames.
+    long long FrameWhoseTickHasOtherSeconds(double seconds) const {
+        const long long start = std::llround(seconds * mRate.mPerSecond);
+        for (long long f = start; f < start + 10000; ++f) {
+            const double own = FrameSeconds(static_cast<double>(f));
+            long long t = f * FrameTicks();
+            if (KTime(t).GetSecondDouble() > own) return f;
+            if (KTime(t).GetSecondDouble() == own) continue;
+            while (KTime(t).GetSecondDouble() < own) ++t;
+            if (KTime(t).GetSecondDouble() > own) return f;
+        }
+        return 0;
+    }
+
+    // A random host curve: 2 to 7 keys, on frames or off them, a third of them holding the value before;
+    // each side of any kind, a fixed one with a slope and (weighted) a length of its own, shorter than its
+    // segment.
+    TFnAnimCurve RandomCurve(std::mt19937& random, bool weighted) {
+        const int perSecond = mRate.mPerSecond;
+        std::uniform_int_distribution<int> count(2, 7), kind(0, 8), coin(0, 2);
+        std::uniform_real_distribution<double> value(-10, 10), gap(0.02, 0.7), part(0.05, 0.9);
+        std::vector<Key> keys;
+        double t = std::floor(value(random)) / perSecond;
+        for (int n = count(random), k = 0; k < n; ++k) {
+            const double v = !keys.empty() && coin(random) == 0 ? keys.back().mValue : value(random);
+            keys.push_back({t, v, kind(random), kind(random)});
+            t += coin(random) == 0 ? std::ceil(gap(random) * perSecond) / perSecond : gap(random);
+        }
+        TFnAnimCurve host = Curve(keys);
+        host.setIsWeighted(weighted);
+        for (unsigned k = 0; k < keys.size(); ++k) {
+            host.setTangentsLocked(k, coin(random) != 0);
+            for (const bool in : {true, false}) {
+                if ((in ? keys[k].mIn : keys[k].mOut) != kFixed) continue;
+                const bool segment = in ? k > 0 : k + 1 < keys.size();
+                const double span = segment ? std::fabs(keys[in ? k - 1 : k + 1].mSeconds - keys[k].mSeconds) : 1.0;
+                standin::setKeyTangent(host.object(), k, in, 3 * value(random), part(random) * span);
+            }
+        }
+        return host;
+    }
+
+    Rate mRate = kFilm;
+    ZeqTuloCurveOptions mOptions;
+    KFCurve mCurve;
+};
+
+class CurveAtRatesTest : public CurveHostPlayTest, public ::testing::WithParamInterface<Rate> {
+protected:
+    void SetUp() override {
+        CurveHostPlayTest::SetUp();
+        UseRate(GetParam());
+    }
+};
+
+// The host plays slow and fast tangents as smooth ones: they go out key for key, a Zeq key for each
+// of the host's, and play as the host.
+TEST_P(CurveAtRatesTest, SlowAndFastTangentsGoOutKeyForKeyAsTheHostPlaysThem) {
+    const std::vector<std::pair<const char*, std::vector<Key>>> curves = {
+        {"slow in-tangent on a first key, shaping nothing",
+         {{0, 0, kSlow, kLinear}, {0.5, 10, kStep, kStep}, {1, 3, kLinear, kLinear}}},
+        {"fast out-tangent beside a step",
+         {{0, 0, kLinear, kLinear}, {0.5, 4, kSmooth, kFast}, {1, 8, kStep, kStep}, {1.5, 2, kLinear, kLinear}}},
+        {"fast in-tangent into a step", {{0, 0, kSmooth, kSmooth}, {0.5, 6, kFast, kStep}, {1, 2, kLinear, kLinear}}},
+        {"slow and fast on every side", {{0, 1, kFast, kSlow}, {0.4, -3, kSlow, kFast}, {1.1, 2, kFast, kSlow}}},
+    };
+    for (const auto& c : curves) {
+        SCOPED_TRACE(c.first);
+        const TFnAnimCurve host = Curve(c.second);
+        Export(host);
+        EXPECT_EQ(mCurve.KeyGetCount(), static_cast<int>(host.numKeys()));
+        EXPECT_LE(WorstOff(host), 1e-6);
+    }
+}
+
+// Generated curves of every tangent kind (slow and fast among them), weighted and not, with keys off
+// frames, steps and held values, play as the host: unweighted within a millionth of their range,
+// weighted within what the file's steps of weights and its evaluation in floats give (2e-4; the
+// host's curves found in the worst case 1.5e-4 off).
+TEST_P(CurveAtRatesTest, GeneratedCurvesOfEveryTangentKindPlayAsTheHost) {
+    std::mt19937 random(157u + static_cast<unsigned>(GetParam().mPerSecond));
+    for (int n = 0; n < 200; ++n) {
+        const bool weighted = n % 2 == 1;
+        const TFnAnimCurve host = RandomCurve(random, weighted);
+        SCOPED_TRACE("curve " + std::to_string(n) + (weighted ? ", weighted" : ""));
+        Export(host);
+        EXPECT_LE(WorstOff(host), weighted ? 2e-4 : 1e-6);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, CurveAtRatesTest, ::testing::Values(kFilm, kNtsc, kField), CaseName());
+
+// A step runs into a key whose seconds lie a hair after a frame (0.1 + 0.2 s, after frame 9 at 30 a
+// second): the frame plays the hold, as in the host, and the key's value plays from the first tick
+// after the frame.
+TEST_F(CurveHostPlayTest, AKeyAHairAfterAFrameGoesOutOnItsOwnTick) {
+    UseRate(kNtsc);
+    const TFnAnimCurve host = Curve({{0, 1, kStep, kStep}, {0.1 + 0.2, 5, kStep, kStep}, {1, 2, kLinear, kLinear}});
+    Export(host);
+    ASSERT_EQ(mCurve.KeyGetCount(), 3);
+    const long long frame9 = 9 * FrameTicks();
+    EXPECT_EQ(mCurve.KeyGetPtr(1)->GetTime().Get(), frame9 + 1);
+    EXPECT_EQ(Host(host, FrameSeconds(9)), 1.0);
+    EXPECT_EQ(Copy(frame9), 1.0);
+    EXPECT_EQ(Host(host, KTime(frame9 + 1).GetSecondDouble()), 5.0);
+    EXPECT_EQ(Copy(frame9 + 1), 5.0);
+    EXPECT_LE(WorstOff(host), 1e-6);
+}
+
+// Far along (1e6 and 1e7 s, past 2^53 ticks) a frame's tick may have other seconds than the frame: a
+// step onto a frame there goes out on the frame's tick or before it, and the frame plays the step's
+// value, the frame before the hold, as in the host.
+TEST_F(CurveHostPlayTest, AFarStepOnAFrameGoesOutOnTheFramesTick) {
+    UseRate(kFilm);
+    for (const double far : {1e6, 1e7}) {
+        SCOPED_TRACE(far);
+        const long long f = FrameWhoseTickHasOtherSeconds(far);
+        ASSERT_NE(f, 0);
+        const TFnAnimCurve host = Curve({{FrameSeconds(f - 24.0), 1, kStep, kStep},
+                                         {FrameSeconds(static_cast<double>(f)), 2, kStep, kStep},
+                                         {FrameSeconds(f + 24.0), 3, kLinear, kLinear}});
+        Export(host);
+        ASSERT_EQ(mCurve.KeyGetCount(), 3);
+        EXPECT_LE(mCurve.KeyGetPtr(1)->GetTime().Get(), f * FrameTicks());
+        for (const long long at : {f - 1, f, f + 1}) {
+            EXPECT_EQ(Copy(at * FrameTicks()), Host(host, FrameSeconds(static_cast<double>(at)))) << at;
+        }
+    }
+}
+
+// A hold, then a "next" key on a 24 fps frame (a key and, ten nanoseconds on, a step key of the next
+// value) 1e6 s on, on a frame whose seconds are no tick's: the frame plays the key's own value, as in
+// the host, the frame after it the next value.
+TEST_F(CurveHostPlayTest, FarNextKeysOnFramesPlayTheHostAtTheirFrames) {
+    UseRate(kFilm);
+    for (const double far : {1e6}) {
+        SCOPED_TRACE(far);
+        const long long f = FrameWhoseTickHasOtherSeconds(far);
+        ASSERT_NE(f, 0);
+        const double at = FrameSeconds(static_cast<double>(f));
+        const TFnAnimCurve host = Curve({{FrameSeconds(f - 24.0), 0, kLinear, kStep},
+                                         {at, 5, kStep, kStep},
+                                         {at + 1e-8, 8, kStep, kStep},
+                                         {FrameSeconds(f + 24.0), 8, kLinear, kLinear}});
+        Export(host);
+        ASSERT_EQ(mCurve.KeyGetCount(), 3);
+        EXPECT_EQ(mCurve.KeyGetPtr(1)->GetConstantMode(), unsigned(KFCURVE_CONSTANT_NEXT));
+        EXPECT_EQ(Host(host, at), 5.0);
+        for (const long long frame : {f - 1, f, f + 1}) {
+            EXPECT_EQ(Copy(frame * FrameTicks()), Host(host, FrameSeconds(static_cast<double>(frame)))) << frame;
+        }
+    }
+}
+
+}  // namespace
