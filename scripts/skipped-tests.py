@@ -13,7 +13,7 @@ log, and a plug-in test's folder kept for a look): nothing where all passed. Its
 is the build's verdict from the report alone: 0 where it was read and no test in it
 failed, 1 otherwise (a report CTest could not write is missing, whatever its status).
 
-With --totals, one line counts the tests of every report: "tests: 7944 passed,
+With --totals, one line counts the tests of every report, e.g. "tests: 9493 passed,
 0 failed, 12 skipped". A report that is missing or unreadable (its build failed
 before the tests ran) counts as one failed test. With --stopped (the run stopped before its
 end), at least one test counts as failed.

@@ -425,9 +425,10 @@ struct UnheldWarpTest : WriterTest, ::testing::WithParamInterface<std::tuple<Unh
 
 }  // namespace
 
-// The README's example, translation X from 0 to 10 over 1 s under a half-speed warp over that
-// second, read without the bake, written in each form and read again: 0, 2.5, 5 at 0, 0.5, 1 s and
-// 5 after, without the bake and with it. Nothing of it is baked on the way: the message is empty.
+// The warp example of docs/animation.md: translation X from 0 to 10 over 1 s under a half-speed
+// warp over that second, read without the bake, written in each form and read again: 0, 2.5, 5 at
+// 0, 0.5, 1 s and 5 after, without the bake and with it. Nothing of it is baked on the way: the
+// message is empty.
 TEST_P(WriterFormTest, TheReadmesWarpedTakeSurvivesTheWriter) {
     const ZeqFileCase& form = GetParam();
     const std::string source = mDir / "readme.zeq", path = mDir / "written.zeq";
