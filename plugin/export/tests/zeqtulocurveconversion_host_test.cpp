@@ -15,12 +15,13 @@
 #include "plugin/export/zeqtulocurveconversion.h"
 #include "tfnanimcurve.h"
 #include "tfntransform.h"
+#include "zeqtulo_random_curve.h"
 
 using namespace zeqsdk_400;
 
 namespace {
 
-enum : int { kFixed = 1, kLinear = 2, kSmooth = 4, kStep = 5, kSlow = 6, kFast = 7 };
+enum : int { kLinear = 2, kSmooth = 4, kStep = 5, kSlow = 6, kFast = 7 };
 
 struct Rate {
     const char* name;
@@ -102,32 +103,10 @@ protected:
         return 0;
     }
 
-    // A random host curve: 2 to 7 keys, on frames or off them, a third of them holding the value before;
-    // each side of any kind, a fixed one with a slope and (weighted) a length of its own, shorter than its
-    // segment.
+    // A random host curve of every tangent kind at the rate (zeqtulo_random_curve.h).
     TFnAnimCurve RandomCurve(std::mt19937& random, bool weighted) {
-        const int perSecond = mRate.mPerSecond;
-        std::uniform_int_distribution<int> count(2, 7), kind(0, 8), coin(0, 2);
-        std::uniform_real_distribution<double> value(-10, 10), gap(0.02, 0.7), part(0.05, 0.9);
-        std::vector<Key> keys;
-        double t = std::floor(value(random)) / perSecond;
-        for (int n = count(random), k = 0; k < n; ++k) {
-            const double v = !keys.empty() && coin(random) == 0 ? keys.back().mValue : value(random);
-            keys.push_back({t, v, kind(random), kind(random)});
-            t += coin(random) == 0 ? std::ceil(gap(random) * perSecond) / perSecond : gap(random);
-        }
-        TFnAnimCurve host = Curve(keys);
-        host.setIsWeighted(weighted);
-        for (unsigned k = 0; k < keys.size(); ++k) {
-            host.setTangentsLocked(k, coin(random) != 0);
-            for (const bool in : {true, false}) {
-                if ((in ? keys[k].mIn : keys[k].mOut) != kFixed) continue;
-                const bool segment = in ? k > 0 : k + 1 < keys.size();
-                const double span = segment ? std::fabs(keys[in ? k - 1 : k + 1].mSeconds - keys[k].mSeconds) : 1.0;
-                standin::setKeyTangent(host.object(), k, in, 3 * value(random), part(random) * span);
-            }
-        }
-        return host;
+        const TPlug plug = TFnDependencyNode(standin::createNode("transform")).findPlug("translateX");
+        return ZeqTuloRandomCurve(random, weighted, mRate.mPerSecond, plug);
     }
 
     Rate mRate = kFilm;

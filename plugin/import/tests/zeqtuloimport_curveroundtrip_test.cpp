@@ -4,16 +4,20 @@
 // steep in-tangent on the step key, and a hold leaving on a slope of its own (0 at 0, 0.3 and 0.6 s
 // linear, 9 at 0.9 s arriving with 3 a second, the key at 0.3 s reduced away), unweighted and
 // weighted, play as the host first played them, within a millionth of their range; a second export
-// and import keeps the keys, their kinds and what they play.
+// and import keeps the keys, their kinds and what they play. So do generated curves of every tangent
+// kind, the ones the export's own checks play against the host.
 #include "importtest_support.h"
 
 #include <algorithm>
 #include <cmath>
+#include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "base/ktime.h"
 #include "tulo.h"
+#include "zeqtulo_random_curve.h"
 
 using namespace zeqsdk_400;
 
@@ -148,6 +152,94 @@ TEST_P(CurveRoundTripTest, PlaysAsTheHostFirstPlayedAndSettles) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rates, CurveRoundTripTest, ::testing::Values(TTime::kFilm, TTime::kNTSCField),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return std::string(info.param == TTime::kFilm ? "Film24" : "Field60");
+                         });
+
+// Generated curves: the ticks about them, how far a trip takes them from what the host first played,
+// and their keys in full for a failure to show.
+class GeneratedCurveRoundTripTest : public CurveRoundTripTest {
+protected:
+    int PerSecond() const { return GetParam() == TTime::kFilm ? 24 : 60; }
+    // Every frame and half frame from a frame before the first key to one after the last, and a tick
+    // and a microsecond before and after each key's tick.
+    std::vector<kLongLong> Ticks(const TFnAnimCurve& host) const {
+        const kLongLong frame = std::llround(kSecond / TTime::unitsPerSecond(GetParam()));
+        const unsigned n = host.numKeys();
+        std::vector<kLongLong> ticks;
+        const kLongLong first = std::floor(host.unitlessInput(0) * PerSecond()) - 1;
+        const kLongLong last = std::ceil(host.unitlessInput(n - 1) * PerSecond()) + 1;
+        for (kLongLong f = first; f <= last; ++f) ticks.insert(ticks.end(), {f * frame, f * frame + frame / 2});
+        for (unsigned k = 0; k < n; ++k)
+            for (const kLongLong d : {-kSecond / 1000000, kLongLong(-1), kLongLong(0), kLongLong(1), kSecond / 1000000})
+                ticks.push_back(std::llround(host.unitlessInput(k) * kSecond) + d);
+        return ticks;
+    }
+    // The largest difference beyond the rounding of the first values to floats (two of their last
+    // bits: the file holds values in floats), as a part of the range first played (a hundredth at
+    // least), as the export's checks measure it.
+    static double WorstOff(const std::vector<double>& want, const std::vector<double>& got) {
+        if (got.size() != want.size()) return HUGE_VAL;
+        const auto range = std::minmax_element(want.begin(), want.end());
+        double worst = 0;
+        for (std::size_t i = 0; i < want.size(); ++i)
+            worst = std::max(worst, std::fabs(got[i] - want[i]) - std::ldexp(std::fabs(want[i]), -22));
+        return worst / std::max(*range.second - *range.first, 1e-2);
+    }
+    // Seconds, value, kinds, lock and both tangents of each key, in full.
+    static std::string Keys(const TFnAnimCurve& curve) {
+        std::ostringstream out;
+        out.precision(17);
+        out << (curve.isWeighted() ? "weighted" : "unweighted");
+        for (unsigned k = 0; k < curve.numKeys(); ++k) {
+            double inX = 0, inY = 0, outX = 0, outY = 0;
+            curve.getTangent(k, inX, inY, true);
+            curve.getTangent(k, outX, outY, false);
+            out << "\n  " << curve.unitlessInput(k) << " s " << curve.value(k) << " " << curve.inTangentType(k) << "/"
+                << curve.outTangentType(k) << (curve.tangentsLocked(k) ? " locked" : "") << " in (" << inX << ", "
+                << inY << ") out (" << outX << ", " << outY << ")";
+        }
+        return out.str();
+    }
+};
+
+// Generated curves of every tangent kind (slow and fast among them), weighted and not, with keys off
+// frames, steps and held values, exported and imported back twice, play as the host first played them
+// at frames, between frames and about the keys: unweighted within a millionth of their range,
+// weighted within what the file's steps of weights and its evaluation in floats give (2e-4, as for
+// the export alone). After the first trip an unweighted curve's keys, their kinds and locks settle;
+// a weighted curve keeps its key count (a weighted key's two sides may still part or its lock go on
+// the second trip, playing the same).
+TEST_P(GeneratedCurveRoundTripTest, GeneratedCurvesPlayAsTheHostFirstPlayedAndSettle) {
+    if (!ExporterRegistered()) return;
+    std::mt19937 random(157u + static_cast<unsigned>(PerSecond()));
+    bool shown = false;
+    for (int n = 0; n < 80; ++n) {
+        const bool weighted = n % 2 == 1;
+        SCOPED_TRACE("curve " + std::to_string(n) + (weighted ? ", weighted" : ""));
+        ASSERT_TRUE(Run("file -f -new"));
+        ASSERT_FALSE(standin::createNode("transform", "X").isNull());
+        const TFnAnimCurve host = ZeqTuloRandomCurve(random, weighted, PerSecond(), standin::plug("X.translateX"));
+        const std::string keys = Keys(host);
+        const std::vector<kLongLong> ticks = Ticks(host);
+        const std::vector<double> first = Played(ticks);
+        std::vector<std::string> settled;
+        for (const char* trip : {"a", "b"}) {
+            ASSERT_TRUE(ExportAndImport("Generated" + std::to_string(n) + trip)) << Log();
+            const double off = WorstOff(first, Played(ticks));
+            const HostKeys now(Curve());
+            const bool same =
+                settled.empty() || (weighted ? now.mKeys.size() == settled.size() : now.mKeys == settled);
+            EXPECT_LE(off, weighted ? 2e-4 : 1e-6) << "trip " << trip;
+            EXPECT_TRUE(same) << "trip " << trip << ": the keys changed";
+            if (!shown && (!(off <= (weighted ? 2e-4 : 1e-6)) || !same))
+                shown = true, ADD_FAILURE() << "the first failing curve:\n" << keys;
+            settled = now.mKeys;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, GeneratedCurveRoundTripTest, ::testing::Values(TTime::kFilm, TTime::kNTSCField),
                          [](const ::testing::TestParamInfo<int>& info) {
                              return std::string(info.param == TTime::kFilm ? "Film24" : "Field60");
                          });
