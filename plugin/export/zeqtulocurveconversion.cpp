@@ -208,9 +208,13 @@ const KeyForm kLineForm{KFCURVE_INTERPOLATION_LINEAR, KFCURVE_TANGEANT_AUTO, 0};
 
 // A user key holding the host's slope leaving it, broken where the slope arriving at it (see
 // ArrivingSlope) and the one leaving differ in floats, as the file holds them, or where the host's
-// fixed tangents are unlocked: setting one slope of an unbroken key sets the other too.
+// fixed tangents are unlocked: setting one slope of an unbroken key sets the other too. A locked
+// key's two slopes, each read back from a handle written in floats (as an import writes them), may
+// part in their last bits: within a millionth, the import's own measure for locking, they are one.
 KeyForm UserForm(const HostKey& key, double arriving, double scale) {
-    const bool differ = static_cast<float>(arriving * scale) != static_cast<float>(key.mOutSlope * scale);
+    const double in = arriving, out = key.mOutSlope;
+    const bool differ = key.mLocked ? !(std::fabs(in - out) <= 1e-6 * std::max(std::fabs(in), std::fabs(out)))
+                                    : static_cast<float>(in * scale) != static_cast<float>(out * scale);
     const bool unlocked = key.mOut == kFixed && !key.mLocked;
     return {KFCURVE_INTERPOLATION_CUBIC, differ || unlocked ? KFCURVE_TANGEANT_USER_BREAK : KFCURVE_TANGEANT_USER,
             key.mOutSlope};

@@ -334,7 +334,9 @@ TEST_F(CurveConversionTest, AKeysFormIsChosenWithinAMillionth) {
 // A key whose two sides the host plays with different slopes goes out broken, so that setting one
 // (as the constant key reducer does, flattening the slope that leaves a hold) leaves the other: 0 at
 // 0, 0.3 and 0.6 s linear, 9 at 0.9 s arrived at with 3 a second play 5.5125 at 0.75 s, reduced too
-// (flat there: 4.3875). A locked fixed key of one slope stays unbroken.
+// (flat there: 4.3875). A locked fixed key of one slope stays unbroken, as does one whose slopes
+// part in a float's last bits (as handles an import wrote in floats give them back); one whose
+// slopes part by a hundred-thousandth goes out broken.
 TEST_F(CurveConversionTest, AKeyWhoseSidesDifferGoesOutBroken) {
     mOptions.mApplyConstantKeyReducer = true;
     TFnAnimCurve host = Curve("translateX", {{0, 0, 2, 2}, {0.3, 0, 2, 2}, {0.6, 0, 2, 2}, {0.9, 9, 2, 2}});
@@ -353,6 +355,19 @@ TEST_F(CurveConversionTest, AKeyWhoseSidesDifferGoesOutBroken) {
     ASSERT_EQ(mCurve.KeyGetCount(), 3);
     EXPECT_EQ(mCurve.KeyGetPtr(1)->GetTangeantMode(), unsigned(KFCURVE_TANGEANT_USER));
     EXPECT_LE(WorstOff(locked), 1e-6);
+
+    for (const auto& [plug, apart] : {std::pair{"translateZ", 2.4e-7}, std::pair{"scaleX", 1e-5}}) {
+        TFnAnimCurve nearly = Curve(plug, {{0, 0, 1, 1}, {0.5, 1, 1, 1}, {1, 0, 1, 1}});
+        standin::setKeyTangent(nearly.object(), 1, true, 2.0, 0.1);
+        standin::setKeyTangent(nearly.object(), 1, false, 2.0 * (1 + apart), 0.1);
+        ASSERT_TRUE(nearly.tangentsLocked(1));
+        Convert(nearly);
+        ASSERT_EQ(mCurve.KeyGetCount(), 3);
+        EXPECT_EQ(mCurve.KeyGetPtr(1)->GetTangeantMode(),
+                  unsigned(apart < 1e-6 ? KFCURVE_TANGEANT_USER : KFCURVE_TANGEANT_USER_BREAK))
+            << "slopes " << apart << " apart";
+        EXPECT_LE(WorstOff(nearly), 1e-6);
+    }
 }
 
 // 700,000 s on, several ticks share a host time in seconds: a key goes out at the tick that plays

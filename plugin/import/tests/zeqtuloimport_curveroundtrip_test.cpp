@@ -207,9 +207,9 @@ protected:
 // frames, steps and held values, exported and imported back twice, play as the host first played them
 // at frames, between frames and about the keys: unweighted within a millionth of their range,
 // weighted within what the file's steps of weights and its evaluation in floats give (2e-4, as for
-// the export alone). After the first trip an unweighted curve's keys, their kinds and locks settle;
-// a weighted curve keeps its key count (a weighted key's two sides may still part or its lock go on
-// the second trip, playing the same).
+// the export alone). After the first trip the keys, their kinds and locks settle, weighted or not.
+// (A weighted curve whose keys all come back automatic may come back unweighted: a Zeq automatic key
+// without slopes of its own holds no weights. It plays the same.)
 TEST_P(GeneratedCurveRoundTripTest, GeneratedCurvesPlayAsTheHostFirstPlayedAndSettle) {
     if (!ExporterRegistered()) return;
     std::mt19937 random(157u + static_cast<unsigned>(PerSecond()));
@@ -229,7 +229,7 @@ TEST_P(GeneratedCurveRoundTripTest, GeneratedCurvesPlayAsTheHostFirstPlayedAndSe
             const double off = WorstOff(first, Played(ticks));
             const HostKeys now(Curve());
             const bool same =
-                settled.empty() || (weighted ? now.mKeys.size() == settled.size() : now.mKeys == settled);
+                settled.empty() || now.mKeys == settled;
             EXPECT_LE(off, weighted ? 2e-4 : 1e-6) << "trip " << trip;
             EXPECT_TRUE(same) << "trip " << trip << ": the keys changed";
             if (!shown && (!(off <= (weighted ? 2e-4 : 1e-6)) || !same))
