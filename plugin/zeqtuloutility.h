@@ -44,6 +44,10 @@ public:
     static double DistanceUnitRatio();
     // Host UI time units per second (codes 7 and 8 both 30; codes outside the table 1).
     static double TimeUnitRatio();
+    // Whether a key's two slopes are one: within a millionth, as the host's tangent handles, kept in
+    // floats, give back a slope written once (the import locks such a key, the export keeps it
+    // unbroken).
+    static bool SlopesAgree(double a, double b);
 
     // ---- Transforms (zeqtuloutility_transform.cpp). Angles exchanged in degrees; the setters
     // first zero the three plugs found, then set them.

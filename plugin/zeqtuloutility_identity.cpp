@@ -1,5 +1,7 @@
 // Node identity and units: the plug-in's tag on host nodes, finding the bridge node of a DAG path,
-// the unsigned comparison of 32-bit values and the host's unit ratios.
+// the unsigned comparison of 32-bit values, the host's unit ratios and when two slopes are one.
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -102,3 +104,7 @@ int ArrayTemplateCompareFctU32(const void* a, const void* b) {
 double ZeqTuloUtility::DistanceUnitRatio() { return ByCode(kCentimetresPerUnit, TDistance::uiUnit()); }
 
 double ZeqTuloUtility::TimeUnitRatio() { return ByCode(kUnitsPerSecond, TTime::uiUnit()); }
+
+bool ZeqTuloUtility::SlopesAgree(double a, double b) {
+    return std::fabs(a - b) <= 1e-6 * std::max(std::fabs(a), std::fabs(b));
+}

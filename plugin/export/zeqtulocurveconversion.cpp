@@ -210,10 +210,10 @@ const KeyForm kLineForm{KFCURVE_INTERPOLATION_LINEAR, KFCURVE_TANGEANT_AUTO, 0};
 // ArrivingSlope) and the one leaving differ in floats, as the file holds them, or where the host's
 // fixed tangents are unlocked: setting one slope of an unbroken key sets the other too. A locked
 // key's two slopes, each read back from a handle written in floats (as an import writes them), may
-// part in their last bits: within a millionth, the import's own measure for locking, they are one.
+// part in their last bits: where they agree as the import's lock has them, they are one.
 KeyForm UserForm(const HostKey& key, double arriving, double scale) {
     const double in = arriving, out = key.mOutSlope;
-    const bool differ = key.mLocked ? !(std::fabs(in - out) <= 1e-6 * std::max(std::fabs(in), std::fabs(out)))
+    const bool differ = key.mLocked ? !ZeqTuloUtility::SlopesAgree(in, out)
                                     : static_cast<float>(in * scale) != static_cast<float>(out * scale);
     const bool unlocked = key.mOut == kFixed && !key.mLocked;
     return {KFCURVE_INTERPOLATION_CUBIC, differ || unlocked ? KFCURVE_TANGEANT_USER_BREAK : KFCURVE_TANGEANT_USER,
@@ -445,7 +445,7 @@ bool PlaysTheHostsSlopes(KFCurve& curve, int i, const HostKey& key, double scale
 // An automatic key takes the mean of the slopes of its two segments, the host's smooth key the line
 // between its neighbours: the same where the neighbours are evenly spaced, far apart beside a key
 // close to it (a step key ten nanoseconds on). An automatic key that does not play the host's slopes
-// turns into a user key holding them (broken where they differ).
+// turns into a user key holding them (broken as UserForm has it).
 void AutomaticKeysIntoUserKeys(const std::vector<PlannedKey>& plan, const std::vector<HostKey>& keys, double scale,
                                KFCurve& curve) {
     const int count = curve.KeyGetCount();
@@ -456,9 +456,10 @@ void AutomaticKeysIntoUserKeys(const std::vector<PlannedKey>& plan, const std::v
     for (const int i : turned) {
         const HostKey& key = keys[plan[i].mHost];
         const bool afterHold = i > 0 && curve.KeyGetPtr(i - 1)->GetInterpolation() == KFCURVE_INTERPOLATION_CONSTANT;
-        const float in = static_cast<float>(ArrivingSlope(key, i == 0, afterHold) * scale);
+        const double arriving = ArrivingSlope(key, i == 0, afterHold);
+        const float in = static_cast<float>(arriving * scale);
         const float out = static_cast<float>(key.mOutSlope * scale);
-        curve.KeyGetPtr(i)->SetTangeantMode(in == out ? KFCURVE_TANGEANT_USER : KFCURVE_TANGEANT_USER_BREAK);
+        curve.KeyGetPtr(i)->SetTangeantMode(UserForm(key, arriving, scale).mMode);
         if (i + 1 < count) curve.KeySetRightDerivative(i, out);
         if (i > 0) curve.KeySetLeftDerivative(i, in);
     }

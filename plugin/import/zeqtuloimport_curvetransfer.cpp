@@ -385,7 +385,7 @@ void KeepTheFilesSides(TFnAnimCurve& host, KFCurve& curve, const std::vector<Add
             }
             if (!key.mKind.mExplicit && write[0] && shapes[0] && shapes[1]) {
                 const double in = HostSide(host, h, true, units).mSlope, out = HostSide(host, h, false, units).mSlope;
-                lock = lock && std::fabs(in - out) <= 1e-6 * std::max(std::fabs(in), std::fabs(out));
+                lock = lock && ZeqTuloUtility::SlopesAgree(in, out);
             }
         }
         host.setTangentsLocked(h, lock);
