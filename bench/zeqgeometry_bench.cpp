@@ -20,11 +20,11 @@
 #include "io/kzeqexporter.h"
 #include "io/kzeqimporter.h"
 #include "io/kzeqreaderzeq.h"
-#include "io/tests/zeqgeometryscene.h"
 #include "scene/kzeqentity.h"
 #include "scene/kzeqnode.h"
 #include "scene/kzeqscene.h"
 #include "scene/kzeqsdkmanager.h"
+#include "tools/zeqgeometryscene.h"
 
 using namespace zeqsdk_400;
 
@@ -39,7 +39,7 @@ int SideFor(long polygonVertices) { return static_cast<int>(std::lround(std::sqr
 KZeqScene* MeshScene(KZeqSdkManager& manager, long polygonVertices) {
     KZeqScene* scene = manager.CreateKZeqScene();
     KZeqMesh* mesh = manager.CreateKZeqMesh();
-    zeqiotest::FillGridMesh(*mesh, SideFor(polygonVertices));
+    zeqroundtrip::FillGridMesh(*mesh, SideFor(polygonVertices));
     mesh->AddMaterial(manager.CreateKZeqMaterial("a"), 0), mesh->AddMaterial(manager.CreateKZeqMaterial("b"), 0);
     KZeqLayerElementMaterial& materials = *mesh->GetLayer(0)->GetMaterials();
     materials.SetMappingMode(KZeqLayerElement::eBY_POLYGON);
@@ -95,7 +95,7 @@ struct Arrays {
 Arrays ArraysFor(long polygonVertices) {
     KZeqSdkManager manager;
     KZeqMesh* mesh = manager.CreateKZeqMesh();
-    zeqiotest::FillGridMesh(*mesh, SideFor(polygonVertices));
+    zeqroundtrip::FillGridMesh(*mesh, SideFor(polygonVertices));
     Arrays arrays;
     for (int i = 0; i < mesh->GetControlPointsCount(); ++i)
         for (int c = 0; c < 3; ++c) arrays.mPoints.push_back(mesh->GetControlPoints()[i][c]);

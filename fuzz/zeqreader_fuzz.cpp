@@ -20,18 +20,23 @@
 #include <memory>
 #include <string>
 
+#include "character/kzeqactor.h"
 #include "character/kzeqcharacter.h"
 #include "character/kzeqcharacterpose.h"
 #include "character/kzeqcontrolset.h"
-#include "content/kzeqcamera.h"
-#include "character/kzeqactor.h"
 #include "character/kzeqmarkerset.h"
+#include "content/kzeqcamera.h"
 #include "content/kzeqcameraswitcher.h"
 #include "content/kzeqgobo.h"
 #include "content/kzeqlight.h"
+#include "content/kzeqlink.h"
 #include "content/kzeqmarker.h"
-#include "content/kzeqtexture.h"
+#include "content/kzeqnull.h"
+#include "content/kzeqnurb.h"
+#include "content/kzeqpatch.h"
+#include "content/kzeqshape.h"
 #include "content/kzeqskeleton.h"
+#include "content/kzeqtexture.h"
 #include "fcurve/kfcurve.h"
 #include "fileio/kpath.h"
 #include "fileio/kzeq.h"
@@ -41,22 +46,17 @@
 #include "io/kzeqexporter.h"
 #include "io/kzeqimporter.h"
 #include "io/kzeqwriterzeq.h"
-#include "io/tests/zeqgeometryscene.h"
 #include "io/kzeqwriterzeq6.h"
 #include "scene/kzeqentity.h"
-#include "scene/kzeqnodelimits.h"
-#include "content/kzeqlink.h"
-#include "content/kzeqnull.h"
-#include "content/kzeqnurb.h"
-#include "content/kzeqpatch.h"
-#include "content/kzeqshape.h"
 #include "scene/kzeqglobalsettings.h"
 #include "scene/kzeqnode.h"
+#include "scene/kzeqnodelimits.h"
 #include "scene/kzeqpose.h"
 #include "scene/kzeqscene.h"
 #include "scene/kzeqsceneinfo.h"
 #include "scene/kzeqsdkmanager.h"
 #include "scene/kzeqtakeinfo.h"
+#include "tools/zeqgeometryscene.h"
 
 using namespace zeqsdk_400;
 
@@ -422,7 +422,7 @@ void WriteSeeds(const KHeldFolder& corpus) {
     info->mTitle = "seed";
     scene->SetSceneInfo(info);
     // Meshes with their layers, materials and textures, animated.
-    zeqiotest::BuildGeometryScene(manager, *scene, 2);
+    zeqroundtrip::BuildGeometryScene(manager, *scene, 2);
     const struct {
         const char* mName;
         int mRow;  // -1: the 5.8 writer, encrypted

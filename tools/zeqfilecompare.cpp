@@ -8,13 +8,13 @@
 #include <cstdlib>
 
 #include "io/kzeqimporter.h"
-#include "io/tests/zeqscenecompare.h"
 #include "scene/kzeqnode.h"
 #include "scene/kzeqpose.h"
 #include "scene/kzeqscene.h"
 #include "scene/kzeqsdkmanager.h"
 #include "scene/kzeqtakeinfo.h"
 #include "tools/hostdumpcompare.h"
+#include "tools/zeqscenecompare.h"
 
 using namespace zeqsdk_400;
 
@@ -122,7 +122,7 @@ bool CompareZeqFiles(const std::string& first, const std::string& second, std::v
                       AlignByName(*a, *b, error);
     if (read) {
         // Both were written by the same writer: nothing is lost on one side only.
-        const zeqiotest::ZeqDiff diff = zeqiotest::CompareScenes(*a, *b, 0, tolerance);
+        const ZeqDiff diff = CompareScenes(*a, *b, 0, tolerance);
         for (const std::string& field : diff.mFields) differences.push_back(FieldDifference(field));
     }
     manager.DestroyKZeqScene(b, true);

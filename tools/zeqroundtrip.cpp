@@ -17,19 +17,19 @@
 #include <vector>
 
 #include "fcurve/kfcurve.h"
-#include "io/kzeqexporter.h"
-#include "io/kzeqimporter.h"
-#include "io/kstreamoptionszeq.h"
-#include "io/tests/zeqgeometryscene.h"
-#include "io/tests/zeqscenecompare.h"
 #include "fcurve/kfcurvenode.h"
 #include "fileio/kpath.h"
 #include "fileio/kscratchfolder.h"
 #include "fileio/kzeq.h"
+#include "io/kstreamoptionszeq.h"
+#include "io/kzeqexporter.h"
+#include "io/kzeqimporter.h"
 #include "object/kdatatype.h"
 #include "scene/kzeqscene.h"
 #include "scene/kzeqsdkmanager.h"
 #include "sdk/zeqsdk.h"
+#include "tools/zeqgeometryscene.h"
+#include "tools/zeqscenecompare.h"
 
 using namespace zeqsdk_400;
 
@@ -248,8 +248,8 @@ bool SceneRoundTrip(const std::string& directory, int keyCount) {
     const int keys = std::min(keyCount, 100000);
     KZeqSdkManager manager;
     KZeqScene* scene = manager.CreateKZeqScene();
-    zeqiotest::BuildGeometryScene(manager, *scene, 100, keys);
-    zeqiotest::AddCamerasLightsSurfacesPosesAndCharacters(manager, *scene);
+    zeqroundtrip::BuildGeometryScene(manager, *scene, 100, keys);
+    zeqroundtrip::AddCamerasLightsSurfacesPosesAndCharacters(manager, *scene);
     std::printf("Scene round trip: a node tree with a mesh of 10000 quads and one of 2 triangles (normals, UVs\n"
                 "  on two layers, colours, groups, per-polygon materials and textures), 3 materials, 2 textures,\n"
                 "  a camera, a spot light, a NURBS surface skinned to a bone with a shape, a bind pose, a\n"
@@ -287,10 +287,10 @@ bool SceneRoundTrip(const std::string& directory, int keyCount) {
             continue;
         }
         auto end = std::chrono::steady_clock::now();
-        const zeqiotest::ZeqDiff diff =
-            zeqiotest::CompareScenes(*scene, *read,
-                                     zeqiotest::eZeqLosesUserPropertyRecords | zeqiotest::eZeqLosesMeshGrid |
-                                         zeqiotest::eZeqLosesCameraSettings);
+        const zeqcompare::ZeqDiff diff =
+            zeqcompare::CompareScenes(*scene, *read,
+                                      zeqcompare::eZeqLosesUserPropertyRecords | zeqcompare::eZeqLosesMeshGrid |
+                                          zeqcompare::eZeqLosesCameraSettings);
         std::printf("  %-9s %9ld bytes  write %7.2f ms  read %7.2f ms  fields differing %zu  %s\n", row.mName,
                     FileSize(path), std::chrono::duration<double, std::milli>(middle - start).count(),
                     std::chrono::duration<double, std::milli>(end - middle).count(), diff.mFields.size(),

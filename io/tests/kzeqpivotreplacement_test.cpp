@@ -8,11 +8,11 @@
 #include "fcurve/kfcurve.h"
 #include "fileio/tests/fileio_test_support.h"
 #include "io/tests/zeqroundtrip.h"
-#include "io/tests/zeqscenecompare.h"
 #include "scene/kzeqscene.h"
-#include "scene/kzeqtakeinfo.h"
 #include "scene/kzeqsdkmanager.h"
+#include "scene/kzeqtakeinfo.h"
 #include "scene/kzeqtakenode.h"
+#include "tools/zeqscenecompare.h"
 
 using namespace zeqsdk_400;
 
@@ -146,7 +146,7 @@ TEST_P(PivotFileTest, ReplacedPivotsComeBackThroughTheFile) {
     EXPECT_TRUE(arm->GetPreRotation(kSet) == KZeqVector4(10, 20, 30, 0) &&
                 arm->GetPostRotation(kSet) == KZeqVector4(0, 0, 45, 0) &&
                 arm->GetChild(0)->GetPostRotation(kSet) == KZeqVector4(5, 0, 0, 0));
-    EXPECT_EQ("", zeqiotest::CompareScenes(*original, *read, form.mLosses).Report());
+    EXPECT_EQ("", zeqcompare::CompareScenes(*original, *read, form.mLosses).Report());
 }
 INSTANTIATE_TEST_SUITE_P(Forms, PivotFileTest, ::testing::ValuesIn(zeqiotest::kZeqFileCases),
                          zeqiotest::ZeqFileCaseName);

@@ -17,15 +17,15 @@
 #include "io/kzeqscenerecords.h"
 #include "io/kzeqwriterzeq.h"
 #include "io/tests/zeqroundtrip.h"
-#include "io/tests/zeqscenecompare.h"
 #include "object/izeqobject.h"
 #include "object/kevent.h"
 #include "scene/kzeqnode.h"
-#include "scene/kzeqtakenode.h"
 #include "scene/kzeqscene.h"
 #include "scene/kzeqsceneinfo.h"
 #include "scene/kzeqsdkmanager.h"
 #include "scene/kzeqtakeinfo.h"
+#include "scene/kzeqtakenode.h"
+#include "tools/zeqscenecompare.h"
 
 using namespace zeqsdk_400;
 using zeqiotest::MakeZeqFile;
@@ -353,7 +353,7 @@ TEST(ZeqAsciiCurveTest, KeysOfEveryKindReadAsFromTheBinaryFile) {
             read[f] = zeqiotest::ReadZeqFile(manager, path, "", &error);
             ASSERT_NE(nullptr, read[f]) << forms[f].mName << ": " << error;
         }
-        EXPECT_EQ("", zeqiotest::CompareScenes(*read[1], *read[0]).Report());
+        EXPECT_EQ("", zeqcompare::CompareScenes(*read[1], *read[0]).Report());
         // Only the keys without an interpolation letter are left out.
         KZeqNode* body = read[0]->GetRootNode()->FindChild("Body");
         ASSERT_NE(nullptr, body);

@@ -20,7 +20,6 @@
 #include "io/kzeqimporter.h"
 #include "io/kzeqreaderzeq.h"
 #include "io/tests/zeqroundtrip.h"
-#include "io/tests/zeqscenecompare.h"
 #include "scene/kzeqentity.h"
 #include "scene/kzeqglobalsettings.h"
 #include "scene/kzeqnode.h"
@@ -28,9 +27,11 @@
 #include "scene/kzeqscene.h"
 #include "scene/kzeqsdkmanager.h"
 #include "scene/kzeqtakenode.h"
+#include "tools/zeqscenecompare.h"
 
 using namespace zeqsdk_400;
 using namespace zeqiotest;
+using namespace zeqcompare;
 
 namespace {
 

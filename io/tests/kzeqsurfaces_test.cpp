@@ -21,16 +21,17 @@
 #include "io/kzeqreaderzeq.h"
 #include "io/kzeqwriterzeq6.h"
 #include "io/tests/zeqroundtrip.h"
-#include "io/tests/zeqscenecompare.h"
 #include "io/tests/zeqsurfacecounts.h"
 #include "object/izeqobject.h"
 #include "scene/kzeqnode.h"
 #include "scene/kzeqscene.h"
-#include "scene/kzequserproperty.h"
 #include "scene/kzeqsdkmanager.h"
+#include "scene/kzequserproperty.h"
+#include "tools/zeqscenecompare.h"
 
 using namespace zeqsdk_400;
 using namespace zeqiotest;
+using namespace zeqcompare;
 
 namespace {
 

@@ -9,21 +9,22 @@
 #include <string>
 
 #include "fcurve/kfcurvenode.h"
+#include "fileio/tests/fileio_test_support.h"
 #include "io/kstreamoptionszeq.h"
 #include "io/kzeqimporter.h"
 #include "io/tests/zeqroundtrip.h"
-#include "io/tests/zeqscenecompare.h"
 #include "scene/kzeqnode.h"
 #include "scene/kzeqscene.h"
 #include "scene/kzeqsdkmanager.h"
 #include "scene/kzeqtakenode.h"
 #include "scene/tests/kfiletakemodel_scene.h"
 #include "scene/tests/kfiletakemodel_support.h"
-#include "fileio/tests/fileio_test_support.h"
+#include "tools/zeqscenecompare.h"
 
 using namespace zeqsdk_400;
 using namespace zeqtest;
 using namespace zeqiotest;
+using namespace zeqcompare;
 
 namespace {
 

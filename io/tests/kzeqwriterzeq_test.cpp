@@ -28,7 +28,6 @@
 #include "io/kzeqimporter.h"
 #include "io/kzeqwriterzeq6.h"
 #include "io/tests/zeqroundtrip.h"
-#include "io/tests/zeqscenecompare.h"
 #include "object/izeqobject.h"
 #include "scene/kzeqnode.h"
 #include "scene/kzeqscene.h"
@@ -37,9 +36,11 @@
 #include "scene/kzeqtakeinfo.h"
 #include "scene/kzeqtakenode.h"
 #include "scene/tests/kfiletakelayers_scene.h"
+#include "tools/zeqscenecompare.h"
 
 using namespace zeqsdk_400;
 using namespace zeqiotest;
+using namespace zeqcompare;
 
 namespace {
 

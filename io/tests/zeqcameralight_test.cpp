@@ -8,15 +8,16 @@
 #include "fcurve/kfcurve.h"
 #include "fileio/tests/fileio_test_support.h"
 #include "io/tests/zeqroundtrip.h"
-#include "io/tests/zeqscenecompare.h"
 #include "scene/kzeqnode.h"
 #include "scene/kzeqnodelimits.h"
 #include "scene/kzeqscene.h"
 #include "scene/kzeqsdkmanager.h"
 #include "scene/kzeqtakenode.h"
+#include "tools/zeqscenecompare.h"
 
 using namespace zeqsdk_400;
 using namespace zeqiotest;
+using namespace zeqcompare;
 
 namespace {
 typedef KZeqCamera C;

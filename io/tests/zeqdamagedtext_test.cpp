@@ -11,13 +11,16 @@
 #include "fileio/tests/fileio_test_support.h"
 #include "io/kzeqimporter.h"
 #include "io/kzeqio.h"
-#include "io/tests/zeqgeometryscene.h"
 #include "io/tests/zeqroundtrip.h"
-#include "io/tests/zeqscenecompare.h"
 #include "scene/kzeqnode.h"
 #include "scene/kzeqscene.h"
 #include "scene/kzeqsdkmanager.h"
 #include "scene/kzequserproperty.h"
+#include "tools/zeqgeometryscene.h"
+#include "tools/zeqscenecompare.h"
+
+using namespace zeqcompare;
+using namespace zeqroundtrip;
 
 namespace zeqiotest {
 namespace {

@@ -18,16 +18,18 @@
 #include "io/kstreamoptionszeq.h"
 #include "io/kzeqimporter.h"
 #include "io/kzeqreaderzeq.h"
-#include "io/tests/zeqgeometryscene.h"
 #include "io/tests/zeqroundtrip.h"
-#include "io/tests/zeqscenecompare.h"
 #include "scene/kzeqentity.h"
 #include "scene/kzeqnode.h"
 #include "scene/kzeqscene.h"
 #include "scene/kzeqsdkmanager.h"
+#include "tools/zeqgeometryscene.h"
+#include "tools/zeqscenecompare.h"
 
 using namespace zeqsdk_400;
 using namespace zeqiotest;
+using namespace zeqcompare;
+using namespace zeqroundtrip;
 
 namespace {
 

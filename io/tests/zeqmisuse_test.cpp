@@ -17,18 +17,20 @@
 #include "content/kzeqtexture.h"
 #include "fileio/tests/fileio_test_support.h"
 #include "io/kzeqimporter.h"
-#include "io/tests/zeqgeometryscene.h"
 #include "io/tests/zeqroundtrip.h"
-#include "io/tests/zeqscenecompare.h"
 #include "object/kproperty.h"
 #include "scene/kzeqentity.h"
 #include "scene/kzeqnode.h"
 #include "scene/kzeqscene.h"
 #include "scene/kzeqsdkmanager.h"
 #include "scene/kzeqtakeinfo.h"
+#include "tools/zeqgeometryscene.h"
+#include "tools/zeqscenecompare.h"
 
 using namespace zeqsdk_400;
 using namespace zeqiotest;
+using namespace zeqcompare;
+using namespace zeqroundtrip;
 
 namespace {
 

@@ -9,12 +9,13 @@
 #include "io/kzeqexporter.h"
 #include "io/kzeqimporter.h"
 #include "io/kzeqwriterzeq.h"
-#include "io/tests/zeqscenecompare.h"
 #include "scene/kzeqnode.h"
 #include "scene/kzeqscene.h"
 #include "scene/kzeqsdkmanager.h"
+#include "tools/zeqscenecompare.h"
 
 using namespace zeqsdk_400;
+using namespace zeqcompare;
 
 namespace zeqiotest {
 

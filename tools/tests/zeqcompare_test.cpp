@@ -18,13 +18,13 @@
 #include "fileio/tests/test_users.h"
 #include "io/kstreamoptionszeq.h"
 #include "io/kzeqexporter.h"
-#include "io/tests/zeqgeometryscene.h"
 #include "io/tests/zeqroundtrip.h"
 #include "scene/kzeqnode.h"
 #include "scene/kzeqscene.h"
 #include "scene/kzeqsdkmanager.h"
 #include "scene/kzeqtakeinfo.h"
 #include "tools/comparedifferences.h"
+#include "tools/zeqgeometryscene.h"
 
 using namespace zeqsdk_400;
 
@@ -195,7 +195,7 @@ protected:
     static void SetUpTestSuite() {
         KZeqSdkManager manager;
         KZeqScene* scene = manager.CreateKZeqScene();
-        zeqiotest::BuildGeometryScene(manager, *scene, 2, 3);
+        zeqroundtrip::BuildGeometryScene(manager, *scene, 2, 3);
         const struct {
             const char* mName;
             const char* mComment;

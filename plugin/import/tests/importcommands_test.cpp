@@ -10,17 +10,17 @@
 #include <fstream>
 
 #include "base/ktime.h"
-#include "formats/motion/testkit/zeqmotiontestkit.h"
 #include "fileio/tests/kpipewatchdog.h"
 #include "fileio/tests/kunixsocket.h"
+#include "formats/motion/testkit/zeqmotiontestkit.h"
 #include "io/kzeqexporter.h"
-#include "io/tests/zeqgeometryscene.h"
 #include "scene/kzeqnode.h"
 #include "scene/kzeqpose.h"
 #include "scene/kzeqscene.h"
 #include "scene/kzeqsdkmanager.h"
 #include "scene/kzeqtakeinfo.h"
 #include "scene/kzeqtakenode.h"
+#include "tools/zeqgeometryscene.h"
 #include "tulo.h"
 
 using namespace zeqsdk_400;
@@ -267,8 +267,8 @@ namespace {
 // characters) read, queried and imported into a new scene without a host fault.
 TEST_F(CommandsTest, TheHostProgramImportsStrictly) {
     const std::string file = Write("whole", [](KZeqSdkManager& m, KZeqScene& s) {
-        zeqiotest::BuildGeometryScene(m, s, 3, 2);
-        zeqiotest::AddCamerasLightsSurfacesPosesAndCharacters(m, s);
+        zeqroundtrip::BuildGeometryScene(m, s, 3, 2);
+        zeqroundtrip::AddCamerasLightsSurfacesPosesAndCharacters(m, s);
     });
     std::string output;
     const int status = RunStandin(mDirectory, "--strict -c 'ZEQImportShowUI 0' -c 'ZEQRead \"" + file +

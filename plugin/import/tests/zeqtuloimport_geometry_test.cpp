@@ -17,13 +17,13 @@
 #include "content/kzeqmesh.h"
 #include "content/kzeqnurb.h"
 #include "content/kzeqshape.h"
-#include "io/tests/zeqgeometryscene.h"
 #include "plugin/import/zeqtuloimport.h"
 #include "plugin/zeqtulouserparams.h"
 #include "plugin/zeqtuloutility.h"
 #include "scene/kzeqnode.h"
 #include "scene/kzeqscene.h"
 #include "scene/kzeqsdkmanager.h"
+#include "tools/zeqgeometryscene.h"
 #include "tulo.h"
 
 using namespace zeqsdk_400;
@@ -714,8 +714,8 @@ INSTANTIATE_TEST_SUITE_P(Rigs, MergeRigTest, ::testing::ValuesIn(kMergeRigCases)
 // import without a host fault.
 TEST_F(GeometryTest, AWholeSceneImportsCleanly) {
     ASSERT_TRUE(Import(Write("whole", [](KZeqSdkManager& m, KZeqScene& s) {
-        zeqiotest::BuildGeometryScene(m, s, 3, 2);
-        zeqiotest::AddCamerasLightsSurfacesPosesAndCharacters(m, s);
+        zeqroundtrip::BuildGeometryScene(m, s, 3, 2);
+        zeqroundtrip::AddCamerasLightsSurfacesPosesAndCharacters(m, s);
     })));
 }
 

@@ -7,16 +7,16 @@
 #include "content/kzeqglobalcamerasettings.h"
 #include "content/kzeqgobo.h"
 #include "content/kzeqlight.h"
-#include "io/tests/zeqscenecompare.h"
 #include "scene/kzeqentity.h"
 #include "scene/kzeqglobalsettings.h"
 #include "scene/kzeqnode.h"
 #include "scene/kzeqpose.h"
 #include "scene/kzeqscene.h"
+#include "tools/zeqscenecompare.h"
 
 using namespace zeqsdk_400;
 
-namespace zeqiotest {
+namespace zeqcompare {
 
 namespace {
 
@@ -162,4 +162,4 @@ void ComparePoses(KZeqScene& expected, KZeqScene& actual, ZeqDiff& diff) {
     }
 }
 
-}  // namespace zeqiotest
+}  // namespace zeqcompare

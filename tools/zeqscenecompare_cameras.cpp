@@ -3,14 +3,14 @@
 #include "content/kzeqcamera.h"
 #include "content/kzeqlight.h"
 #include "io/kzeqwriterzeq_steps.h"
-#include "io/tests/zeqscenecompare.h"
 #include "object/kproperty.h"
 #include "scene/kzeqnode.h"
 #include "scene/kzeqnodelimits.h"
+#include "tools/zeqscenecompare.h"
 
 using namespace zeqsdk_400;
 
-namespace zeqiotest {
+namespace zeqcompare {
 namespace {
 #define ZEQ_SAME(getter) diff.Check(path + "." #getter, a.getter(), b.getter())
 
@@ -93,4 +93,4 @@ void CompareLimitsTargetsCamerasAndLights(const std::string& path, KZeqNode& a, 
     KZeqLight *x = a.GetLight(), *y = b.GetLight();
     if (x && y) CompareHandlers(path, *x->GetPropertyHandler(), *y->GetPropertyHandler(), diff);
 }
-}  // namespace zeqiotest
+}  // namespace zeqcompare

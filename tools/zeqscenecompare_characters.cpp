@@ -5,13 +5,13 @@
 #include "character/kzeqcharacterpose.h"
 #include "character/kzeqcontrolset.h"
 #include "character/kzeqfilterset.h"
-#include "io/tests/zeqscenecompare.h"
 #include "scene/kzeqnode.h"
 #include "scene/kzeqscene.h"
+#include "tools/zeqscenecompare.h"
 
 using namespace zeqsdk_400;
 
-namespace zeqiotest {
+namespace zeqcompare {
 
 namespace {
 
@@ -101,4 +101,4 @@ void CompareCharacters(KZeqScene& expected, KZeqScene& actual, ZeqDiff& diff) {
     }
 }
 
-}  // namespace zeqiotest
+}  // namespace zeqcompare

@@ -1,5 +1,5 @@
-#ifndef ZEQ_IO_TESTS_ZEQGEOMETRYSCENE_H
-#define ZEQ_IO_TESTS_ZEQGEOMETRYSCENE_H
+#ifndef ZEQ_TOOLS_ZEQGEOMETRYSCENE_H
+#define ZEQ_TOOLS_ZEQGEOMETRYSCENE_H
 
 // A whole scene for the round trips: nodes, meshes of quads and triangles
 // with normals, UVs on two layers, colours, groups, per-polygon materials
@@ -12,7 +12,7 @@ class KZeqScene;
 class KZeqSdkManager;
 }  // namespace zeqsdk_400
 
-namespace zeqiotest {
+namespace zeqroundtrip {
 
 // Fills the scene; the big mesh is a grid of side x side quads, whose node's
 // translation, rotation and scaling curves hold keys keys each in "Walk"
@@ -29,6 +29,6 @@ void AddCamerasLightsSurfacesPosesAndCharacters(zeqsdk_400::KZeqSdkManager& mana
 // vertex, UVs by polygon vertex through indices, groups by polygon.
 void FillGridMesh(zeqsdk_400::KZeqMesh& mesh, int side);
 
-}  // namespace zeqiotest
+}  // namespace zeqroundtrip
 
 #endif

@@ -1,4 +1,4 @@
-#include "io/tests/zeqscenecompare.h"
+#include "tools/zeqscenecompare.h"
 
 #include <cstring>
 
@@ -16,7 +16,7 @@
 
 using namespace zeqsdk_400;
 
-namespace zeqiotest {
+namespace zeqcompare {
 
 void CompareThumbnail(const std::string& path, const KZeqThumbnail* expected, const KZeqThumbnail* actual,
                       ZeqDiff& diff) {
@@ -269,4 +269,4 @@ ZeqDiff CompareScenes(KZeqScene& expected, KZeqScene& actual, int losses, double
     return diff;
 }
 
-}  // namespace zeqiotest
+}  // namespace zeqcompare

@@ -1,5 +1,5 @@
-#ifndef ZEQ_IO_TESTS_ZEQSCENECOMPARE_H
-#define ZEQ_IO_TESTS_ZEQSCENECOMPARE_H
+#ifndef ZEQ_TOOLS_ZEQSCENECOMPARE_H
+#define ZEQ_TOOLS_ZEQSCENECOMPARE_H
 
 // Compares two scenes field by field and names every field that differs, as
 // "sceneInfo.mTitle: 'a' != 'b'". One row per kind of content: a section
@@ -23,7 +23,7 @@ class KZeqTakeNodeContainer;
 class KZeqThumbnail;
 }  // namespace zeqsdk_400
 
-namespace zeqiotest {
+namespace zeqcompare {
 
 // What a file form does not keep; the rows compare against what it keeps.
 // Both writers keep no node without attribute (it comes back as a null) and
@@ -85,12 +85,12 @@ typedef void (*ZeqCompareRow)(zeqsdk_400::KZeqScene& expected, zeqsdk_400::KZeqS
 extern const ZeqCompareRow kZeqCompareRows[];
 extern const int kZeqCompareRowCount;
 
-// Limits, targets, cameras and lights of a node pair (zeqcompare_cameras.cpp).
+// Limits, targets, cameras and lights of a node pair (zeqscenecompare_cameras.cpp).
 void CompareLimitsTargetsCamerasAndLights(const std::string& path, zeqsdk_400::KZeqNode& expected,
                                           zeqsdk_400::KZeqNode& actual, ZeqDiff& diff);
 // Rows kept in files of their own.
 void CompareSurfacesLinksAndShapes(zeqsdk_400::KZeqScene& expected, zeqsdk_400::KZeqScene& actual, ZeqDiff& diff);
-// Characters and character poses (zeqcompare_characters.cpp).
+// Characters and character poses (zeqscenecompare_characters.cpp).
 void CompareCharacters(zeqsdk_400::KZeqScene& expected, zeqsdk_400::KZeqScene& actual, ZeqDiff& diff);
 
 // Runs every row, knowing what the file form lost; floating-point fields within the tolerance
@@ -123,6 +123,6 @@ void CompareCurveNode(const std::string& path, zeqsdk_400::KFCurveNode* expected
 void CompareTakes(const std::string& path, zeqsdk_400::KZeqTakeNodeContainer& expected,
                   zeqsdk_400::KZeqTakeNodeContainer& actual, ZeqDiff& diff, const char* extra = "", int first = 0);
 
-}  // namespace zeqiotest
+}  // namespace zeqcompare
 
 #endif

@@ -1,4 +1,4 @@
-#include "io/tests/zeqgeometryscene.h"
+#include "tools/zeqgeometryscene.h"
 
 #include <algorithm>
 #include <string>
@@ -24,7 +24,7 @@
 
 using namespace zeqsdk_400;
 
-namespace zeqiotest {
+namespace zeqroundtrip {
 
 namespace {
 
@@ -237,4 +237,4 @@ void AddCamerasLightsSurfacesPosesAndCharacters(KZeqSdkManager& manager, KZeqSce
         lights->SetAmbientColor(KZeqColor(0.2, 0.2, 0.25, 0)), lights->SetFogEnable(true), lights->SetFogDensity(0.5);
 }
 
-}  // namespace zeqiotest
+}  // namespace zeqroundtrip

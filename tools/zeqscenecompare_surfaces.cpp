@@ -8,13 +8,13 @@
 #include "content/kzeqnurb.h"
 #include "content/kzeqpatch.h"
 #include "content/kzeqshape.h"
-#include "io/tests/zeqscenecompare.h"
 #include "scene/kzeqnode.h"
 #include "scene/kzeqscene.h"
+#include "tools/zeqscenecompare.h"
 
 using namespace zeqsdk_400;
 
-namespace zeqiotest {
+namespace zeqcompare {
 
 namespace {
 
@@ -80,4 +80,4 @@ void CompareSurfacesLinksAndShapes(KZeqScene& expected, KZeqScene& actual, ZeqDi
     }
 }
 
-}  // namespace zeqiotest
+}  // namespace zeqcompare

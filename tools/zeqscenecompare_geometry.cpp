@@ -10,14 +10,14 @@
 #include "content/kzeqmaterial.h"
 #include "content/kzeqmesh.h"
 #include "content/kzeqtexture.h"
-#include "io/tests/zeqscenecompare.h"
 #include "scene/kzeqentity.h"
 #include "scene/kzeqnode.h"
 #include "scene/kzeqscene.h"
+#include "tools/zeqscenecompare.h"
 
 using namespace zeqsdk_400;
 
-namespace zeqiotest {
+namespace zeqcompare {
 
 namespace {
 
@@ -208,4 +208,4 @@ void CompareTextures(KZeqScene& expected, KZeqScene& actual, ZeqDiff& diff) {
     }
 }
 
-}  // namespace zeqiotest
+}  // namespace zeqcompare
