@@ -4,7 +4,6 @@
 #include <attr/libattr.h>
 #include <dirent.h>
 #include <fcntl.h>
-#include <grp.h>
 #include <sys/acl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -30,6 +29,7 @@
 #include <vector>
 
 #include "fileio/kpath.h"
+#include "grouprule/grouprule.h"
 
 namespace zeqsdk_400 {
 
@@ -752,16 +752,6 @@ Acl ListWhileCompleted(acl_t replaced) {
     return list;
 }
 
-// A group's name for messages, its number where it has none.
-std::string GroupName(gid_t gid) {
-    std::vector<char> buffer(4096);
-    struct group entry;
-    struct group* found = nullptr;
-    if (::getgrgid_r(gid, &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->gr_name)
-        return std::string("\"") + found->gr_name + "\"";
-    return "number " + std::to_string(gid);
-}
-
 // Gives the complete temporary what the file it replaces (described as file) has, in
 // this order: its access control list, its extended attributes, its owner and group
 // where the process may set them, its mode.
@@ -800,7 +790,7 @@ bool GiveAttributesOf(int descriptor, const struct stat& file, const ReplacedFil
     }
     const mode_t groupAccess = (KPermissionsOf(replaced.Descriptor(), file.st_mode) & S_IRWXG) >> 3;
     if (given.st_gid != file.st_gid && (groupAccess & ~file.st_mode & S_IRWXO) != 0) {
-        refusal = {"its group (" + GroupName(file.st_gid) +
+        refusal = {"its group (" + groupName(file.st_gid) +
                        ") cannot be kept, and what that group may do that others may not would go to another group",
                    EPERM};
         return false;

@@ -3,7 +3,6 @@
 #include <acl/libacl.h>
 #include <dirent.h>
 #include <fcntl.h>
-#include <grp.h>
 #include <pwd.h>
 #include <sys/acl.h>
 #include <sys/stat.h>
@@ -597,22 +596,11 @@ Writers WritersOf(const KFolderLook& folder) {
 // and is not its owner's alone.
 bool GroupOrOthersMayWrite(const KFolderLook& folder) { return WritersOf(folder) != Writers::owner; }
 
-// A group by name, for messages; by number where the system knows no name.
-std::string GroupName(gid_t group) {
-    std::vector<char> buffer(16384);
-    struct group entry;
-    struct group* found = nullptr;
-    if (::getgrgid_r(group, &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->gr_name &&
-        *found->gr_name)
-        return found->gr_name;
-    return "group " + std::to_string(group);
-}
-
 // Who else may put a name in a folder where KOthersMayWriteIn holds, for messages: "others", or,
 // where only its group's write makes it so, that group, as what the group may hold.
 std::string FolderOthersWrite(const KFolderLook& folder) {
     if (folder.mStat.st_uid == ::geteuid() && WritersOf(folder) == Writers::group)
-        return "a folder its group (" + GroupName(folder.mStat.st_gid) +
+        return "a folder its group (" + groupName(folder.mStat.st_gid) +
                ") may write, a group that may hold other users";
     return "a folder others may write";
 }
@@ -657,6 +645,9 @@ bool KOthersMayWriteIn(const KFolderLook& folder) {
     // Wider than the shared sticky folders, sticky or not: a hard link bears the owner of the
     // file it names, so the owner that tells another user's link or file there from the
     // writer's own tells nothing here; whoever may put a name in the folder may put the link.
+    // Root's folder counts too, unlike in the host's walk to a plug-in, which takes what root placed
+    // as the system's own code: here another user's link or file, or a hard link, in a folder not
+    // the writer's is not trusted, whoever owns the folder.
     return folder.mStat.st_uid != ::geteuid() || GroupOrOthersMayWrite(folder);
 }
 
@@ -670,17 +661,14 @@ std::string KWhyLinkIsNotTrusted(const struct stat& entry, const KFolderLook& fo
     // may have put it there.
     if (KIsHardLinkedWhereOthersWrite(entry, folder))
         return "has more than one name, in " + FolderOthersWrite(folder) + ",";
-    // Where it is not sticky, or is another user's, anyone who may write the folder may rename
-    // any link in it (root, and the folder's owner where it is sticky, may anyway).
-    const uid_t owner = folder.mStat.st_uid;
-    const bool othersWrite = (owner != ::geteuid() && owner != 0) || GroupOrOthersMayWrite(folder);
-    const bool keptToOwners = (folder.mStat.st_mode & S_ISVTX) != 0 && (owner == ::geteuid() || owner == 0);
-    if (othersWrite && !keptToOwners && owner == ::geteuid() && WritersOf(folder) == Writers::group)
+    // Where another user may rename any link in it: the rule by which the host loads no plug-in
+    // from a folder, the same.
+    const Writers writers = WritersOf(folder);
+    if (!othersMayRenameIn(folder.mStat, writers)) return std::string();
+    if (folder.mStat.st_uid == ::geteuid() && writers == Writers::group)
         return "is in " + FolderOthersWrite(folder) + ", that is not sticky, where they may rename a link to its name,";
-    if (othersWrite && !keptToOwners)
-        return "is in a folder others may write that is not sticky (or is another user's), where they may rename a "
-               "link to its name,";
-    return std::string();
+    return "is in a folder others may write that is not sticky (or is another user's), where they may rename a "
+           "link to its name,";
 }
 
 namespace {

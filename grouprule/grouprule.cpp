@@ -466,4 +466,21 @@ Writers writersOf(int held, const struct stat& st) {
                                                                                                     : Writers::list;
 }
 
+bool othersMayRenameIn(const struct stat& st, Writers writers) {
+    const bool ours = st.st_uid == ::geteuid() || st.st_uid == 0;
+    return !ours || ((st.st_mode & S_ISVTX) == 0 && writers != Writers::owner);
+}
+
+std::string groupName(gid_t group) {
+    std::vector<char> buffer(16384);
+    struct group entry;
+    struct group* found = nullptr;
+    int code;
+    while ((code = ::getgrgid_r(group, &entry, buffer.data(), buffer.size(), &found)) == ERANGE &&
+           buffer.size() < kLongestEntry)
+        buffer.resize(buffer.size() * 2);
+    if (code == 0 && found && found->gr_name && *found->gr_name) return found->gr_name;
+    return "group " + std::to_string(group);
+}
+
 }  // namespace ZEQ_GROUP_RULE_NAMESPACE

@@ -78,4 +78,15 @@ enum class Writers { owner, group, list, others };
 // access list may still give anyone else the write its group bits show.
 Writers writersOf(int held, const struct stat& st);
 
+// Whether a user other than root and this one may rename, or replace, a name in a folder (st as fstat
+// describes it, writers as writersOf answers for it), and so put something else under it: the folder
+// is another user's, or someone besides its owner may write it and it is not sticky. A sticky folder
+// of root's or this user's keeps each name to its owner (and to the folder's). The one definition of
+// the host, which loads no plug-in from such a folder, and of the SDK, which follows no link there in
+// a write nobody named.
+bool othersMayRenameIn(const struct stat& st, Writers writers);
+
+// The name of the group numbered group, for messages; "group <number>" where the system knows none.
+std::string groupName(gid_t group);
+
 }  // namespace ZEQ_GROUP_RULE_NAMESPACE

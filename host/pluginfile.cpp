@@ -3,7 +3,6 @@
 
 #include <dlfcn.h>
 #include <fcntl.h>
-#include <grp.h>
 #include <link.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -68,19 +67,19 @@ std::string userName(uid_t user) {
 // this one.
 bool mayRun(uid_t owner) { return owner == 0 || owner == ::geteuid(); }
 
-// A group by name, for messages; by number where the system knows no name.
-std::string groupName(gid_t group) {
-    std::vector<char> buffer(16384);
-    struct group entry;
-    struct group* found = nullptr;
-    if (::getgrgid_r(group, &entry, buffer.data(), buffer.size(), &found) == 0 && found && *found->gr_name)
-        return found->gr_name;
-    return "group " + std::to_string(group);
-}
-
 // Why its group's write counts as other users', for messages.
 std::string groupMayHoldOthers(gid_t group) {
     return "its group (" + groupName(group) + ") may write, a group that may hold other users";
+}
+
+// What to take away so that no one besides its owner may write the folder at path, for messages:
+// the command to run. The mask of an access list bounds every entry of it.
+std::string writeAway(Writers writers, const std::string& path) {
+    const std::string named = " \"" + path + "\"";
+    if (writers == Writers::others) return "their write away (chmod o-w" + named + ")";
+    if (writers == Writers::list)
+        return "their write away (chmod g-w" + named + ", which bounds every entry of the list)";
+    return "its group's write away (chmod g-w" + named + ")";
 }
 
 // A folder on the walk, judged once as it is entered: who else may put a name in it or rename one,
@@ -89,13 +88,14 @@ struct Folder {
     Descriptor held;
     struct stat st {};
     std::string path;  // free of links
-    // Another user may put a name in it, a hard link among them, sticky or not.
+    // Another user may put a name in it, a hard link among them, sticky or not. Root's folders count
+    // as this user's, as root may place the code the host runs (mayRun); the SDK's writes count them
+    // as another user's (KOthersMayWriteIn): there it is who put a name that counts.
     bool othersMayWriteIn = false;
     // Who else may, for messages: others, its group (that may hold other users) or an access list.
     std::string writable;
-    // What it is when another user may rename anything in it ("" when none may): theirs, or one
-    // they may write that is not sticky (in a sticky one of root's or this user's, each name is
-    // kept to its owner).
+    // What it is when another user may rename anything in it ("" when none may: othersMayRenameIn):
+    // theirs, or one they may write that is not sticky.
     std::string renamable;
     // Where another user may rename what it holds: what to do about it.
     std::string advice;
@@ -113,18 +113,14 @@ struct Folder {
         writable = ours && writers == Writers::group  ? "a folder " + groupMayHoldOthers(st.st_gid)
                    : ours && writers == Writers::list ? "a folder its access list may let other users write"
                                                       : "a folder others may write";
-        const bool keptToOwners = (st.st_mode & S_ISVTX) != 0 || writers == Writers::owner;
-        const std::string named = " \"" + path + "\"";
-        renamable = !ours                        ? "a folder of " + userName(st.st_uid) + "'s"
-                    : keptToOwners               ? ""
+        const bool renamed = othersMayRenameIn(st, writers);
+        renamable = !renamed                     ? ""
+                    : !ours                      ? "a folder of " + userName(st.st_uid) + "'s"
                     : writers == Writers::others ? "a folder others may write that is not sticky"
                                                  : writable + ", that is not sticky";
-        // The mask of an access list bounds every entry of it.
-        const std::string away = writers == Writers::others ? "their write away (chmod o-w" + named + ")"
-                                 : writers == Writers::list
-                                     ? "their write away (chmod g-w" + named + ", which bounds every entry of the list)"
-                                     : "its group's write away (chmod g-w" + named + ")";
-        advice = !ours ? "name a folder of your own" : keptToOwners ? "" : "take " + away + " or name another folder";
+        advice = !renamed ? ""
+                 : !ours  ? "name a folder of your own"
+                          : "take " + writeAway(writers, path) + " or name another folder";
         return true;
     }
 };

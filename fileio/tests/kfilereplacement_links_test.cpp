@@ -729,7 +729,7 @@ TEST(ReplacedGroup, IsKeptOrTheFileStaysAsItWas) {
             continue;
         }
         EXPECT_EQ("Cannot replace \"" + file +
-                      "\": its group (\"root\") cannot be kept, and what that group may do that others may not would "
+                      "\": its group (root) cannot be kept, and what that group may do that others may not would "
                       "go to another group: Operation not permitted",
                   *answer);
         struct stat st;
