@@ -72,8 +72,8 @@ std::string groupMayHoldOthers(gid_t group) {
     return "its group (" + groupName(group) + ") may write, a group that may hold other users";
 }
 
-// What to take away so that no one besides its owner may write the folder at path, for messages:
-// the command to run. The mask of an access list bounds every entry of it.
+// What to take away so that no one besides its owner may write the file or folder at path, for
+// messages: the command to run. The mask of an access list bounds every entry of it.
 std::string writeAway(Writers writers, const std::string& path) {
     const std::string named = " \"" + path + "\"";
     if (writers == Writers::others) return "their write away (chmod o-w" + named + ")";
@@ -163,8 +163,8 @@ public:
 
     Ended run(const std::string& path);
 
-    // The first reason met on the way ("" none), what to do about it and the folder whose write
-    // that advice takes away ("" none).
+    // The first reason met on the way ("" none), what to do about it and the folder (or, a file
+    // sought, the file) whose write that advice takes away ("" none).
     std::string why, advice, advisedFolder;
     // A file sought and found: held.
     Descriptor file;
@@ -301,7 +301,7 @@ Ended Walk::run(const std::string& path) {
             note(writers != Writers::group ? (given ? "other users may write it" : subject + " other users may write")
                  : given ? "its group (" + groupName(st.st_gid) + ") may write it, a group that may hold other users"
                          : subject + " " + groupMayHoldOthers(st.st_gid),
-                 "");
+                 "take " + writeAway(writers, entry), entry);
         else if (st.st_nlink > 1 && at.othersMayWriteIn)
             note(subject + " has other hard links, in " + at.writable, "");
         else
@@ -320,6 +320,8 @@ Descriptor judge(const std::string& path, std::string& refusal, const PluginFile
     if (walk.run(path) != Ended::found) return Descriptor();
     if (walk.why.empty()) return std::move(walk.file);
     refusal = "the plug-in file \"" + path + "\" is not loaded: " + walk.why;
+    // Where a write others have is the reason, the command that takes it away.
+    if (!walk.advisedFolder.empty()) refusal += "; " + walk.advice;
     return Descriptor();
 }
 

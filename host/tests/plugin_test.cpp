@@ -357,9 +357,17 @@ TEST_F(PluginFileTest, AFolderWhereOthersMayRenameTheFileIsRefused) {
                                          zeqtest::GroupName(c.owner == Owner::kGroupOthersAreIn ? shared : own) +
                                          ") may write, a group that may hold other users, that is not sticky"
                                    : c.refusedAs;
+        // In a folder of one's own, the command that takes the others' write away.
+        const std::string named = " \"" + place + "\"";
+        const std::string advice =
+            c.owner == Owner::kNobodys ? ""
+            : (c.mode & S_IWOTH) != 0  ? "; take their write away (chmod o-w" + named + ") or name another folder"
+            : c.refusedAs == "group"   ? "; take its group's write away (chmod g-w" + named + ") or name another folder"
+                                       : "; take their write away (chmod g-w" + named +
+                                           ", which bounds every entry of the list) or name another folder";
         const std::string refusal = "the plug-in file \"" + plugins + file + "\" is not loaded: " + subject +
                                     " lies in \"" + place + "\", " + refusedAs +
-                                    ", where they may put something else under its name";
+                                    ", where they may put something else under its name" + advice;
         EXPECT_EQ(c.refusedAs.empty() ? 0 : 1, Said("// Warning: " + refusal));
         EXPECT_EQ(c.refusedAs.empty() ? 0 : 1, Said("is not loaded"));
         EXPECT_EQ(Shown(TULO_TEST_PLUGIN), (c.refusedAs.empty() ? plugins : safe) + file);
@@ -450,7 +458,8 @@ TEST_F(PluginFileTest, AGroupAnotherUserHasAsPrimaryGroupCountsAsOthers) {
         if (root)
             expected += c.mOthersMayWrite ? "; loaded: no; the plug-in file \"" + path +
                                                 "\" is not loaded: its group (zeqowner) may write it, a group "
-                                                "that may hold other users"
+                                                "that may hold other users; take its group's write away (chmod g-w \"" +
+                                                path + "\")"
                                           : "; loaded: yes; ";
         EXPECT_EQ(*answer, expected);
     }
@@ -467,7 +476,8 @@ TEST_F(PluginFileTest, EveryGroupCountsAsOthersForRoot) {
     const tulo_detail::PluginFile file(path);
     EXPECT_FALSE(file.accepted());
     EXPECT_EQ("the plug-in file \"" + path + "\" is not loaded: its group (" + zeqtest::GroupName(0) +
-                  ") may write it, a group that may hold other users",
+                  ") may write it, a group that may hold other users; take its group's write away (chmod g-w \"" +
+                  path + "\")",
               file.refusal());
 }
 
@@ -597,12 +607,20 @@ TEST_F(PluginFileTest, AFileOthersMayWriteIsRefused) {
         // Where its group's write alone counts as others', the group is named as the reason.
         const bool byGroup = (c.mode & S_IWOTH) == 0 && (c.group == Group::kOthersAreIn || zeqtest::IsRoot());
         const std::string theGroup = "its group (" + zeqtest::GroupName(group) + ") may write";
+        // The command that takes the write away names the file itself, where the link leads.
+        const std::string named = " \"" + copied + "\"";
+        const std::string advice =
+            byGroup                     ? "; take its group's write away (chmod g-w" + named + ")"
+            : (c.mode & S_IWOTH) != 0   ? "; take their write away (chmod o-w" + named + ")"
+                                        : "; take their write away (chmod g-w" + named +
+                                            ", which bounds every entry of the list)";
         const std::string refusal =
             "the plug-in file \"" + name + "\" is not loaded: " +
             (c.linked    ? "it leads to \"" + copied + "\", which " +
                             (byGroup ? theGroup + ", a group that may hold other users" : "other users may write")
              : byGroup ? theGroup + " it, a group that may hold other users"
-                       : "other users may write it");
+                       : "other users may write it") +
+            advice;
         EXPECT_EQ(c.refused ? 1 : 0, Said("// Warning: " + refusal));
         EXPECT_EQ(c.refused ? 1 : 0, Said("is not loaded"));
         EXPECT_EQ(c.refused, !Loaded(copied));
