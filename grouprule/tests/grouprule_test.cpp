@@ -51,8 +51,7 @@ template <typename Build>
 class GroupRule : public ::testing::Test {
 protected:
     void TearDown() override {
-        std::error_code ec;
-        for (const std::string& folder : folders_) std::filesystem::remove_all(folder, ec);
+        for (const std::string& folder : folders_) EXPECT_EQ("", zeqtest::RemoveTree(folder));
     }
     // A fresh folder of the test's for a case's files.
     std::string Fresh() {
