@@ -62,9 +62,13 @@ private:
             // The deepest first, so that a folder holding only empty ones goes too.
             for (auto at = inside.rbegin(); at != inside.rend(); ++at)
                 if (std::filesystem::is_empty(*at, ec) && !ec) std::filesystem::remove(*at, ec);
-            // Named in the test's output, which the run's closing lines name it from.
-            if (std::filesystem::exists(folder, ec))
+            // Named in the test's output, which the run's closing lines name it from; marked as kept, which
+            // the run's check of what its tests left passes over (scripts/check-test-leftovers.py).
+            if (std::filesystem::exists(folder, ec)) {
+                std::ofstream(folder / ".kept-for-a-look")
+                    << test.test_suite_name() << "." << test.name() << " failed\n";
                 std::printf("The test's files are kept for a look in %s\n", folder.c_str());
+            }
         }
         // The folder they lay in, where the test was its last: ZeqTuloTestDirectory makes it again.
         for (const auto& [folder, kept] : mFolders) {
