@@ -78,4 +78,8 @@ enum class Writers { owner, group, list, others };
 // access list may still give anyone else the write its group bits show.
 Writers writersOf(int held, const struct stat& st);
 
+// writersOf where the group's write is its owner's (groupIsOwnersAlone) or counts as others': what
+// tells an access list from the group's own bits, whoever judges.
+Writers writersOf(int held, const struct stat& st, bool groupIsOwnersAlone);
+
 }  // namespace ZEQ_GROUP_RULE_NAMESPACE
