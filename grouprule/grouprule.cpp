@@ -458,9 +458,15 @@ bool loginAskedAbout(uid_t owner, gid_t group, std::vector<std::string>& users) 
 }
 
 Writers writersOf(int held, const struct stat& st) {
+    // The databases are read only where the group's write is what decides.
+    const bool decides = (st.st_mode & (S_IWOTH | S_IWGRP)) == S_IWGRP;
+    return writersOf(held, st, decides && ::geteuid() != 0 && groupIsOwnersAloneBySystem(st.st_uid, st.st_gid));
+}
+
+Writers writersOf(int held, const struct stat& st, bool groupIsOwnersAlone) {
     if ((st.st_mode & S_IWOTH) != 0) return Writers::others;
     if ((st.st_mode & S_IWGRP) == 0) return Writers::owner;
-    if (::geteuid() == 0 || !groupIsOwnersAloneBySystem(st.st_uid, st.st_gid)) return Writers::group;
+    if (!groupIsOwnersAlone) return Writers::group;
     const std::string name = "/proc/self/fd/" + std::to_string(held);
     return ::getxattr(name.c_str(), "system.posix_acl_access", nullptr, 0) < 0 && errno == ENODATA ? Writers::owner
                                                                                                     : Writers::list;

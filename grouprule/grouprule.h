@@ -89,4 +89,8 @@ bool othersMayRenameIn(const struct stat& st, Writers writers);
 // The name of the group numbered group, for messages; "group <number>" where the system knows none.
 std::string groupName(gid_t group);
 
+// writersOf where the group's write is its owner's (groupIsOwnersAlone) or counts as others': what
+// tells an access list from the group's own bits, whoever judges.
+Writers writersOf(int held, const struct stat& st, bool groupIsOwnersAlone);
+
 }  // namespace ZEQ_GROUP_RULE_NAMESPACE

@@ -1,9 +1,15 @@
 #!/usr/bin/env python3
-"""Fails when a test run left behind what it made: an empty folder in the run's scratch folder
-(a test's folder it never used, or one named after a parameterised test, whose "/" makes a folder
-of its own that removing the test's folder leaves), a Python cache in the checkout's scripts/, or
-anything else a test made in the checkout (what git does not know and does not ignore; a checkout
-without git is not looked at).
+"""Fails when a test run left behind what it made: any folder or file in the run's scratch folder
+(a test's folder it could not remove, one it never used, or one named after a parameterised test,
+whose "/" makes a folder of its own that removing the test's folder leaves), each folder there its
+user may not list, enter or empty (a mode a test took away and never gave back; such a folder is
+named whatever holds it), a Python cache in the checkout's scripts/, or anything else a test made in
+the checkout (what git does not know and does not ignore; a checkout without git is not looked at).
+
+A failed plug-in test keeps its folder on purpose, for a look (it bears the mark KEPT, which only
+the sweeper of such a test writes, and the test's own failure names it): the check passes over it,
+but not over an empty folder in it (which the sweeper removes) nor one its user cannot read, which
+would defeat the look. Counted again here, the one fault would fail two tests.
 
 CTest runs it twice, as the setup and the cleanup of every test, each through in-test-run.sh, which
 gives every test of one run the run's own scratch folder (ZEQ_TEST_TMP):
@@ -27,6 +33,7 @@ it cannot tell, and says how it is to be run.
 import json
 import os
 import pathlib
+import stat
 import subprocess
 import sys
 
@@ -55,15 +62,67 @@ def made_in_the_checkout(source):
 STAMP = ".run-started"
 
 
-def leftovers(stamp, scratch, source, build=None):
-    """What this run left: empty folders anywhere in its scratch folder, Python caches in scripts/,
-    and what tests made in the checkout (a test writing a relative name where it has no folder of
-    its own)."""
+# The mark a failed plug-in test's folder kept for a look bears (plugin/tests/zeqtulo_test_support.h).
+KEPT = ".kept-for-a-look"
+
+
+def closed_to_its_user(folder):
+    """Why the run's user may not list, enter or empty folder; "" where they may."""
+    try:
+        mode = stat.S_IMODE(folder.lstat().st_mode)
+    except OSError as error:
+        return f"a folder that cannot be looked at ({error.strerror})"
+    if (mode & stat.S_IRWXU) != stat.S_IRWXU or not os.access(folder, os.R_OK | os.W_OK | os.X_OK):
+        return f"a folder its user may not list, enter or empty (mode {mode:04o}) a test left"
+    return ""
+
+
+def marked_kept(folder):
+    """Whether folder bears the mark of a failed test's folder kept for a look (one its user cannot
+    enter bears none)."""
+    try:
+        return (folder / KEPT).is_file()
+    except OSError:
+        return False
+
+
+def left_in_the_run(scratch):
+    """What the run left in its scratch folder, a line each: each folder or file at the top of what
+    the tests left, each folder its user cannot list, enter or empty wherever it lies, and each empty
+    folder in a kept one."""
+    folders, files, unlisted = [], [], []
+    # A folder that cannot be listed is named, never skipped.
+    for at, dirs, names in os.walk(scratch, onerror=unlisted.append):
+        for name in dirs:
+            path = pathlib.Path(at, name)
+            (files if path.is_symlink() else folders).append(path)
+        files += [pathlib.Path(at, name) for name in names if pathlib.Path(at) != scratch or name != STAMP]
+    kept = [folder for folder in folders if marked_kept(folder)]
+    # The folders that hold a kept one (zeqtulo/): no test's leftover.
+    holders = {scratch} | {parent for folder in kept for parent in folder.parents if parent.is_relative_to(scratch)}
+    in_kept = lambda path: any(path == folder or path.is_relative_to(folder) for folder in kept)
     found = []
-    for folder, dirs, files in os.walk(scratch):
-        path = pathlib.Path(folder)
-        if path != scratch and not dirs and not files:
-            found.append(f"{path}: an empty folder a test left")
+    for folder in folders:
+        closed = closed_to_its_user(folder)
+        if closed:
+            found.append(f"{folder}: {closed}")
+        elif in_kept(folder):
+            if folder not in kept and not any(folder.iterdir()):
+                found.append(f"{folder}: an empty folder a test left")
+        elif folder not in holders and folder.parent in holders:
+            found.append(f"{folder}: {'a' if any(folder.iterdir()) else 'an empty'} folder a test left")
+    found += [f"{path}: a file a test left" for path in files if path.parent in holders]
+    named = {line.split(": ")[0] for line in found}
+    found += [f"{error.filename}: a folder that cannot be listed ({error.strerror})" for error in unlisted
+              if str(error.filename) not in named]
+    return found
+
+
+def leftovers(stamp, scratch, source, build=None):
+    """What this run left: anything in its scratch folder (left_in_the_run), Python caches in
+    scripts/, and what tests made in the checkout (a test writing a relative name where it has no
+    folder of its own)."""
+    found = left_in_the_run(scratch)
     for folder, dirs, _ in os.walk(source / "scripts"):
         for name in dirs:
             cache = pathlib.Path(folder, name)
@@ -145,8 +204,8 @@ def main(argv):
     if found:
         print(f"{len(found)} thing(s) left behind by the tests of this run", file=sys.stderr)
         return 1
-    print("the test run left no empty folder, no Python cache and nothing in the checkout, and every test of the build "
-          "was part of it")
+    print("the test run left nothing in its folder but what failed tests keep for a look, no Python cache and nothing "
+          "in the checkout, and every test of the build was part of it")
     return 0
 
 

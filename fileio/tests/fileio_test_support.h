@@ -52,8 +52,8 @@ public:
         mPath = MakeFreshFolder(ScratchRoot(reach == kOtherUsers), name);
     }
     ~TempDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(mPath, ec);
+        const std::string left = RemoveTree(mPath);
+        if (!left.empty()) ADD_FAILURE() << left;
     }
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;

@@ -287,6 +287,10 @@ inline std::optional<std::string> JudgedUnderItsDatabase(const GroupRuleCase& c,
         int wrong = 0;
         for (int call = 0; call < 50; ++call) wrong += judge(c.mOwner, c.mGroup) != expected ? 1 : 0;
         lister.reset();
+        // The folder lies in the test's own (the child's /run is mounted from there): its mode goes back
+        // before the test removes it, as its owner may give it without any capability.
+        if (c.mDropInsUnlistable && ::chmod("/run/userdb", 0755) != 0)
+            return std::string("the drop-in folder's mode could not be given back");
         if (wrong == 0) return std::string();
         return std::to_string(wrong) + " of 50 verdicts not \"" + (expected ? "alone" : "not alone") +
                "\" (login grants another user the group: " + (granted ? "yes" : "no") + ")";

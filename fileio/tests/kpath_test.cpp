@@ -268,6 +268,10 @@ TEST(SystemPaths, ABackslashIsPartOfTheNameACallerGives) {
     const std::string named = dir / "a\\b";
     EXPECT_STREQ(named.c_str(), KAbsolutePath(named.c_str()).Buffer());
     EXPECT_STREQ(named.c_str(), KResolvePath(named.c_str()).Buffer());
+    // Named relative to the working folder, likewise: "x\\..\\y" is one name there, not "y".
+    const std::string here = fs::current_path() == "/" ? "" : fs::current_path().string();
+    EXPECT_STREQ((here + "/x\\..\\y").c_str(), KAbsolutePath("x\\..\\y").Buffer());
+    EXPECT_STREQ((here + "/x\\..\\y/z").c_str(), KAbsolutePath(".//x\\..\\y/./z/").Buffer());
     ASSERT_TRUE(KCreateDirectory((named + "/c\\d").c_str()));
     ASSERT_TRUE(KEnsureDirectoryExistance((named + "/e\\f/x.zeq").c_str()));
     const auto entries = [](const fs::path& folder) {

@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -52,6 +53,47 @@ inline bool LetOnlyTheTestUserPass(const std::string& folder) {
     return ::setxattr(folder.c_str(), "system.posix_acl_access", value.data(), value.size(), 0) == 0;
 }
 
+// Gives this user's read, write and search back to each folder at or below folder (never through a
+// link) that lacks one, as a test that took it leaves it; each one given back is named in given.
+inline void GiveFoldersBack(const std::filesystem::path& folder, std::vector<std::string>& given) {
+    struct stat st {};
+    if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return;
+    if ((st.st_mode & S_IRWXU) != S_IRWXU && ::chmod(folder.c_str(), (st.st_mode & 07777) | S_IRWXU) == 0) {
+        char mode[8];
+        std::snprintf(mode, sizeof(mode), "%04o", static_cast<unsigned>(st.st_mode & 07777));
+        given.push_back("\"" + folder.string() + "\" (mode " + mode + ")");
+    }
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+        GiveFoldersBack(it->path(), given);
+}
+
+// Removes path with everything in it: "" where it is gone (or never was), else why it was not, which
+// fails the test that removes it. A folder whose mode a test took away and never gave back is named
+// there, then given back and removed all the same: a failed test leaves nothing its user cannot read.
+inline std::string RemoveTree(const std::filesystem::path& path) {
+    std::error_code ec;
+    std::filesystem::remove_all(path, ec);
+    if (!ec) return "";
+    std::string why = "\"" + path.string() + "\" was not removed: " + ec.message();
+    std::vector<std::string> given;
+    GiveFoldersBack(path, given);
+    for (const std::string& folder : given) why += "; a folder its user may not enter or change: " + folder;
+    std::filesystem::remove_all(path, ec);
+    if (ec) why += "; still there: " + ec.message();
+    return why;
+}
+
+// What removes a folder when the process ends (a test program's, none of its children's): a folder
+// that cannot be removed fails the program, saying why, as RemoveTree says it.
+inline void RemoveAtTheEnd(const std::filesystem::path& path) {
+    const std::string why = RemoveTree(path);
+    if (why.empty()) return;
+    std::fprintf(stderr, "the test program's folder: %s\n", why.c_str());
+    std::fflush(nullptr);
+    std::_Exit(1);
+}
+
 // The folder every fresh folder of this process lies in under root (made on first use and removed,
 // with what is in it, when the process ends): tests open folders to the test user (0777, a sticky
 // 01777, that user's own), and only that user may pass this one, so that no other user of the
@@ -67,8 +109,7 @@ inline const std::filesystem::path& GateUnder(const std::filesystem::path& root)
         std::filesystem::path mRoot, mPath;
         pid_t mMaker;
         ~Gate() {
-            std::error_code ec;
-            if (::getpid() == mMaker) std::filesystem::remove_all(mPath, ec);
+            if (::getpid() == mMaker) RemoveAtTheEnd(mPath);
         }
     };
     static std::vector<std::unique_ptr<Gate>> gates;
@@ -139,12 +180,12 @@ inline std::string ReadRegularFile(const std::string& path) {
 inline const std::filesystem::path& ProcessScratchFolder(const std::string& prefix) {
     struct Folder {
         std::filesystem::path mPath;
+        pid_t mMaker;
         ~Folder() {
-            std::error_code ec;
-            std::filesystem::remove_all(mPath, ec);
+            if (::getpid() == mMaker) RemoveAtTheEnd(mPath);
         }
     };
-    static const Folder folder{MakeFreshFolder(ScratchRoot(), prefix)};
+    static const Folder folder{MakeFreshFolder(ScratchRoot(), prefix), ::getpid()};
     return folder.mPath;
 }
 

@@ -2,15 +2,19 @@
 // in a namespace of its own), each build held to the same worked cases.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
-#include <system_error>
 #include <type_traits>
 #include <vector>
 
+#include "fileio/tests/kfileacl.h"
 #include "fileio/tests/kgroupcases.h"
 #include "fileio/tests/scratch_root.h"
 
@@ -35,6 +39,17 @@ namespace {
         static bool LoginAskedAbout(uid_t owner, gid_t group, std::vector<std::string>& users) {                   \
             return ns::loginAskedAbout(owner, group, users);                                                       \
         }                                                                                                          \
+        /* Who besides the owner may write the file or folder held, by name; alone: the group counted */          \
+        /* as the owner's alone or as others', else as the rule judges it. */                                      \
+        static std::string WritersOf(int held, const struct stat& st, std::optional<bool> alone = std::nullopt) {   \
+            switch (alone ? ns::writersOf(held, st, *alone) : ns::writersOf(held, st)) {                           \
+                case ns::Writers::owner: return "owner";                                                           \
+                case ns::Writers::group: return "group";                                                           \
+                case ns::Writers::list: return "list";                                                             \
+                case ns::Writers::others: return "others";                                                         \
+            }                                                                                                      \
+            return "none of them";                                                                                 \
+        }                                                                                                          \
     };
 ZEQ_GROUP_RULE_BUILD(Sdk, zeqsdk_400)
 ZEQ_GROUP_RULE_BUILD(Host, tulo_detail)
@@ -47,12 +62,42 @@ struct BuildNames {
     }
 };
 
+// A file or folder of a test's, and who besides its owner may write it: where its group is the owner's
+// alone, and where the group counts as others'.
+struct Written {
+    const char* mWhat;
+    std::string mPath;  // its name, then its path
+    std::string mWhereAlone, mWhereOthers;
+};
+
+// Who besides the owner may write each of made, as writers (a build of the rule, given the descriptor
+// and its status) names them, a line each.
+template <typename Writers>
+std::string WritersOfEach(const std::vector<Written>& made, const Writers& writers) {
+    std::string said;
+    for (const Written& item : made) {
+        const int held = ::open(item.mPath.c_str(), O_PATH | O_CLOEXEC);
+        struct stat st {};
+        said += std::string(item.mWhat) + ": " +
+                (held >= 0 && ::fstat(held, &st) == 0 ? writers(held, st) : std::string("not opened")) + "\n";
+        if (held >= 0) ::close(held);
+    }
+    return said;
+}
+
+// The same lines as made expects them, its group the owner's alone or not.
+std::string ExpectedWriters(const std::vector<Written>& made, bool alone) {
+    std::string expected;
+    for (const Written& item : made)
+        expected += std::string(item.mWhat) + ": " + (alone ? item.mWhereAlone : item.mWhereOthers) + "\n";
+    return expected;
+}
+
 template <typename Build>
 class GroupRule : public ::testing::Test {
 protected:
     void TearDown() override {
-        std::error_code ec;
-        for (const std::string& folder : folders_) std::filesystem::remove_all(folder, ec);
+        for (const std::string& folder : folders_) EXPECT_EQ("", zeqtest::RemoveTree(folder));
     }
     // A fresh folder of the test's for a case's files.
     std::string Fresh() {
@@ -72,9 +117,46 @@ protected:
         return true;
     }
 
+    // Files and folders in a fresh folder of the test's, each with the writers its mode and access lists
+    // give it (Written); false where the file system keeps no access lists.
+    bool MakeWritten(std::vector<Written>& made) {
+        const std::string at = Fresh() + "/";
+        // Another user given write by a list: the mask, shown as the group's bits, carries it.
+        const char* const listed = "u::rwx,u:4242:rwx,g::r-x,m::rwx,o::r-x";
+        const struct {
+            Written mWritten;
+            bool mFolder;
+            mode_t mMode;
+            const char* mAccess;   // the access list ("" none)
+            const char* mDefault;  // a folder's default list ("" none)
+        } items[] = {
+            {{"a folder its group may write, no list", "plain", "owner", "group"}, true, 0775, "", ""},
+            {{"a folder a list lets another user write", "listed", "list", "group"}, true, 0775, listed, ""},
+            {{"a file a list names another user in, its mask writable", "listed-file", "list", "group"}, false, 0664,
+             "u::rw-,u:4242:r--,g::r--,m::rw-,o::r--", ""},
+            {{"a folder with a default list alone", "defaults", "owner", "group"}, true, 0775, "", listed},
+            {{"a folder a list names another user in, its mask not writable", "read-only-mask", "owner", "owner"}, true,
+             0755, "u::rwx,u:4242:r-x,g::r-x,m::r-x,o::r-x", ""},
+            {{"a folder others may write", "open", "others", "others"}, true, 0777, "", ""},
+        };
+        for (const auto& item : items) {
+            Written written = item.mWritten;
+            written.mPath = at + written.mPath;
+            const char* path = written.mPath.c_str();
+            if (item.mFolder ? ::mkdir(path, 0700) != 0 : !(std::ofstream(path) << "x")) ADD_FAILURE() << path;
+            EXPECT_EQ(0, ::chmod(path, item.mMode)) << path;
+            if ((*item.mAccess && !zeqtest::SetAcl(path, item.mAccess)) ||
+                (*item.mDefault && !zeqtest::SetAcl(path, item.mDefault, ACL_TYPE_DEFAULT)))
+                return false;
+            made.push_back(written);
+        }
+        return true;
+    }
+
 private:
     std::vector<std::string> folders_;
 };
+
 using Builds = ::testing::Types<Sdk, Host>;
 TYPED_TEST_SUITE(GroupRule, Builds, BuildNames);
 
@@ -143,6 +225,40 @@ TYPED_TEST(GroupRule, KeepsAVerdictOnlyWhereTheFilesShowEverySource) {
                 return zeqtest::KeptUnderItsSources(c, folder, TypeParam::AloneBySystem);
             },
             [](const zeqtest::LoginAskCase& c) { return std::string(c.Unseen() ? "judged again 3 of 3" : "kept"); }))
+        GTEST_SKIP() << zeqtest::NoGroupDatabase();
+}
+
+// An access list is told apart from the group's own bits: where the group is its owner's alone, a list
+// whose mask shows as the group's write gives that write to whom it names; a default list, or a mask
+// without the write, gives none. Where the group counts as others', the group is the reason. Judged
+// whoever runs it, root too, for whom the rule by the system never reaches the list.
+TYPED_TEST(GroupRule, TellsAnAccessListApartFromTheGroupsOwnBits) {
+    std::vector<Written> made;
+    if (!this->MakeWritten(made)) GTEST_SKIP() << "the file system keeps no access lists here";
+    for (const bool alone : {true, false}) {
+        SCOPED_TRACE(alone ? "the group the owner's alone" : "the group others'");
+        EXPECT_EQ(ExpectedWriters(made, alone), WritersOfEach(made, [alone](int held, const struct stat& st) {
+                      return TypeParam::WritersOf(held, st, alone);
+                  }));
+    }
+}
+
+// The same, judged by the rule from the system's databases as the owner, a user other than root, in a
+// child under each database of the worked cases (run as root too: the child is another user in a user
+// namespace of its own): the list counts where the group is the owner's alone, the group where it is not.
+TYPED_TEST(GroupRule, CountsAnAccessListWhereTheOwnersGroupIsItsAlone) {
+    std::vector<Written> made;
+    if (!this->MakeWritten(made)) GTEST_SKIP() << "the file system keeps no access lists here";
+    if (!this->EachCase(
+            zeqtest::GroupDatabaseCases(),
+            [&](const zeqtest::GroupDatabaseCase& c, const std::string& folder) {
+                return zeqtest::UnderGroupDatabase(c, folder, [&](uid_t, gid_t) -> std::optional<std::string> {
+                    return WritersOfEach(made, [](int held, const struct stat& st) {
+                        return ::geteuid() == 0 ? std::string("judged as root") : TypeParam::WritersOf(held, st);
+                    });
+                });
+            },
+            [&](const zeqtest::GroupDatabaseCase& c) { return ExpectedWriters(made, !c.mOthersMayWrite); }))
         GTEST_SKIP() << zeqtest::NoGroupDatabase();
 }
 

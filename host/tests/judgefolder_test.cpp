@@ -32,10 +32,7 @@ namespace fs = std::filesystem;
 class JudgeFolder : public ::testing::Test {
 protected:
     void SetUp() override { place = zeqtest::MakeFreshFolder(zeqtest::ScratchRoot(), "judge-folder").string(); }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(place, ec);
-    }
+    void TearDown() override { EXPECT_EQ("", zeqtest::RemoveTree(place)); }
     // A folder of this user's, of mode mode whatever the umask.
     static bool MakeFolder(const std::string& path, mode_t mode) {
         return ::mkdir(path.c_str(), 0700) == 0 && ::chmod(path.c_str(), mode) == 0;

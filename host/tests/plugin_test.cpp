@@ -118,8 +118,9 @@ protected:
             EXPECT_TRUE(standin::unloadAllPlugins());
         }
         HostTest::TearDown();
-        std::error_code ec;
-        if (!folder.empty()) std::filesystem::remove_all(folder, ec);
+        if (!folder.empty()) {
+            EXPECT_EQ("", zeqtest::RemoveTree(folder));
+        }
     }
     // Another file with the test plug-in's code, mode 0755 whatever the umask.
     static bool copy(const std::string& from, const std::string& to) {

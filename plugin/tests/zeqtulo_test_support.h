@@ -20,10 +20,11 @@
 #include "host_test_support.h"
 #include "zeqtulo_own_process.h"
 
-// When a test ends: removes the folders it made, but under ZEQ_TEST_TMP those of a failed test,
-// kept for a look after the run (the system's temporary folder keeps nothing of a test, and a run
-// that passes leaves nothing behind); of those, only the empty folders in them go (clutter), and
-// the folder itself when nothing is left in it. It puts back the environment's XDG_CONFIG_HOME.
+// When a test ends: removes the folders it made (one that cannot be removed fails the test), but
+// under ZEQ_TEST_TMP those of a failed test, kept for a look after the run (the system's temporary
+// folder keeps nothing of a test, and a run that passes leaves nothing behind); of those, only the
+// empty folders in them go (clutter), and the folder itself when nothing is left in it, and every
+// folder in them is left for its user to read. It puts back the environment's XDG_CONFIG_HOME.
 class ZeqTuloFolderSweeper : public ::testing::EmptyTestEventListener {
 public:
     static void Add(const std::filesystem::path& folder, bool kept) {
@@ -48,18 +49,26 @@ private:
         for (const auto& [folder, kept] : mFolders) {
             std::error_code ec;
             if (!kept || !test.result()->Failed()) {
-                std::filesystem::remove_all(folder, ec);
+                // Called before the result is printed: a failure here is the test's.
+                const std::string left = zeqtest::RemoveTree(folder);
+                if (!left.empty()) ADD_FAILURE() << left;
                 continue;
             }
+            std::vector<std::string> given;
+            zeqtest::GiveFoldersBack(folder, given);
             std::vector<std::filesystem::path> inside{folder};
             for (std::filesystem::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
                 if (it->is_directory(ec) && !it->is_symlink(ec)) inside.push_back(it->path());
             // The deepest first, so that a folder holding only empty ones goes too.
             for (auto at = inside.rbegin(); at != inside.rend(); ++at)
                 if (std::filesystem::is_empty(*at, ec) && !ec) std::filesystem::remove(*at, ec);
-            // Named in the test's output, which the run's closing lines name it from.
-            if (std::filesystem::exists(folder, ec))
+            // Named in the test's output, which the run's closing lines name it from; marked as kept, which
+            // the run's check of what its tests left passes over (scripts/check-test-leftovers.py).
+            if (std::filesystem::exists(folder, ec)) {
+                std::ofstream(folder / ".kept-for-a-look")
+                    << test.test_suite_name() << "." << test.name() << " failed\n";
                 std::printf("The test's files are kept for a look in %s\n", folder.c_str());
+            }
         }
         // The folder they lay in, where the test was its last: ZeqTuloTestDirectory makes it again.
         for (const auto& [folder, kept] : mFolders) {
@@ -152,8 +161,7 @@ protected:
         HostTest::TearDown();
         // It may lie in the system's temporary folder, where nothing else clears it.
         if (!mOwnFolder.empty()) {
-            std::error_code ec;
-            std::filesystem::remove_all(mOwnFolder, ec);
+            EXPECT_EQ("", zeqtest::RemoveTree(mOwnFolder));
         }
         // Said after a fatal failure too: without its own process such a test has no folder of its
         // own, and its first failure is a symptom of that.

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """scripts/check-test-leftovers.py on a build's test-tmp and a checkout of its own: what a run left
-in its own folder is found at any depth, whatever times it was copied with; what earlier runs left,
+in its own folder is found at any depth, whatever times it was copied with, and a folder its user
+cannot read wherever it lies; a failed test's folder kept for a look is not; what earlier runs left,
 and what another run at the same time is making in its own folder, is not; a test outside the run
 (which the check could run beside) fails it, and so does a check not given the build's tests to look
 at or its run's folder. in-test-run.sh gives every test of one CTest run one folder, and each run its
@@ -56,6 +57,13 @@ class LeftoverCheck(unittest.TestCase):
         self.ctest.chmod(stat.S_IRWXU)
 
     def tearDown(self):
+        # What a test closed to its user is given back first; a folder that still cannot be removed
+        # fails the test.
+        for at, dirs, _ in os.walk(self.folder):
+            for name in dirs:
+                path = pathlib.Path(at, name)
+                if not path.is_symlink():
+                    path.chmod(stat.S_IRWXU)
         shutil.rmtree(self.folder)
 
     def script(self, *arguments, run=True):
@@ -95,31 +103,35 @@ class LeftoverCheck(unittest.TestCase):
         template.mkdir(parents=True)
         self.start_after([old_empty, old_cache, template])
 
-        deep = self.scratch / "zeqtulo" / "Suite" / "Case" / "0"
-        deep.mkdir(parents=True)
-        kept = self.scratch / "kept"
-        kept.mkdir()
-        (kept / "out.zeq").write_text("kept for a look")
+        # A parameterised test's name makes folders of its "/": the one at the top is named.
+        (self.scratch / "zeqtulo" / "Suite" / "Case" / "0").mkdir(parents=True)
+        # A test's folder that was not removed, with what is in it.
+        unremoved = self.scratch / "fileio-Case-a1b2c3"
+        unremoved.mkdir()
+        (unremoved / "out.zeq").write_text("left")
         # Copied in with the times it had before the run began, as cp -a copies.
         shutil.copytree(self.folder / "template", self.scratch / "copied", copy_function=shutil.copy2)
         shutil.copystat(template, self.scratch / "copied" / "deep")
+        (self.scratch / "stray.txt").write_text("left")
         (self.source / "scripts" / "__pycache__").mkdir()
         # Another run in the same build folder, started since, has a test's fresh folder in progress.
         (self.runs / "run-4343-1234999" / "stopped-bench-x1y2z3").mkdir(parents=True)
         status, out = self.check()
         self.assertEqual(1, status, out)
-        self.assertEqual(sorted([f"{deep}: an empty folder a test left",
-                                 f"{self.scratch / 'copied' / 'deep'}: an empty folder a test left",
+        self.assertEqual(sorted([f"{self.scratch / 'zeqtulo'}: a folder a test left",
+                                 f"{unremoved}: a folder a test left",
+                                 f"{self.scratch / 'copied'}: a folder a test left",
+                                 f"{self.scratch / 'stray.txt'}: a file a test left",
                                  f"{self.source / 'scripts' / '__pycache__'}: a Python cache a test left in the checkout"]),
                          sorted(out.splitlines()))
         # The run is over: its stamp went, what it left stays for a look.
         self.assertEqual(2, self.check()[0])
-        self.assertTrue(deep.is_dir())
+        self.assertTrue(unremoved.is_dir())
 
         # Emptied, the run's folder passes, and goes; a cache written into an earlier one counts.
-        shutil.rmtree(self.scratch / "zeqtulo")
-        shutil.rmtree(self.scratch / "copied")
-        shutil.rmtree(kept)
+        for name in ("zeqtulo", "copied", unremoved.name):
+            shutil.rmtree(self.scratch / name)
+        (self.scratch / "stray.txt").unlink()
         shutil.rmtree(self.source / "scripts" / "__pycache__")
         self.start_after([old_cache])
         self.assertEqual(0, self.check()[0])
@@ -128,6 +140,45 @@ class LeftoverCheck(unittest.TestCase):
         self.start_after([old_cache])
         (old_cache / "new.pyc").write_text("")
         self.assertEqual(1, self.check()[0])
+
+    def test_a_folder_its_user_cannot_read_is_named_wherever_it_lies(self):
+        self.start_after([self.scratch])
+        # A test's folder it could not remove, whose drop-in folder the test left at mode 0; and, in a
+        # failed test's folder kept for a look, a folder of mode 0 and an empty one.
+        case = self.scratch / "group-rule-a1b2c3"
+        (case / "run" / "userdb").mkdir(parents=True)
+        (case / "passwd").write_text("zeqowner:x:4240:4240::/:/bin/sh\n")
+        kept = self.scratch / "zeqtulo" / "Suite.Fails-Ab12Cd"
+        (kept / "closed").mkdir(parents=True)
+        (kept / "empty").mkdir()
+        (kept / "zeqtulolog.txt").write_text("kept for a look")
+        (kept / ".kept-for-a-look").write_text("Suite.Fails failed\n")
+        for closed in (case / "run" / "userdb", kept / "closed"):
+            closed.chmod(0)
+        status, out = self.check()
+        self.assertEqual(1, status, out)
+        closed = "a folder its user may not list, enter or empty (mode 0000) a test left"
+        self.assertEqual(sorted([f"{case}: a folder a test left",
+                                 f"{case / 'run' / 'userdb'}: {closed}",
+                                 f"{kept / 'closed'}: {closed}",
+                                 f"{kept / 'empty'}: an empty folder a test left"]), sorted(out.splitlines()))
+        # Its mode given back, emptied, and the test's folder removed: what a failed test keeps passes,
+        # and stays, with the run's folder that holds it.
+        (kept / "closed").chmod(stat.S_IRWXU)
+        for made in (kept / "closed", kept / "empty"):
+            made.rmdir()
+        (case / "run" / "userdb").chmod(stat.S_IRWXU)
+        shutil.rmtree(case)
+        self.script("start")
+        status, out = self.check()
+        self.assertEqual(0, status, out)
+        self.assertEqual([".kept-for-a-look", "zeqtulolog.txt"], sorted(p.name for p in kept.iterdir()))
+        # Unmarked, it is what a passing test left.
+        (kept / ".kept-for-a-look").unlink()
+        self.script("start")
+        status, out = self.check()
+        self.assertEqual(1, status, out)
+        self.assertEqual([f"{self.scratch / 'zeqtulo'}: a folder a test left"], out.splitlines())
 
     def test_a_test_outside_the_run_fails_the_check(self):
         self.start_after([self.scratch])

@@ -438,6 +438,27 @@ def free_uid():
     return next(uid for uid in range(4242, 60000) if uid not in taken)
 
 
+def ones_own_group(uid, gid):
+    """Whether gid is uid's private group as the user database shows it: its primary group, named as
+    the user, listing no one else and no other user's primary group."""
+    try:
+        user, group = pwd.getpwuid(uid), grp.getgrgid(gid)
+    except KeyError:
+        return False
+    return (user.pw_gid == gid and group.gr_name == user.pw_name and set(group.gr_mem) <= {user.pw_name} and
+            all(other.pw_uid == uid or other.pw_gid != gid for other in pwd.getpwall()))
+
+
+# The host's refusal of a folder of mode 0775 whose access list gives another user write, where its
+# group is its owner's alone, and where the group counts as others' (named).
+LISTED = ("it is a folder its access list may let other users write, that is not sticky, where they may put "
+          "something else under the name of what is put in it", 'take their write away (chmod g-w "{}", which '
+          "bounds every entry of the list) or name another folder")
+GROUPS = ("it is a folder its group ({}) may write, a group that may hold other users, that is not sticky, where "
+          "they may put something else under the name of what is put in it", "take its group's write away (chmod "
+          'g-w "{}") or name another folder')
+
+
 def others_can_pass(path):
     """Whether every folder from the root down to path lets others pass."""
     path = pathlib.Path(path).resolve()
@@ -679,10 +700,10 @@ class GroupWritableFolders(unittest.TestCase):
         planted.symlink_to(victim)
         if os.geteuid() == 0:
             os.lchown(planted, self.other, self.other)
-        expected = script_says(self.host, out, runner=self.runner)
-        # Refused by the list where the group is the runner's alone, else by the group.
-        self.assertRegex(expected, r"is not used: it is a folder (its access list may let other users write|its "
-                                   r"group \(.*\) may write, a group that may hold other users), that is not sticky")
+        # Refused by the list where the group is the runner's alone (root runs it as nobody, whose group
+        # is not), else by the group.
+        why, advice = LISTED if ones_own_group(self.runner, self.gid) else GROUPS
+        expected = refusal(out, why.format(grp.getgrgid(self.gid).gr_name), advice.format(out))
         status, lines = run_job(self.folder, out, self.runner)
         self.assertEqual(1, status, lines)
         self.assertEqual(expected, lines[2], lines)
@@ -705,14 +726,15 @@ class GroupWritableFolders(unittest.TestCase):
         self.assertEqual(script_says(self.host, outs[0], runner=self.runner), lines[2], lines)
 
 
-# The owner's private group, a second user, and a second entry of the group's number listing them
-# (as `groupadd -o -g` makes one): the issue's user database.
-SECOND_ENTRY_PASSWD = "zeqowner:x:4240:4240::/:/bin/sh\nzeqsecond:x:4242:4242::/:/bin/sh\n"
-SECOND_ENTRY_GROUP = "zeqowner:x:4240:\nzeqsecond:x:4242:\nzeqshared:x:4240:zeqsecond\n"
+# The owner's private group and a second user: theirs alone, and with a second entry of the group's
+# number listing the second user (as `groupadd -o -g` makes one).
+OWNER_AND_SECOND_PASSWD = "zeqowner:x:4240:4240::/:/bin/sh\nzeqsecond:x:4242:4242::/:/bin/sh\n"
+PRIVATE_GROUP = "zeqowner:x:4240:\nzeqsecond:x:4242:\n"
+SECOND_ENTRY_GROUP = PRIVATE_GROUP + "zeqshared:x:4240:zeqsecond\n"
 CLONE_NEWNS, CLONE_NEWUSER, MS_REC, MS_PRIVATE, MS_BIND = 0x00020000, 0x10000000, 0x4000, 0x40000, 0x1000
 
 
-def under_second_entry(folder):
+def as_the_databases_owner(folder):
     """In the child about to run the job: mounts of its own, the test's user database (written in
     folder) over the system's, and then the owner of that database (4240), in a user namespace that
     maps it to root, whose files (the root folder, the system's temporary folder, the test's) are
@@ -733,12 +755,11 @@ def under_second_entry(folder):
             mapping.write(text)
 
 
-class ASecondEntryOfTheGroup(unittest.TestCase):
-    """The folder 0775 of a user's private group, where a second entry of the group's number lists
-    another user, who planted a link under main-job.log to a file of the runner's: refused by the
-    host's rule before anything is written, the file untouched. The database is the test's own,
-    mounted in mounts of the job's own, which then runs as its owner: the whole walk from the root
-    is that user's only where root's files are (root running the test)."""
+class UnderTheTestsDatabase(unittest.TestCase):
+    """The job run as the owner of a user database of the test's own (GROUP), mounted in mounts of
+    the job's own (as_the_databases_owner): the whole walk from the root is that user's only where
+    root's files are (root running the test)."""
+    GROUP = PRIVATE_GROUP
 
     def setUp(self):
         if os.geteuid() != 0:
@@ -747,10 +768,10 @@ class ASecondEntryOfTheGroup(unittest.TestCase):
         if not HOST:
             self.skipTest(no_host())
         # Every folder on the way is root's: the system's temporary folder, not the build's.
-        self.folder = pathlib.Path(tempfile.mkdtemp(prefix="run-second-entry-"))
+        self.folder = pathlib.Path(tempfile.mkdtemp(prefix="run-own-database-"))
         FOLDERS.add(self.folder)
         lay_out_job(self.folder)
-        for name, text in (("passwd", SECOND_ENTRY_PASSWD), ("group", SECOND_ENTRY_GROUP),
+        for name, text in (("passwd", OWNER_AND_SECOND_PASSWD), ("group", self.GROUP),
                            ("gshadow", "zeqowner:!::\nzeqsecond:!::\nzeqshared:!::\n")):
             (self.folder / name).write_text(text)
             (self.folder / name).chmod(0o644)
@@ -758,6 +779,13 @@ class ASecondEntryOfTheGroup(unittest.TestCase):
     def tearDown(self):
         shutil.rmtree(self.folder)
         FOLDERS.discard(self.folder)
+
+
+class ASecondEntryOfTheGroup(UnderTheTestsDatabase):
+    """The folder 0775 of a user's private group, where a second entry of the group's number lists
+    another user, who planted a link under main-job.log to a file of the runner's: refused by the
+    host's rule before anything is written, the file untouched."""
+    GROUP = SECOND_ENTRY_GROUP
 
     def test_is_refused_before_anything_is_written(self):
         victim = self.folder / "victim.txt"
@@ -768,7 +796,7 @@ class ASecondEntryOfTheGroup(unittest.TestCase):
         planted = out / "main-job.log"
         planted.symlink_to(victim)
         os.lchown(planted, 4242, 4242)
-        status, lines = run_job(self.folder, out, 0, preexec_fn=lambda: under_second_entry(self.folder))
+        status, lines = run_job(self.folder, out, 0, preexec_fn=lambda: as_the_databases_owner(self.folder))
         self.assertEqual(1, status, lines)
         self.assertEqual(refusal(out, "it is a folder its group (zeqowner) may write, a group that may hold other "
                                  "users, that is not sticky, where they may put something else under the name of "
@@ -777,6 +805,24 @@ class ASecondEntryOfTheGroup(unittest.TestCase):
         self.assertEqual("the runner's own", victim.read_text())
         self.assertEqual(["main-job.log"], [p.name for p in out.iterdir()])
         self.assertEqual(0o775, stat.S_IMODE(out.stat().st_mode))
+
+
+class AnAccessListOverAPrivateGroup(UnderTheTestsDatabase):
+    """The folder 0775 of a user's private group, theirs alone, whose access list gives another user
+    write: refused for the list before anything is written, as root runs it too (for root itself, no
+    group is its own alone, and the list is never reached)."""
+
+    def test_is_refused_for_the_list(self):
+        out = self.folder / "out"
+        out.mkdir()
+        out.chmod(0o775)
+        if not set_access_list(out, [(0x01, 7, 0xFFFFFFFF), (0x02, 7, 4242), (0x04, 5, 0xFFFFFFFF),
+                                     (0x10, 7, 0xFFFFFFFF), (0x20, 5, 0xFFFFFFFF)]):
+            self.skipTest("the file system keeps no access lists")
+        status, lines = run_job(self.folder, out, 0, preexec_fn=lambda: as_the_databases_owner(self.folder))
+        self.assertEqual(1, status, lines)
+        self.assertEqual(refusal(out, LISTED[0], LISTED[1].format(out)), lines[2], lines)
+        self.assertEqual([], list(out.iterdir()))
 
 
 if __name__ == "__main__":

@@ -36,8 +36,8 @@ public:
         mPath = zeqtest::MakeFreshFolder(zeqtest::ScratchRoot(), name);
     }
     ~TempDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(mPath, ec);
+        const std::string left = zeqtest::RemoveTree(mPath);
+        if (!left.empty()) ADD_FAILURE() << left;
     }
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
