@@ -78,6 +78,10 @@ enum class Writers { owner, group, list, others };
 // access list may still give anyone else the write its group bits show.
 Writers writersOf(int held, const struct stat& st);
 
+// writersOf where the group's write is its owner's (groupIsOwnersAlone) or counts as others': what
+// tells an access list from the group's own bits, whoever judges.
+Writers writersOf(int held, const struct stat& st, bool groupIsOwnersAlone);
+
 // Whether a user other than root and this one may rename, or replace, a name in a folder (st as fstat
 // describes it, writers as writersOf answers for it), and so put something else under it: the folder
 // is another user's, or someone besides its owner may write it and it is not sticky. A sticky folder
@@ -88,9 +92,5 @@ bool othersMayRenameIn(const struct stat& st, Writers writers);
 
 // The name of the group numbered group, for messages; "group <number>" where the system knows none.
 std::string groupName(gid_t group);
-
-// writersOf where the group's write is its owner's (groupIsOwnersAlone) or counts as others': what
-// tells an access list from the group's own bits, whoever judges.
-Writers writersOf(int held, const struct stat& st, bool groupIsOwnersAlone);
 
 }  // namespace ZEQ_GROUP_RULE_NAMESPACE
