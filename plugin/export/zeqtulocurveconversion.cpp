@@ -18,6 +18,7 @@
 #include "fcurve/kfcurvefilterconstantkeyreducer.h"
 #include "fcurve/kfcurvenode.h"
 #include "io/zeqlogfile.h"
+#include "plugin/zeqtulocurverules.h"
 #include "plugin/zeqtulouserparams.h"
 #include "plugin/zeqtuloutility.h"
 #include "tplugin.h"
@@ -30,13 +31,14 @@ const double kRadiansToDegrees = 57.29577951308232;
 const double kEpsilon = 2.220446049250313e-16;
 const double kDefaultRate = 30.0;
 const unsigned int kExportApplyCstKeyRed = 16;
-using Tick = __int128;
+using Tick = ZeqTuloCurveRules::Ticks;
+using ZeqTuloCurveRules::FirstTickFrom;
+using ZeqTuloCurveRules::kReachSeconds;
+using ZeqTuloCurveRules::SecondsOf;
 constexpr Tick kTicksPerSecond = KTime::kTicksPerSecond;
 // The ticks a Zeq time holds (the two outermost stand for the infinities).
 constexpr Tick kFirstTick = KTime::kMinusInfiniteTicks + 1;
 constexpr Tick kLastTick = KTime::kInfiniteTicks - 1;
-// Beyond this many seconds from 0 no tick holds a key.
-const double kReachSeconds = 2.0e8;
 
 // Host tangent type numbers.
 enum : int { kGlobal = 0, kFixed = 1, kLinear = 2, kFlat = 3, kSmooth = 4, kStep = 5, kSlow = 6, kFast = 7,
@@ -128,29 +130,7 @@ std::vector<HostKey> ReadKeys(const TFnAnimCurve& host, unsigned count) {
     return keys;
 }
 
-// ---- Seconds into ticks ----------------------------------------------------------------------
-
-// A tick's seconds as every reader of a Zeq time takes them (KTime::GetSecondDouble); a tick count
-// within 64 bits goes to a double the faster way, rounded alike.
-double SecondsOf(Tick tick) {
-    const bool narrow = tick >= KTime::kMinusInfiniteTicks && tick <= KTime::kInfiniteTicks;
-    const double ticks = narrow ? static_cast<double>(static_cast<kLongLong>(tick)) : static_cast<double>(tick);
-    return ticks / static_cast<double>(kTicksPerSecond);
-}
-
-// The first tick whose seconds are at or after the given ones (|seconds| within kReachSeconds): from
-// a guess, widened until it brackets the tick, then halved.
-Tick FirstTickFrom(double seconds) {
-    Tick high = static_cast<Tick>(std::ceil(static_cast<long double>(seconds) * kTicksPerSecond));
-    for (Tick step = 1; SecondsOf(high) < seconds; step *= 2) high += step;
-    Tick low = high - 1;
-    for (Tick step = 1; SecondsOf(low) >= seconds; step *= 2) low -= step;
-    while (high - low > 1) {
-        const Tick middle = low + (high - low) / 2;
-        (SecondsOf(middle) >= seconds ? high : low) = middle;
-    }
-    return high;
-}
+// ---- Seconds into ticks (the rule itself: ZeqTuloCurveRules::FirstTickFrom) ------------------
 
 // The host's frames in ticks (none on a driven-key curve, or where a frame is no whole number of
 // ticks).

@@ -20,6 +20,7 @@
 #include "io/zeqlogfile.h"
 #include "plugin/import/zeqtuloimport.h"
 #include "plugin/import/zeqtuloimport_curvetransfer.h"
+#include "plugin/zeqtulocurverules.h"
 #include "plugin/zeqtulodialogs.h"
 #include "plugin/zeqtulouserparams.h"
 #include "plugin/zeqtuloutility.h"
@@ -126,15 +127,6 @@ NextValueStep StepToNextValue(KFCurve& curve, int i, bool hasPrevious, kLongLong
 }
 
 TTime HostTime(kLongLong ticks) { return TTime(KTime(ticks).GetSecondDouble(), TTime::kSeconds); }
-
-// The resampling period: a rate that is not positive (or too fast for a tick) takes 30 per second.
-KTime PeriodOf(double rate) {
-    KTime period;
-    if (!(rate > 0) || !std::isfinite(rate)) rate = 30.0;
-    period.SetSecondDouble(1.0 / rate);
-    if (period.Get() <= 0) period.SetSecondDouble(1.0 / 30.0);
-    return period;
-}
 
 // The host's name of the curve a function set holds, for log lines.
 std::string CurveName(const TFnAnimCurve& host) {
@@ -419,7 +411,7 @@ long long ZeqTuloImportSampleCount(KTime start, KTime last, KTime period) {
 }
 
 KTime ZeqTuloImportSamplingPeriod() {
-    return PeriodOf(ZeqTuloUserParams::Instance()->GetResamplingRate(true));
+    return ZeqTuloCurveRules::PeriodOf(ZeqTuloUserParams::Instance()->GetResamplingRate(true));
 }
 
 int ZeqTuloImport::GetInfinityType(int extrapolation) const {

@@ -16,7 +16,8 @@ bool HasWeightedTangent(zeqsdk_400::KFCurve& curve);
 // With driven keys protected (user parameter kProtectDrivenKeys), whether the host names drivers
 // for the plug; always false otherwise.
 bool IsDriven(TPlug& plug);
-// One over the import sampling rate; a rate that is not positive counts as 30 per second.
+// One over the import sampling rate, on the first tick at or after its seconds; a rate that gives no
+// period (not positive, or under a tick) counts as 30 per second.
 zeqsdk_400::KTime ZeqTuloImportSamplingPeriod();
 // How many samples start, start + period, ... stay below last + period; -1 when they would be more
 // than kZeqTuloImportMaxSamples (a span no host curve should take) or run past the time line.
