@@ -554,3 +554,10 @@ void ZeqTuloSetFCurve(const TFnAnimCurve& host, KFCurve& curve, double scale, co
 void ZeqTuloConvertTuloCurve(const TFnTransform& transform, KFCurveNode& node, const ZeqTuloCurveOptions& options) {
     for (const Channel& c : kTransformChannels) SetChannelCurve(transform, c, node, options);
 }
+
+KTime ZeqTuloKeyTime(double seconds) {
+    if (std::isnan(seconds)) return KTime(0);
+    const KeyTicks at = TicksOf(seconds, FramesOf(TFnAnimCurve::kAnimCurveTU));
+    if (!at.mHeld) return seconds > 0 ? KTime::Infinite() : KTime::MinusInfinite();
+    return KTime(static_cast<kLongLong>(at.mFirst));
+}

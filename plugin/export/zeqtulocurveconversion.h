@@ -1,6 +1,7 @@
 #ifndef ZEQ_PLUGIN_EXPORT_ZEQTULOCURVECONVERSION_H
 #define ZEQ_PLUGIN_EXPORT_ZEQTULOCURVECONVERSION_H
 
+#include "base/ktime.h"
 #include "tfnanimcurve.h"
 #include "tfntransform.h"
 
@@ -35,5 +36,8 @@ void ZeqTuloSetFCurve(const TFnAnimCurve& host, zeqsdk_400::KFCurve& curve, doub
 // node; a channel whose plug, curve or curve node is missing is left alone.
 void ZeqTuloConvertTuloCurve(const TFnTransform& transform, zeqsdk_400::KFCurveNode& node,
                              const ZeqTuloCurveOptions& options);
+// The tick a key at the host's seconds goes out on, as a Zeq time, for what must agree with the
+// keys (a take's span); a time no Zeq time holds is the infinity on its side, no number 0.
+zeqsdk_400::KTime ZeqTuloKeyTime(double seconds);
 
 #endif

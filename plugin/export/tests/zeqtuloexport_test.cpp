@@ -12,6 +12,7 @@
 #include "content/kzeqnurb.h"
 #include "content/kzeqtexture.h"
 #include "fcurve/kfcurve.h"
+#include "plugin/export/zeqtulocurveconversion.h"
 #include "scene/kzeqtakenode.h"
 #include "content/kzeqskeleton.h"
 #include "scene/kzeqtakeinfo.h"
@@ -21,6 +22,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <limits>
+#include <utility>
 #include <vector>
 
 using namespace zeqsdk_400;
@@ -306,6 +308,53 @@ TEST_F(DriverTest, TakeOverThePlaybackRange) {
     auto back = Read(File("take.zeq"));
     ASSERT_TRUE(back->ok);
     EXPECT_NE(back->scene->GetTakeInfo(KString("Take 001")), nullptr);
+}
+
+// The take's span ends on the ticks keys at its times go out on, whatever the frame rate: each
+// pair of neighbouring frames as the playback range, near the start of the time line and far along
+// it both ways, at 24, 25, 30, 48, 50 and 60 a second (11 frames at 30 a second are 16934924600
+// ticks, where a truncated product of seconds and ticks gives one less).
+TEST_F(DriverTest, TakeSpanEndsOnTheTicksOfKeysAtItsTimes) {
+    ZeqTuloCurveOptions options;
+    options.mApplyConstantKeyReducer = false;
+    // Each rate under the host's time unit of its frames (25 a second has none: seconds).
+    const std::pair<double, int> rates[] = {{24.0, TTime::kFilm},     {25.0, TTime::kSeconds},
+                                            {30.0, TTime::kNTSCFrame}, {48.0, TTime::kShowScan},
+                                            {50.0, TTime::kPALField},  {60.0, TTime::kNTSCField}};
+    for (const auto& [rate, unit] : rates) {
+        standin::setUnits(TDistance::kCentimeters, TAngle::kDegrees, unit);
+        // Every frame from -120 to 1200, then a tenth further each time, both ways, up to 1.9e8 s.
+        std::vector<long long> far, frames;
+        for (long long f = 1201; f < 1.9e8 * rate; f = f * 11 / 10 + 1) far.push_back(f);
+        for (auto f = far.rbegin(); f != far.rend(); ++f) frames.push_back(-*f);
+        for (long long f = -120; f <= 1200; ++f) frames.push_back(f);
+        frames.insert(frames.end(), far.begin(), far.end());
+        TFnAnimCurve host;
+        host.create(TFnDependencyNode(standin::createNode("transform")).findPlug("translateX"));
+        for (size_t i = 0; i < frames.size(); ++i) host.addKey(TTime(frames[i] / rate, TTime::kSeconds), i % 2);
+        KFCurve keys;
+        ZeqTuloSetFCurve(host, keys, 1.0, options);
+        ASSERT_EQ(keys.KeyGetCount(), static_cast<int>(frames.size())) << rate;
+        ExportProbe exporter;
+        exporter.mScene->CreateTake("Take 001");
+        int off = 0;
+        for (size_t i = 0; i + 1 < frames.size(); ++i) {
+            ASSERT_TRUE(TAnimControl::setMinMaxTime(TTime(frames[i] / rate, TTime::kSeconds),
+                                                    TTime(frames[i + 1] / rate, TTime::kSeconds)));
+            exporter.StepTakeInformation("");
+            const KZeqTakeInfo* info = exporter.mScene->GetTakeInfo(KString("Take 001"));
+            ASSERT_NE(info, nullptr);
+            const KTime start = keys.KeyGetPtr(static_cast<int>(i))->GetTime();
+            const KTime stop = keys.KeyGetPtr(static_cast<int>(i + 1))->GetTime();
+            const bool on = info->mLocalTimeSpan.GetStart() == start && info->mLocalTimeSpan.GetStop() == stop &&
+                            info->mReferenceTimeSpan.GetStart() == start && info->mReferenceTimeSpan.GetStop() == stop;
+            if (!on && off++ < 3)
+                ADD_FAILURE() << rate << " a second, frames " << frames[i] << " to " << frames[i + 1] << ": span "
+                              << info->mLocalTimeSpan.GetStart().Get() << " to " << info->mLocalTimeSpan.GetStop().Get()
+                              << ", keys " << start.Get() << " to " << stop.Get();
+        }
+        EXPECT_EQ(off, 0) << rate << " a second";
+    }
 }
 
 // A host "Zeq_Root" scaled by the inverse of the master scale gives way to its children in the
