@@ -163,13 +163,14 @@ void HoldFirstValueWhenKeyless(TFnAnimCurve& host, KFCurve& curve, double valueD
 }
 
 // A curve with TCB keys: samples on the import rate's grid, from the grid point at or before the
-// first key (toward zero) to the first one at or after the last key.
+// first key (whatever its sign: a quotient toward zero would start after a negative key and lose the
+// curve before the first sample) to the first one at or after the last key.
 TStatus ResampleTuloCurve(TFnAnimCurve& host, KFCurve& curve, double valueDivisor, ZeqLogFile* log) {
     const KTime period = ZeqTuloImportSamplingPeriod();
     const int n = curve.KeyGetCount();
     const KTime first = curve.KeyGetPtr(0)->GetTime();
     const KTime last = curve.KeyGetPtr(n - 1)->GetTime();
-    const KTime start = (first / period) * period;
+    const KTime start = ZeqTuloImportGridStart(first, period);
     const long long count = ZeqTuloImportSampleCount(start, last, period);
     if (count < 0) {
         LogTooManySamples(log, CurveName(host));
@@ -412,6 +413,15 @@ long long ZeqTuloImportSampleCount(KTime start, KTime last, KTime period) {
 
 KTime ZeqTuloImportSamplingPeriod() {
     return ZeqTuloCurveRules::PeriodOf(ZeqTuloUserParams::Instance()->GetResamplingRate(true));
+}
+
+KTime ZeqTuloImportGridStart(KTime first, KTime period) {
+    const kLongLong p = period.Get(), t = first.Get();
+    if (p <= 0) return first;
+    // In 128 bits: a grid point within a period of the time line's start may lie before it, where
+    // the key itself starts the samples.
+    const __int128 start = static_cast<__int128>(t / p - (t % p < 0 ? 1 : 0)) * p;
+    return start < KTime::kMinusInfiniteTicks ? first : KTime(static_cast<kLongLong>(start));
 }
 
 int ZeqTuloImport::GetInfinityType(int extrapolation) const {
