@@ -1,4 +1,4 @@
-// Host export: transform animation of many nodes, one long curve sampled, and the skin-cluster
+// Host export: transform animation of many nodes, one long curve, and the skin-cluster
 // export of a big skin with many skinned shapes. Host scenes and Zeq nodes are made outside the
 // timed part.
 #include <benchmark/benchmark.h>
@@ -96,13 +96,12 @@ void BM_TransformAnimation(benchmark::State& state) {
 }
 BENCHMARK(BM_TransformAnimation)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-// One curve of n keys: smooth keys a frame apart at 30 per second, sampled (as by force) or copied
-// key for key (mode 0 and 1); or keys unevenly spaced whose sides are of every kind in turn, linear
-// before fixed, step, flat, smooth and clamped (mode 2), copied key for key.
+// One curve of n keys copied key for key: smooth keys a frame apart at 30 per second (mode 0), or
+// keys unevenly spaced whose sides are of every kind in turn, linear before fixed, step, flat, smooth
+// and clamped (mode 2).
 void BM_LongCurve(benchmark::State& state) {
     Quiet();
     const int count = static_cast<int>(state.range(0));
-    const bool sampled = state.range(1) == 1;
     const bool mixed = state.range(1) == 2;
     const int kinds[] = {TFnAnimCurve::kTangentLinear, TFnAnimCurve::kTangentFixed,  TFnAnimCurve::kTangentStep,
                          TFnAnimCurve::kTangentFlat,   TFnAnimCurve::kTangentSmooth, TFnAnimCurve::kTangentClamped};
@@ -118,13 +117,13 @@ void BM_LongCurve(benchmark::State& state) {
     ZeqTuloCurveOptions options;
     for (auto _ : state) {
         zeqsdk_400::KFCurve curve;
-        ZeqTuloSetFCurve(host, curve, sampled, 1.0, options);
+        ZeqTuloSetFCurve(host, curve, 1.0, options);
         benchmark::DoNotOptimize(curve.KeyGetCount());
     }
     state.SetItemsProcessed(state.iterations() * count);
     standin::reset();
 }
-BENCHMARK(BM_LongCurve)->ArgsProduct({{1000, 100000}, {0, 1, 2}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LongCurve)->ArgsProduct({{1000, 100000}, {0, 2}})->Unit(benchmark::kMillisecond);
 
 // A skin of about 10^5 vertices and 50 joints, and 200 small skins on the same joints, in a tree
 // of n transforms: the skin-cluster export with its bind poses.

@@ -111,14 +111,6 @@ struct Conversion {
 // spheric XYZ composes as Euler XYZ; the converter's own spheric code turns by a rotation vector.
 int ConverterOrder(ERotationOrder order) { return order == eSPHERIC_XYZ ? 0 : 2 * order; }
 
-// The node of a take's tree that holds "T", "R" and "S".
-KFCurveNode* TransformNodeOf(KZeqTakeNode* take) {
-    KFCurveNode* root = take->GetKFCurveNode();
-    if (root->Find("T") >= 0) return root;
-    const int transform = root->Find("Transform");
-    return transform >= 0 ? root->Get(transform) : nullptr;
-}
-
 // Every take: the translation curves shifted by v, then, when asked, the
 // converter run on the transform channels.
 void ShiftAndConvert(KZeqNode& node, const KZeqVector4& v, const Conversion& conversion, double frameRate,
@@ -142,8 +134,8 @@ void ShiftAndConvert(KZeqNode& node, const KZeqVector4& v, const Conversion& con
             for (int k = 0; k < curve->KeyGetCount(); ++k) curve->KeyGetPtr(k)->IncValue(delta);
             curve->KeyModifyEnd();
         }
-        if (converter)
-            if (KFCurveNode* transform = TransformNodeOf(take)) converter->Apply(*transform, true);
+        KFCurveNode* transform = converter ? FindTransformChannels(take->GetKFCurveNode()) : nullptr;
+        if (transform) converter->Apply(*transform, true);
     }
 }
 

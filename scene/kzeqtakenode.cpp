@@ -94,6 +94,12 @@ KFCurveNode* FindPropertyChannel(KFCurveNode* root, const char* name) {
     return root->Get(root->Find(name));
 }
 
+KFCurveNode* FindTransformChannels(KFCurveNode* root) {
+    if (!root) return nullptr;
+    if (root->Find("T") >= 0) return root;
+    return root->Get(root->Find("Transform"));
+}
+
 KFCurveNode* FindPropertyChannel(KFCurveNode* root, const KString& name) {
     // A name holding a zero byte is none of the local transform's.
     if (std::strlen(name.Buffer()) != name.GetLen()) return root ? root->Get(root->Find(name.Buffer())) : nullptr;

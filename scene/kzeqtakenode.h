@@ -193,6 +193,9 @@ KString GetEffectivePropertyName(KString name);
 // shape's weight) is not the transform's channel of that name.
 KFCurveNode* FindPropertyChannel(KFCurveNode* root, const KString& name);
 KFCurveNode* FindPropertyChannel(KFCurveNode* root, const char* name);
+// The node of a take's tree that holds the transform's "T", "R" and "S" (what a matrix conversion
+// takes): the root itself where it holds "T", else its "Transform" child; null when neither.
+KFCurveNode* FindTransformChannels(KFCurveNode* root);
 
 }  // namespace zeqsdk_400
 

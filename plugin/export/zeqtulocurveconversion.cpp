@@ -3,14 +3,12 @@
 // (TicksOf), integer ticks from there on, and the keys no Zeq time holds are left out; each key's form
 // is planned from the records (a hold, a line, or a cubic with the slopes the host plays), then its
 // tick (PlanKeys); the keys are written (WriteKeys); later passes mend what only the written curve
-// shows (automatic keys, arriving slopes); the constant key reducer runs last. Sampling on a grid
-// (SampleOnGrid) stands apart, for a caller that asks for samples. What cannot go out as the host
-// plays it is said in the export's log and where the user sees the command's warnings.
+// shows (automatic keys, arriving slopes); the constant key reducer runs last. What cannot go out as
+// the host plays it is said in the export's log and where the user sees the command's warnings.
 #include "plugin/export/zeqtulocurveconversion.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -18,6 +16,7 @@
 #include "fcurve/kfcurvefilterconstantkeyreducer.h"
 #include "fcurve/kfcurvenode.h"
 #include "io/zeqlogfile.h"
+#include "plugin/zeqtulocurverules.h"
 #include "plugin/zeqtulouserparams.h"
 #include "plugin/zeqtuloutility.h"
 #include "tplugin.h"
@@ -28,15 +27,15 @@ namespace {
 
 const double kRadiansToDegrees = 57.29577951308232;
 const double kEpsilon = 2.220446049250313e-16;
-const double kDefaultRate = 30.0;
 const unsigned int kExportApplyCstKeyRed = 16;
-using Tick = __int128;
+using Tick = ZeqTuloCurveRules::Ticks;
+using ZeqTuloCurveRules::FirstTickFrom;
+using ZeqTuloCurveRules::kReachSeconds;
+using ZeqTuloCurveRules::SecondsOf;
 constexpr Tick kTicksPerSecond = KTime::kTicksPerSecond;
 // The ticks a Zeq time holds (the two outermost stand for the infinities).
 constexpr Tick kFirstTick = KTime::kMinusInfiniteTicks + 1;
 constexpr Tick kLastTick = KTime::kInfiniteTicks - 1;
-// Beyond this many seconds from 0 no tick holds a key.
-const double kReachSeconds = 2.0e8;
 
 // Host tangent type numbers.
 enum : int { kGlobal = 0, kFixed = 1, kLinear = 2, kFlat = 3, kSmooth = 4, kStep = 5, kSlow = 6, kFast = 7,
@@ -128,29 +127,7 @@ std::vector<HostKey> ReadKeys(const TFnAnimCurve& host, unsigned count) {
     return keys;
 }
 
-// ---- Seconds into ticks ----------------------------------------------------------------------
-
-// A tick's seconds as every reader of a Zeq time takes them (KTime::GetSecondDouble); a tick count
-// within 64 bits goes to a double the faster way, rounded alike.
-double SecondsOf(Tick tick) {
-    const bool narrow = tick >= KTime::kMinusInfiniteTicks && tick <= KTime::kInfiniteTicks;
-    const double ticks = narrow ? static_cast<double>(static_cast<kLongLong>(tick)) : static_cast<double>(tick);
-    return ticks / static_cast<double>(kTicksPerSecond);
-}
-
-// The first tick whose seconds are at or after the given ones (|seconds| within kReachSeconds): from
-// a guess, widened until it brackets the tick, then halved.
-Tick FirstTickFrom(double seconds) {
-    Tick high = static_cast<Tick>(std::ceil(static_cast<long double>(seconds) * kTicksPerSecond));
-    for (Tick step = 1; SecondsOf(high) < seconds; step *= 2) high += step;
-    Tick low = high - 1;
-    for (Tick step = 1; SecondsOf(low) >= seconds; step *= 2) low -= step;
-    while (high - low > 1) {
-        const Tick middle = low + (high - low) / 2;
-        (SecondsOf(middle) >= seconds ? high : low) = middle;
-    }
-    return high;
-}
+// ---- Seconds into ticks (the rule itself: ZeqTuloCurveRules::FirstTickFrom) ------------------
 
 // The host's frames in ticks (none on a driven-key curve, or where a frame is no whole number of
 // ticks).
@@ -539,31 +516,6 @@ void SayNotes(const TFnAnimCurve& host, const ZeqTuloCurveOptions& options, cons
                  "nearest it holds.");
 }
 
-// ---- Sampling, for a caller that asks for samples --------------------------------------------
-
-// The samples over the keys' span at the rate: from the grid point at or before the first key
-// (truncated quotient) up to and including the first one at or after the last; false, curve
-// untouched, when the keys lie beyond what a Zeq time holds or the samples beyond what a curve holds.
-bool SampleOnGrid(const TFnAnimCurve& host, unsigned count, double scale, double rate, KFCurve& curve) {
-    const HostFrames none;
-    const KeyTicks first = TicksOf(host.unitlessInput(0), none), last = TicksOf(host.unitlessInput(count - 1), none);
-    const Tick period = FirstTickFrom(1.0 / rate);
-    if (!first.mHeld || !last.mHeld || period <= 0) return false;
-    const Tick start = first.mFirst / period * period;
-    const Tick samples = (last.mFirst - start + period) / period + ((last.mFirst - start) % period != 0);
-    if (samples <= 0 || samples > 0x7FFFFFFF || !curve.InitBuffers(static_cast<int>(samples))) return false;
-    const int n = static_cast<int>(samples);
-    curve.KeyModifyBegin(n);
-    for (int i = 0; i < n; ++i) {
-        const Tick tick = start + i * period;
-        WriteKey(curve.KeyGetPtr(i), KTime(static_cast<kLongLong>(tick)),
-                 static_cast<float>(host.evaluate(TTime(SecondsOf(tick), TTime::kSeconds)) * scale), KeyForm{}, 0.0f,
-                 0.0f);
-    }
-    curve.KeyModifyEnd(n);
-    return true;
-}
-
 KFCurve* ChannelCurve(KFCurveNode& node, const char* channel, const char* axis) {
     KFCurveNode* channelNode = node.FindRecursive(channel);
     KFCurveNode* axisNode = channelNode ? channelNode->FindRecursive(axis) : nullptr;
@@ -572,7 +524,7 @@ KFCurve* ChannelCurve(KFCurveNode& node, const char* channel, const char* axis) 
 
 // The curve driving the transform's plug into the curve of channel / axis under node; nothing when
 // the plug, its curve or the channel is missing.
-void SetChannelCurve(const TFnTransform& transform, const Channel& c, KFCurveNode& node, bool sample,
+void SetChannelCurve(const TFnTransform& transform, const Channel& c, KFCurveNode& node,
                      const ZeqTuloCurveOptions& options) {
     TStatus status;
     const TPlug plug = transform.findPlug(TString(c.mPlug), &status);
@@ -580,7 +532,7 @@ void SetChannelCurve(const TFnTransform& transform, const Channel& c, KFCurveNod
     const TFnAnimCurve host(plug, &status);
     if (!status) return;
     KFCurve* curve = ChannelCurve(node, c.mChannel, c.mAxis);
-    if (curve) ZeqTuloSetFCurve(host, *curve, sample, c.mScale, options);
+    if (curve) ZeqTuloSetFCurve(host, *curve, c.mScale, options);
 }
 
 }  // namespace
@@ -588,36 +540,24 @@ void SetChannelCurve(const TFnTransform& transform, const Channel& c, KFCurveNod
 ZeqTuloCurveOptions ZeqTuloCurveOptions::FromUserParams() {
     const ZeqTuloUserParams* params = ZeqTuloUserParams::Instance();
     ZeqTuloCurveOptions options;
-    options.SetSamplingRate(params->GetResamplingRate(false));
     options.mApplyConstantKeyReducer = params->GetBoolParam(kExportApplyCstKeyRed);
     return options;
 }
 
-void ZeqTuloCurveOptions::SetSamplingRate(double rate) {
-    mAskedRate = rate;
-    mRateReplaced = !(std::isfinite(rate) && rate > 0 && rate <= static_cast<double>(KTime::kTicksPerSecond));
-    mSamplingRate = mRateReplaced ? kDefaultRate : rate;
-}
-
-const char* ZeqTuloCurveOptions::RateWarning() const {
-    static thread_local char text[160];
-    if (!mRateReplaced) return "";
-    std::snprintf(text, sizeof text, "ZEQ Export Warning: sampling rate %g is not usable: curves are sampled at %g per second.",
-                  mAskedRate, kDefaultRate);
-    return text;
-}
-
-void ZeqTuloSetFCurve(const TFnAnimCurve& host, KFCurve& curve, bool sample, double scale,
-                      const ZeqTuloCurveOptions& options) {
+void ZeqTuloSetFCurve(const TFnAnimCurve& host, KFCurve& curve, double scale, const ZeqTuloCurveOptions& options) {
     const unsigned count = host.numKeys();
     if (count == 0) return;
-    // Samples beyond what a curve can hold: the keys themselves are the closest the curve gets.
-    if (!sample || !SampleOnGrid(host, count, scale, options.mSamplingRate, curve))
-        SayNotes(host, options, CopyKeys(host, count, scale, curve));
+    SayNotes(host, options, CopyKeys(host, count, scale, curve));
     Reduce(curve, options);
 }
 
-void ZeqTuloConvertTuloCurve(const TFnTransform& transform, KFCurveNode& node, bool sample,
-                             const ZeqTuloCurveOptions& options) {
-    for (const Channel& c : kTransformChannels) SetChannelCurve(transform, c, node, sample, options);
+void ZeqTuloConvertTuloCurve(const TFnTransform& transform, KFCurveNode& node, const ZeqTuloCurveOptions& options) {
+    for (const Channel& c : kTransformChannels) SetChannelCurve(transform, c, node, options);
+}
+
+KTime ZeqTuloKeyTime(double seconds) {
+    if (std::isnan(seconds)) return KTime(0);
+    const KeyTicks at = TicksOf(seconds, FramesOf(TFnAnimCurve::kAnimCurveTU));
+    if (!at.mHeld) return seconds > 0 ? KTime::Infinite() : KTime::MinusInfinite();
+    return KTime(static_cast<kLongLong>(at.mFirst));
 }

@@ -1,6 +1,7 @@
 #ifndef ZEQ_PLUGIN_EXPORT_ZEQTULOCURVECONVERSION_H
 #define ZEQ_PLUGIN_EXPORT_ZEQTULOCURVECONVERSION_H
 
+#include "base/ktime.h"
 #include "tfnanimcurve.h"
 #include "tfntransform.h"
 
@@ -12,23 +13,13 @@ class KFCurveNode;
 
 // What the export's curve conversion takes from the user options.
 struct ZeqTuloCurveOptions {
-    // Samples per second of a curve sampled at the caller's asking: positive, finite and giving a
-    // period of at least one tick.
-    double mSamplingRate = 30.0;
-    // The rate asked for, when it could not serve and mSamplingRate replaced it.
-    bool mRateReplaced = false;
-    double mAskedRate = 30.0;
     // Run the constant key reducer (first and last keys kept) on each converted curve.
     bool mApplyConstantKeyReducer = true;
     // The export's log, where what a curve could not keep is said; none when null.
     zeqsdk_400::ZeqLogFile* mLog = nullptr;
 
-    // Entries kExportSamplingRate and kExportApplyCstKeyRed of the plug-in's user parameters.
+    // Entry kExportApplyCstKeyRed of the plug-in's user parameters.
     static ZeqTuloCurveOptions FromUserParams();
-    // A usable rate stays; any other (not finite, not positive, under a tick) gives 30.
-    void SetSamplingRate(double rate);
-    // The log line telling that the asked rate was replaced ("" when it was not).
-    const char* RateWarning() const;
 };
 
 // Host animation curves into Zeq curves. The host gives tangents in its UI units (time and the
@@ -36,15 +27,17 @@ struct ZeqTuloCurveOptions {
 // depend on the user's unit settings.
 
 // Replaces the curve's keys by the host curve's, values and slopes times scale: key for key, each
-// segment the host plays one Zeq segment, every key on the first tick the host plays it from; or,
-// where sample is set, sampled at the options' rate. Keys no Zeq time holds and weights no Zeq weight
-// holds are said in the options' log and as the command's warnings. A host curve without keys leaves
-// the curve as it was.
-void ZeqTuloSetFCurve(const TFnAnimCurve& host, zeqsdk_400::KFCurve& curve, bool sample, double scale,
+// segment the host plays one Zeq segment, every key on the first tick the host plays it from. Keys
+// no Zeq time holds and weights no Zeq weight holds are said in the options' log and as the
+// command's warnings. A host curve without keys leaves the curve as it was.
+void ZeqTuloSetFCurve(const TFnAnimCurve& host, zeqsdk_400::KFCurve& curve, double scale,
                       const ZeqTuloCurveOptions& options);
 // The nine translation, scaling and rotation channels (rotation in degrees) of a take's curve
 // node; a channel whose plug, curve or curve node is missing is left alone.
-void ZeqTuloConvertTuloCurve(const TFnTransform& transform, zeqsdk_400::KFCurveNode& node, bool sample,
+void ZeqTuloConvertTuloCurve(const TFnTransform& transform, zeqsdk_400::KFCurveNode& node,
                              const ZeqTuloCurveOptions& options);
+// The tick a key at the host's seconds goes out on, as a Zeq time, for what must agree with the
+// keys (a take's span); a time no Zeq time holds is the infinity on its side, no number 0.
+zeqsdk_400::KTime ZeqTuloKeyTime(double seconds);
 
 #endif

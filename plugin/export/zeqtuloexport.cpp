@@ -1,6 +1,7 @@
 #include "plugin/export/zeqtuloexport.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -8,13 +9,28 @@
 #include "base/kgemath.h"
 #include "fileio/kpath.h"
 #include "fcurve/kfcurvefiltermatrixconverter.h"
+#include "fcurve/kfcurvenode.h"
 #include "io/kzeqexporter.h"
+#include "plugin/zeqtulocurverules.h"
 #include "plugin/zeqtuloprogressmeter.h"
 #include "plugin/zeqtulouserparams.h"
 #include "scene/kzeqscene.h"
 #include "scene/kzeqtakenode.h"
 
 using namespace zeqsdk_400;
+
+namespace {
+
+std::string UnusableRateLine(double rate) {
+    char text[192];
+    std::snprintf(text, sizeof text,
+                  "ZEQ Export Warning: The export sampling rate %g gives no resampling period: the animation of "
+                  "Zeq roots under the master scale is resampled at %g per second.",
+                  rate, ZeqTuloCurveRules::kFallbackRate);
+    return text;
+}
+
+}  // namespace
 
 ZeqTuloExport::ZeqTuloExport()
     : mSdkManager(ZeqTuloSdkManager::eExport),
@@ -106,17 +122,13 @@ void ZeqTuloExport::ApplyMasterScale(double scale) {
     if (roots.empty()) return;
     KZeqXMatrix m(KZeqVector4(0, 0, 0, 1), KZeqVector4(0, 0, 0, 1), KZeqVector4(scale, scale, scale, 1));
     KFCurveFilterMatrixConverter converter;
-    double rate = ZeqTuloUserParams::Instance()->GetResamplingRate(false);
-    if (!std::isfinite(rate) || rate <= 0.0) {
-        // A period from such a rate would never end the resampling.
-        std::string line = "ZEQ Export Warning: The export sampling rate " + std::to_string(rate) +
-                           " cannot be used; 30 is used instead.";
-        if (mLog) *mLog += line.c_str();
-        rate = 30.0;
-    }
-    KTime period;
-    period.SetSecondDouble(1.0 / rate);
-    converter.SetResamplingPeriod(period);
+    // The one use of the export's sampling rate in an export: the animation of a Zeq root is
+    // resampled at it with the master scale in. A rate that gives no period (none, or under a tick)
+    // is said once, where keys are resampled in its place.
+    const double rate = ZeqTuloUserParams::Instance()->GetResamplingRate(false);
+    const bool usable = ZeqTuloCurveRules::IsUsableRate(rate);
+    bool rateSaid = false;
+    converter.SetResamplingPeriod(ZeqTuloCurveRules::PeriodOf(rate));
     converter.SetGenerateLastKeyExactlyAtEndTime(true);
     converter.SetApplyUnroll(false);
     converter.SetResampleTranslation(false);
@@ -136,7 +148,15 @@ void ZeqTuloExport::ApplyMasterScale(double scale) {
             while (parent && root->GetChildCount(false) > 0)
                 if (!parent->AddChild(root->GetChild(0))) break;
         } else if (KZeqTakeNode* take = root->GetCurrentTakeNode()) {
-            if (take->GetKFCurveNode()) converter.Apply(*take->GetKFCurveNode(), true);
+            // The converter takes the node holding "T", "R" and "S", not the take's whole tree.
+            KFCurveNode* curves = FindTransformChannels(take->GetKFCurveNode());
+            if (!curves) continue;
+            // Only keys are resampled.
+            if (!usable && !rateSaid && curves->KeyGetCount(false) > 0 && mLog) {
+                *mLog += UnusableRateLine(rate).c_str();
+                rateSaid = true;
+            }
+            converter.Apply(*curves, true);
         }
     }
 }

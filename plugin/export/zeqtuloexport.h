@@ -117,8 +117,8 @@ public:
 
     // ---- Animation curves (zeqtuloexport_curves.cpp)
     ZeqTuloCurveOptions CurveOptions() const;
-    void SetFCurve(TFnAnimCurve& hostCurve, zeqsdk_400::KFCurve& curve, bool sample, double factor);
-    void ConvertTuloCurve(const TFnTransform& transform, zeqsdk_400::KFCurveNode& curveNode, bool sample);
+    void SetFCurve(TFnAnimCurve& hostCurve, zeqsdk_400::KFCurve& curve, double factor);
+    void ConvertTuloCurve(const TFnTransform& transform, zeqsdk_400::KFCurveNode& curveNode);
 
     // ---- User properties (zeqtuloexport_userproperties.cpp)
     void AddUserProperties(ZeqTuloNode* node);

@@ -197,8 +197,8 @@ bool ZeqTuloExport::ExportCameraCurves(ZeqTuloNode& node) {
         }
         fov[0].mApertureMode = 1;
         fov[1].mApertureMode = 2;
-        SetFCurve(focalCurve, horizontal, false, 1.0);
-        SetFCurve(focalCurve, vertical, false, 1.0);
+        SetFCurve(focalCurve, horizontal, 1.0);
+        SetFCurve(focalCurve, vertical, 1.0);
         // The take's default is the field of view of the camera's own focal length.
         ToFieldOfView(horizontal, fov[0], attribute->GetFocalLength());
         ToFieldOfView(vertical, fov[1], attribute->GetFocalLength());
@@ -215,7 +215,7 @@ bool ZeqTuloExport::ExportCameraCurves(ZeqTuloNode& node) {
         if (status && !twist.isNull()) {
             TFnAnimCurve twistCurve(twist, &status);
             if (status)
-                SetFCurve(twistCurve, roll, false, TAngle::internalUnit() == TAngle::kRadians ? -kExportRadiansToDegrees : -1.0);
+                SetFCurve(twistCurve, roll, TAngle::internalUnit() == TAngle::kRadians ? -kExportRadiansToDegrees : -1.0);
         }
         ReduceConstantKeys(roll);
         if (roll.KeyGetCount() > 0) result = true;

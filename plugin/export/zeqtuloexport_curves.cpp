@@ -12,10 +12,10 @@ ZeqTuloCurveOptions ZeqTuloExport::CurveOptions() const {
     return options;
 }
 
-void ZeqTuloExport::SetFCurve(TFnAnimCurve& hostCurve, KFCurve& curve, bool sample, double factor) {
-    ZeqTuloSetFCurve(hostCurve, curve, sample, factor, CurveOptions());
+void ZeqTuloExport::SetFCurve(TFnAnimCurve& hostCurve, KFCurve& curve, double factor) {
+    ZeqTuloSetFCurve(hostCurve, curve, factor, CurveOptions());
 }
 
-void ZeqTuloExport::ConvertTuloCurve(const TFnTransform& transform, KFCurveNode& curveNode, bool sample) {
-    ZeqTuloConvertTuloCurve(transform, curveNode, sample, CurveOptions());
+void ZeqTuloExport::ConvertTuloCurve(const TFnTransform& transform, KFCurveNode& curveNode) {
+    ZeqTuloConvertTuloCurve(transform, curveNode, CurveOptions());
 }

@@ -70,7 +70,7 @@ bool ZeqTuloExport::ExportLightAttributesCurves(ZeqTuloNode& node) {
         TStatus status;
         TFnAnimCurve host(plug, &status);
         if (!status) return;
-        SetFCurve(host, working[channel], false, factor);
+        SetFCurve(host, working[channel], factor);
         if (reduce) {
             KFCurveFilterConstantKeyReducer reducer;
             reducer.Apply(working[channel]);

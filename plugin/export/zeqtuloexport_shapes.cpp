@@ -246,7 +246,7 @@ void ZeqTuloExport::SetShapeOnModels(TDagPath* path, ZeqTuloNode* node) {
             if (!status || curve.numKeys() == 0) continue;
             if (node->GetCurrentTakeNode() == node->GetDefaultTakeNode()) SetCurrentTakeOnNode(*node, kExportTakeName);
             if (KFCurve* channel = geometry->GetShapeChannel(node->GetCurrentTakeNode(), index))
-                SetFCurve(curve, *channel, false, 100.0);
+                SetFCurve(curve, *channel, 100.0);
         }
     }
 }

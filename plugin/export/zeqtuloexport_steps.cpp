@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "plugin/export/zeqtulocurveconversion.h"
 #include "plugin/export/zeqtuloexport.h"
 #include "plugin/zeqtulocharacter.h"
 #include "plugin/zeqtuloimageconverters.h"
@@ -175,9 +176,10 @@ bool ZeqTuloExport::StepHardEdges(const char*) {
 bool ZeqTuloExport::StepTakeInformation(const char*) {
     KArrayTemplate<KString*> names;
     mScene->FillTakeNameArray(names);
-    KTime start, stop;
-    start.SetSecondDouble(TAnimControl::minTime().as(TTime::kSeconds));
-    stop.SetSecondDouble(TAnimControl::maxTime().as(TTime::kSeconds));
+    // The span's ends on the ticks keys at the same times go out on: a key on the last frame lies
+    // within it, and the span reads back in the host's frames as it was.
+    const KTime start = ZeqTuloKeyTime(TAnimControl::minTime().as(TTime::kSeconds));
+    const KTime stop = ZeqTuloKeyTime(TAnimControl::maxTime().as(TTime::kSeconds));
     KZeqTakeInfo info;
     for (int i = 0; i < names.GetCount(); ++i) {
         info.mName = *names[i];

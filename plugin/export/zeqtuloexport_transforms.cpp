@@ -8,7 +8,6 @@
 
 #include "base/kgemath.h"
 #include "fcurve/kfcurve.h"
-#include "plugin/export/zeqtulocurveconversion.h"
 #include "plugin/export/zeqtuloexport.h"
 #include "plugin/export/zeqtuloexport_tables.h"
 #include "plugin/zeqtulocompose.h"
@@ -89,10 +88,6 @@ void ClearTo(KFCurve* curve, float value) {
 }  // namespace
 
 TStatus ZeqTuloExport::ExportTransform(ZeqTuloNode& root) {
-    if (&root == mRootNode && mLog) {
-        const ZeqTuloCurveOptions options = ZeqTuloCurveOptions::FromUserParams();
-        if (options.mRateReplaced) *mLog += options.RateWarning();
-    }
     // What the children of a node take once every node is written: the file's node differs from
     // the host's (a light or camera turned onto the file's axis, a camera's scaling left out), or
     // their host parent is one of the host's own cameras, which the file does not hold.
@@ -146,7 +141,7 @@ TStatus ZeqTuloExport::ExportTransform(ZeqTuloNode& root) {
             KFCurveNode* curves = take ? take->GetKFCurveNode() : nullptr;
             if (take && curves && (animated || light || camera)) {
                 ExportDefaultTransform(transform, *take);
-                ConvertTuloCurve(transform, *curves, false);
+                ConvertTuloCurve(transform, *curves);
                 if (!IsCameraWithTarget(path, node)) AdjustTransform(node, transform, *curves);
                 if (isCamera) {
                     ClearTo(take->GetScaleX(), 1.0f);

@@ -189,7 +189,7 @@ TStatus ZeqTuloExport::ExportUserProperties(ZeqTuloNode& node, TFnTransform& tra
         KFCurve* curve = KFCurveCreate();
         if (!curve) return;
         if (channel.FCurveGet()) curve->SetValue(channel.FCurveGet()->GetValue());
-        SetFCurve(host, *curve, false, 1.0);
+        SetFCurve(host, *curve, 1.0);
         channel.FCurveSet(curve, true);
     };
     for (int i = 0; i < node.GetPropertyCount(); ++i) {

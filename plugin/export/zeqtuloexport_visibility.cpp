@@ -45,7 +45,7 @@ bool ZeqTuloExport::ExportAnimatedVisibility(ZeqTuloNode& node, KFCurve& curve) 
     if (!status || plug.isNull()) return false;
     TFnAnimCurve animation(plug, &status);
     if (!status) return false;
-    SetFCurve(animation, curve, false, 1.0);
+    SetFCurve(animation, curve, 1.0);
     if (curve.KeyGetCount() <= 0) return false;
     node.SetVisibility(true);
     return true;

@@ -20,6 +20,7 @@
 #include "io/zeqlogfile.h"
 #include "plugin/import/zeqtuloimport.h"
 #include "plugin/import/zeqtuloimport_curvetransfer.h"
+#include "plugin/zeqtulocurverules.h"
 #include "plugin/zeqtulodialogs.h"
 #include "plugin/zeqtulouserparams.h"
 #include "plugin/zeqtuloutility.h"
@@ -127,15 +128,6 @@ NextValueStep StepToNextValue(KFCurve& curve, int i, bool hasPrevious, kLongLong
 
 TTime HostTime(kLongLong ticks) { return TTime(KTime(ticks).GetSecondDouble(), TTime::kSeconds); }
 
-// The resampling period: a rate that is not positive (or too fast for a tick) takes 30 per second.
-KTime PeriodOf(double rate) {
-    KTime period;
-    if (!(rate > 0) || !std::isfinite(rate)) rate = 30.0;
-    period.SetSecondDouble(1.0 / rate);
-    if (period.Get() <= 0) period.SetSecondDouble(1.0 / 30.0);
-    return period;
-}
-
 // The host's name of the curve a function set holds, for log lines.
 std::string CurveName(const TFnAnimCurve& host) {
     TString name = host.name();
@@ -171,13 +163,14 @@ void HoldFirstValueWhenKeyless(TFnAnimCurve& host, KFCurve& curve, double valueD
 }
 
 // A curve with TCB keys: samples on the import rate's grid, from the grid point at or before the
-// first key (toward zero) to the first one at or after the last key.
+// first key (whatever its sign: a quotient toward zero would start after a negative key and lose the
+// curve before the first sample) to the first one at or after the last key.
 TStatus ResampleTuloCurve(TFnAnimCurve& host, KFCurve& curve, double valueDivisor, ZeqLogFile* log) {
     const KTime period = ZeqTuloImportSamplingPeriod();
     const int n = curve.KeyGetCount();
     const KTime first = curve.KeyGetPtr(0)->GetTime();
     const KTime last = curve.KeyGetPtr(n - 1)->GetTime();
-    const KTime start = (first / period) * period;
+    const KTime start = ZeqTuloImportGridStart(first, period);
     const long long count = ZeqTuloImportSampleCount(start, last, period);
     if (count < 0) {
         LogTooManySamples(log, CurveName(host));
@@ -419,7 +412,16 @@ long long ZeqTuloImportSampleCount(KTime start, KTime last, KTime period) {
 }
 
 KTime ZeqTuloImportSamplingPeriod() {
-    return PeriodOf(ZeqTuloUserParams::Instance()->GetResamplingRate(true));
+    return ZeqTuloCurveRules::PeriodOf(ZeqTuloUserParams::Instance()->GetResamplingRate(true));
+}
+
+KTime ZeqTuloImportGridStart(KTime first, KTime period) {
+    const kLongLong p = period.Get(), t = first.Get();
+    if (p <= 0) return first;
+    // In 128 bits: a grid point within a period of the time line's start may lie before it, where
+    // the key itself starts the samples.
+    const __int128 start = static_cast<__int128>(t / p - (t % p < 0 ? 1 : 0)) * p;
+    return start < KTime::kMinusInfiniteTicks ? first : KTime(static_cast<kLongLong>(start));
 }
 
 int ZeqTuloImport::GetInfinityType(int extrapolation) const {

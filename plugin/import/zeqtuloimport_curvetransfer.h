@@ -16,8 +16,11 @@ bool HasWeightedTangent(zeqsdk_400::KFCurve& curve);
 // With driven keys protected (user parameter kProtectDrivenKeys), whether the host names drivers
 // for the plug; always false otherwise.
 bool IsDriven(TPlug& plug);
-// One over the import sampling rate; a rate that is not positive counts as 30 per second.
+// One over the import sampling rate, on the first tick at or after its seconds; a rate that gives no
+// period (not positive, or under a tick) counts as 30 per second.
 zeqsdk_400::KTime ZeqTuloImportSamplingPeriod();
+// The grid point (a whole number of periods) at or before first, whatever its sign.
+zeqsdk_400::KTime ZeqTuloImportGridStart(zeqsdk_400::KTime first, zeqsdk_400::KTime period);
 // How many samples start, start + period, ... stay below last + period; -1 when they would be more
 // than kZeqTuloImportMaxSamples (a span no host curve should take) or run past the time line.
 constexpr long long kZeqTuloImportMaxSamples = 10000000;

@@ -53,7 +53,7 @@ protected:
         for (const Key& k : keys) curve.addKey(TTime(k.mSeconds, TTime::kSeconds), k.mValue, k.mIn, k.mOut);
         return curve;
     }
-    void Export(const TFnAnimCurve& host) { ZeqTuloSetFCurve(host, mCurve, false, 1.0, mOptions); }
+    void Export(const TFnAnimCurve& host) { ZeqTuloSetFCurve(host, mCurve, 1.0, mOptions); }
     long long FrameTicks() const { return KTime::kTicksPerSecond / mRate.mPerSecond; }
     double FrameSeconds(double frame) const { return TTime(frame, mRate.mUnit).seconds(); }
     double Host(const TFnAnimCurve& host, double seconds) const {

@@ -1,6 +1,6 @@
 // Host curves into Zeq curves: every pair of tangent kinds copied key for key as the host plays it,
-// the sample grid asked for, slopes of the keys' own, the tolerances that choose a key's form, weights,
-// key times far along the time line, the unit conversion of tangents and the mends for odd curves.
+// slopes of the keys' own, the tolerances that choose a key's form, weights, key times far along the
+// time line, the unit conversion of tangents and the mends for odd curves.
 #include "zeqtulo_test_support.h"
 
 #include <algorithm>
@@ -33,7 +33,6 @@ protected:
     void SetUp() override {
         HostTest::SetUp();
         mOptions.mApplyConstantKeyReducer = false;
-        mOptions.SetSamplingRate(10);
         mTransform.setObject(standin::createNode("transform", "box"));
     }
     // A curve on the transform's plug with the keys given.
@@ -43,8 +42,8 @@ protected:
         for (const HostKey& k : keys) curve.addKey(TTime(k.mSeconds, TTime::kSeconds), k.mValue, k.mIn, k.mOut);
         return curve;
     }
-    void Convert(const TFnAnimCurve& host, double scale = 1.0, bool force = false) {
-        ZeqTuloSetFCurve(host, mCurve, force, scale, mOptions);
+    void Convert(const TFnAnimCurve& host, double scale = 1.0) {
+        ZeqTuloSetFCurve(host, mCurve, scale, mOptions);
     }
     double Seconds(int key) const { return mCurve.KeyGetPtr(key)->GetTime().GetSecondDouble(); }
     // The largest difference between the copy and the host, as a part of the range the host plays (a
@@ -166,42 +165,13 @@ TEST_F(CurveConversionTest, EveryPairOfTangentKindsGoesOutKeyForKeyAsTheHostPlay
     EXPECT_EQ(curves, 162);
 }
 
-TEST_F(CurveConversionTest, SamplesOnTheGridUpToTheFirstPointAtOrAfterTheLastKey) {
-    Convert(Curve("translateX", {{0.25, 0, 2, 2}, {1.0, 1, 2, 2}}), 1.0, true);
-    ASSERT_EQ(mCurve.KeyGetCount(), 9);
-    EXPECT_EQ(mCurve.KeyGetPtr(0)->GetTime().Get(), 2 * 4618615800LL);
-    EXPECT_EQ(mCurve.KeyGetPtr(8)->GetTime().Get(), 10 * 4618615800LL);
-    EXPECT_EQ(mCurve.KeyGetPtr(0)->GetInterpolation(), unsigned(KFCURVE_INTERPOLATION_CUBIC));
-    EXPECT_FLOAT_EQ(mCurve.KeyGetPtr(8)->GetValue(), 1.0f);
-
-    KFCurve late;
-    ZeqTuloSetFCurve(Curve("translateY", {{0.25, 0, 2, 2}, {0.95, 1, 2, 2}}), late, true, 1.0, mOptions);
-    ASSERT_EQ(late.KeyGetCount(), 9);
-    EXPECT_NEAR(late.KeyGetPtr(8)->GetTime().GetSecondDouble(), 1.0, 1e-9);
-}
-
-TEST_F(CurveConversionTest, NegativeStartTruncatesTowardZero) {
-    Convert(Curve("translateX", {{-0.15, 0, 2, 2}, {0.3, 1, 2, 2}}), 1.0, true);
-    ASSERT_GT(mCurve.KeyGetCount(), 0);
-    EXPECT_NEAR(Seconds(0), -0.1, 1e-9);
-    EXPECT_NEAR(Seconds(mCurve.KeyGetCount() - 1), 0.3, 1e-9);
-}
-
-TEST_F(CurveConversionTest, KeysWithinOnePeriodAreStillSampled) {
-    Convert(Curve("translateX", {{0, 2, 2, 2}, {0.05, 4, 2, 2}}), 1.0, true);
-    ASSERT_EQ(mCurve.KeyGetCount(), 2);
-    EXPECT_FLOAT_EQ(mCurve.KeyGetPtr(0)->GetValue(), 2.0f);
-    EXPECT_NEAR(Seconds(1), 0.1, 1e-9);
-    EXPECT_FLOAT_EQ(mCurve.KeyGetPtr(1)->GetValue(), 4.0f);
-}
-
 TEST_F(CurveConversionTest, RotationChannelsAreInDegrees) {
     ZeqTuloSdkManager manager(ZeqTuloSdkManager::eExport);
     ZeqTuloNode* node = manager.CreateZeqTuloNode("box", nullptr);
     Curve("rotateX", {{0, kPi, 2, 2}, {1, 0, 2, 2}});
     Curve("translateY", {{0, 2.5, 2, 2}, {1, 0, 2, 2}});
     KFCurveNode* root = node->GetDefaultTakeNode()->GetKFCurveNode();
-    ZeqTuloConvertTuloCurve(mTransform, *root, false, mOptions);
+    ZeqTuloConvertTuloCurve(mTransform, *root, mOptions);
     KZeqTakeNode* take = node->GetDefaultTakeNode();
     ASSERT_EQ(take->GetEulerRotationX()->KeyGetCount(), 2);
     EXPECT_FLOAT_EQ(take->GetEulerRotationX()->KeyGetPtr(0)->GetValue(), 180.0f);
@@ -210,7 +180,7 @@ TEST_F(CurveConversionTest, RotationChannelsAreInDegrees) {
     EXPECT_EQ(take->GetScaleZ()->KeyGetCount(), 0);
     // A curve node without the channel: nothing, no fault.
     KFCurveNode bare("bare", "", nullptr);
-    ZeqTuloConvertTuloCurve(mTransform, bare, false, mOptions);
+    ZeqTuloConvertTuloCurve(mTransform, bare, mOptions);
 }
 
 // A global tangent plays the slope its neighbours give, as a smooth one does: after a fixed key
@@ -500,28 +470,8 @@ TEST_F(CurveConversionTest, ReducerKeepsFirstAndLastKeys) {
     EXPECT_NEAR(Seconds(1), 3.0, 1e-9);
     mOptions.mApplyConstantKeyReducer = false;
     KFCurve all;
-    ZeqTuloSetFCurve(Curve("translateY", {{0, 1, 3, 3}, {1, 1, 3, 3}, {2, 1, 3, 3}}), all, false, 1.0, mOptions);
+    ZeqTuloSetFCurve(Curve("translateY", {{0, 1, 3, 3}, {1, 1, 3, 3}, {2, 1, 3, 3}}), all, 1.0, mOptions);
     EXPECT_EQ(all.KeyGetCount(), 3);
-}
-
-TEST_F(CurveConversionTest, UnusableRatesSampleAtThirty) {
-    for (double rate : {0.0, -5.0, std::nan(""), HUGE_VAL, 1e12}) {
-        ZeqTuloCurveOptions options;
-        options.SetSamplingRate(rate);
-        EXPECT_TRUE(options.mRateReplaced) << rate;
-        EXPECT_EQ(options.mSamplingRate, 30.0) << rate;
-        EXPECT_NE(std::string(options.RateWarning()).find("ZEQ Export Warning: "), std::string::npos);
-    }
-    ZeqTuloCurveOptions fine;
-    fine.SetSamplingRate(24);
-    EXPECT_FALSE(fine.mRateReplaced);
-    EXPECT_STREQ(fine.RateWarning(), "");
-}
-
-TEST_F(CurveConversionTest, SamplesBeyondWhatACurveHoldsFallBackToTheKeys) {
-    mOptions.SetSamplingRate(1e9);
-    Convert(Curve("translateX", {{0, 0, 6, 6}, {10, 1, 6, 6}}), 1.0, true);
-    EXPECT_EQ(mCurve.KeyGetCount(), 2);
 }
 
 // Every key beyond the last tick a Zeq time holds is left out (none is put on the last tick), and a
@@ -555,7 +505,7 @@ TEST_P(CurveUnitTest, SlopesDoNotDependOnUIUnits) {
             standin::setKeyTangent(host.object(), 1, true, -4.0, 0.25);
             KFCurve curve;
             const double scale = plug[0] == 'r' ? 57.29577951308232 : 1.0;
-            ZeqTuloSetFCurve(host, curve, false, scale, mOptions);
+            ZeqTuloSetFCurve(host, curve, scale, mOptions);
             ASSERT_EQ(curve.KeyGetCount(), 2);
             EXPECT_NEAR(curve.KeyGetPtr(0)->GetDataFloat(KFCURVEKEY_RIGHT_DERIVATIVE), 2.0 * scale, 1e-4 * scale)
                 << plug;

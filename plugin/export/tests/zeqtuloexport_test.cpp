@@ -12,6 +12,7 @@
 #include "content/kzeqnurb.h"
 #include "content/kzeqtexture.h"
 #include "fcurve/kfcurve.h"
+#include "plugin/export/zeqtulocurveconversion.h"
 #include "scene/kzeqtakenode.h"
 #include "content/kzeqskeleton.h"
 #include "scene/kzeqtakeinfo.h"
@@ -19,7 +20,9 @@
 #include "tfntransform.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <limits>
+#include <utility>
 #include <vector>
 
 using namespace zeqsdk_400;
@@ -160,16 +163,66 @@ const ScaleCase kScales[] = {{"Zero", 0.0},
                              {"Infinite", std::numeric_limits<double>::infinity()}};
 INSTANTIATE_TEST_SUITE_P(Scales, UnusableMasterScale, ::testing::ValuesIn(kScales), CaseName());
 
-// A sampling rate of 0 would never end the resampling of a Zeq root's animation: 30 is used.
-TEST_F(DriverTest, UnusableSamplingRateFallsBackToThirty) {
-    Params()->SetDoubleParam(5, 0.0);
-    ExportProbe exporter;
-    exporter.OpenLog();
-    exporter.mRootNode->AddChild(exporter.mSdkManager.CreateZeqTuloNode("Zeq_Root", nullptr));
-    exporter.ApplyMasterScale(2.0);
-    exporter.mLog.reset();
-    EXPECT_NE(Log().find("The export sampling rate 0.000000 cannot be used; 30 is used instead."), std::string::npos)
-        << Log();
+// The export's sampling rate serves one thing: the animation of a Zeq root resampled with a master
+// scale other than 1 in it (the root's scaling of 3 goes out as 6). A rate that gives no period is
+// said once, with that use, and 30 a second takes its place (samples 1/30 s apart); where nothing is
+// resampled it is not said.
+TEST_F(DriverTest, UnusableSamplingRateIsSaidOnceWhereZeqRootsAreResampled) {
+    for (const char* name : {"Zeq_Root", "rig_Zeq_Root"}) {
+        TObject root = standin::createNode("transform", name);
+        TFnTransform(root).setScale(std::vector<double>{3, 3, 3}.data());
+        TFnAnimCurve turn;
+        turn.create(TFnDependencyNode(root).findPlug("rotateY"));
+        for (double at : {0.0, 0.5, 1.0}) turn.addKey(TTime(at, TTime::kSeconds), at == 0.5 ? 1.0 : 0.0);
+    }
+    const auto saidOfTheRate = [this] {
+        int lines = 0;
+        const std::string log = Log();
+        for (size_t at = log.find("sampling rate"); at != std::string::npos; at = log.find("sampling rate", at + 1))
+            ++lines;
+        return lines;
+    };
+    // The ticks between the first two keys of the root's turn.
+    const auto gap = [](ExportProbe& exporter) {
+        ZeqTuloNode* root = exporter.Named("Zeq_Root");
+        if (!root || !root->SetCurrentTakeNode("Take 001")) return KTime(-1);
+        const KFCurve& turn = *root->GetCurrentTakeNode()->GetEulerRotationY();
+        return turn.KeyGetCount() < 2 ? KTime(-1) : turn.KeyGetPtr(1)->GetTime() - turn.KeyGetPtr(0)->GetTime();
+    };
+    const auto scaling = [](ExportProbe& exporter) {
+        ZeqTuloNode* root = exporter.Named("Zeq_Root");
+        return root && root->SetCurrentTakeNode("Take 001") ? root->GetCurrentTakeNode()->GetScaleX()->GetValue() : -1;
+    };
+    Params()->SetDoubleParam(KZeqUserParams::kExportSamplingRate, -1.0);
+    {
+        ExportProbe unscaled;
+        ASSERT_TRUE(Export(unscaled, File("unscaled.zeq")));
+        EXPECT_EQ(saidOfTheRate(), 0) << Log();
+        EXPECT_EQ(gap(unscaled), KTime(KTime::kTicksPerSecond / 2)) << "key for key";
+        EXPECT_EQ(scaling(unscaled), 3.0f);
+    }
+    Params()->SetDoubleParam(KZeqUserParams::kExportMasterScale, 2.0);
+    for (double rate : {-1.0, 0.0, std::numeric_limits<double>::quiet_NaN(), 1e12}) {
+        std::filesystem::remove(File("zeqtulolog.txt"));
+        Params()->SetDoubleParam(KZeqUserParams::kExportSamplingRate, rate);
+        ExportProbe exporter;
+        ASSERT_TRUE(Export(exporter, File("rate.zeq")));
+        EXPECT_EQ(saidOfTheRate(), 1) << Log();
+        char line[256];
+        std::snprintf(line, sizeof line,
+                      "ZEQ Export Warning: The export sampling rate %g gives no resampling period: the animation of "
+                      "Zeq roots under the master scale is resampled at 30 per second.",
+                      rate);
+        EXPECT_NE(Log().find(line), std::string::npos) << Log();
+        EXPECT_EQ(gap(exporter), KTime(KTime::kTicksPerSecond / 30)) << rate;
+        EXPECT_EQ(scaling(exporter), 6.0f) << rate;
+    }
+    std::filesystem::remove(File("zeqtulolog.txt"));
+    Params()->SetDoubleParam(KZeqUserParams::kExportSamplingRate, 10.0);
+    ExportProbe fine;
+    ASSERT_TRUE(Export(fine, File("ten.zeq")));
+    EXPECT_EQ(saidOfTheRate(), 0) << Log();
+    EXPECT_EQ(gap(fine), KTime(KTime::kTicksPerSecond / 10));
 }
 
 // The limb size is 100 times the host's joint display scale, raised to 1e-7 first.
@@ -255,6 +308,53 @@ TEST_F(DriverTest, TakeOverThePlaybackRange) {
     auto back = Read(File("take.zeq"));
     ASSERT_TRUE(back->ok);
     EXPECT_NE(back->scene->GetTakeInfo(KString("Take 001")), nullptr);
+}
+
+// The take's span ends on the ticks keys at its times go out on, whatever the frame rate: each
+// pair of neighbouring frames as the playback range, near the start of the time line and far along
+// it both ways, at 24, 25, 30, 48, 50 and 60 a second (11 frames at 30 a second are 16934924600
+// ticks, where a truncated product of seconds and ticks gives one less).
+TEST_F(DriverTest, TakeSpanEndsOnTheTicksOfKeysAtItsTimes) {
+    ZeqTuloCurveOptions options;
+    options.mApplyConstantKeyReducer = false;
+    // Each rate under the host's time unit of its frames (25 a second has none: seconds).
+    const std::pair<double, int> rates[] = {{24.0, TTime::kFilm},     {25.0, TTime::kSeconds},
+                                            {30.0, TTime::kNTSCFrame}, {48.0, TTime::kShowScan},
+                                            {50.0, TTime::kPALField},  {60.0, TTime::kNTSCField}};
+    for (const auto& [rate, unit] : rates) {
+        standin::setUnits(TDistance::kCentimeters, TAngle::kDegrees, unit);
+        // Every frame from -120 to 1200, then a tenth further each time, both ways, up to 1.9e8 s.
+        std::vector<long long> far, frames;
+        for (long long f = 1201; f < 1.9e8 * rate; f = f * 11 / 10 + 1) far.push_back(f);
+        for (auto f = far.rbegin(); f != far.rend(); ++f) frames.push_back(-*f);
+        for (long long f = -120; f <= 1200; ++f) frames.push_back(f);
+        frames.insert(frames.end(), far.begin(), far.end());
+        TFnAnimCurve host;
+        host.create(TFnDependencyNode(standin::createNode("transform")).findPlug("translateX"));
+        for (size_t i = 0; i < frames.size(); ++i) host.addKey(TTime(frames[i] / rate, TTime::kSeconds), i % 2);
+        KFCurve keys;
+        ZeqTuloSetFCurve(host, keys, 1.0, options);
+        ASSERT_EQ(keys.KeyGetCount(), static_cast<int>(frames.size())) << rate;
+        ExportProbe exporter;
+        exporter.mScene->CreateTake("Take 001");
+        int off = 0;
+        for (size_t i = 0; i + 1 < frames.size(); ++i) {
+            ASSERT_TRUE(TAnimControl::setMinMaxTime(TTime(frames[i] / rate, TTime::kSeconds),
+                                                    TTime(frames[i + 1] / rate, TTime::kSeconds)));
+            exporter.StepTakeInformation("");
+            const KZeqTakeInfo* info = exporter.mScene->GetTakeInfo(KString("Take 001"));
+            ASSERT_NE(info, nullptr);
+            const KTime start = keys.KeyGetPtr(static_cast<int>(i))->GetTime();
+            const KTime stop = keys.KeyGetPtr(static_cast<int>(i + 1))->GetTime();
+            const bool on = info->mLocalTimeSpan.GetStart() == start && info->mLocalTimeSpan.GetStop() == stop &&
+                            info->mReferenceTimeSpan.GetStart() == start && info->mReferenceTimeSpan.GetStop() == stop;
+            if (!on && off++ < 3)
+                ADD_FAILURE() << rate << " a second, frames " << frames[i] << " to " << frames[i + 1] << ": span "
+                              << info->mLocalTimeSpan.GetStart().Get() << " to " << info->mLocalTimeSpan.GetStop().Get()
+                              << ", keys " << start.Get() << " to " << stop.Get();
+        }
+        EXPECT_EQ(off, 0) << rate << " a second";
+    }
 }
 
 // A host "Zeq_Root" scaled by the inverse of the master scale gives way to its children in the

@@ -31,6 +31,7 @@ public:
     using ZeqTuloExport::smStepCount;
     using ZeqTuloExport::smSteps;
     using ZeqTuloExport::ApplyMasterScale;
+    using ZeqTuloExport::StepTakeInformation;
     using ZeqTuloExport::WriteMeshLayers;
 
     // The node made for a host path, by the path's full name; null when none.

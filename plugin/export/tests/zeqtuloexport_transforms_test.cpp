@@ -161,24 +161,6 @@ TEST_F(TransformExportTest, StaticNodeGetsDefaultsOnly) {
     EXPECT_FLOAT_EQ(take->GetScaleY()->GetValue(), 1.0f);
 }
 
-TEST_F(TransformExportTest, UnusableRateIsLoggedOnce) {
-    OpenLog();
-    ZeqTuloUserParams::Instance()->SetDoubleParam(5, -1.0);
-    for (const char* name : {"a", "b"}) {
-        TObject t = Transform(name);
-        TFnAnimCurve curve;
-        curve.create(TFnDependencyNode(t).findPlug("translateX"));
-        curve.addKey(TTime(0.0, TTime::kSeconds), 0, 6, 6);
-        curve.addKey(TTime(1.0, TTime::kSeconds), 1, 6, 6);
-        Node(t);
-    }
-    mExport->ExportTransform(*mExport->mRootNode);
-    EXPECT_EQ(Count(Log(), "sampling rate -1 is not usable"), 1);
-    // The curves go out key for key all the same.
-    EXPECT_EQ(static_cast<ZeqTuloNode*>(mExport->mRootNode->GetChild(0))->GetCurrentTakeNode()->GetTranslationX()->KeyGetCount(),
-              2);
-}
-
 // A curve with slow or fast tangents goes out key for key, unsaid (the host plays them as smooth
 // ones). Keys beyond the last tick a Zeq time holds and weights longer than 0.99 of their segment are
 // said, in the log and where the user sees the command's warnings, once for the curve.
@@ -219,21 +201,6 @@ TEST_F(TransformExportTest, WhatACurveCannotKeepIsSaidInTheLogAndToTheUser) {
     EXPECT_EQ(node->GetCurrentTakeNode()->GetTranslationX()->KeyGetCount(), 2);
     EXPECT_EQ(node->GetCurrentTakeNode()->GetTranslationY()->KeyGetCount(), 3);
     EXPECT_EQ(node->GetCurrentTakeNode()->GetTranslationY()->KeyGetPtr(2)->GetTime().GetSecondDouble(), 199699919.0);
-}
-
-// The driver's curve calls take the export sampling rate of the user parameters when asked to
-// sample (10 per second: 11 samples over the second keyed), and copy key for key otherwise.
-TEST_F(TransformExportTest, DriverCurveCallsSampleAtTheUserRate) {
-    ZeqTuloUserParams::Instance()->SetDoubleParam(KZeqUserParams::kExportSamplingRate, 10.0);
-    TObject t = Transform("t");
-    Keys(t, "translateY", {{0, 0}, {1, 2}});
-    TFnAnimCurve host(TFnDependencyNode(t).findPlug("translateY"));
-    KFCurve sampled, copied;
-    mExport->SetFCurve(host, sampled, true, 1.0);
-    ASSERT_EQ(sampled.KeyGetCount(), 11);
-    EXPECT_FLOAT_EQ(sampled.KeyGetPtr(5)->GetValue(), 1.0f);
-    mExport->SetFCurve(host, copied, false, 1.0);
-    EXPECT_EQ(copied.KeyGetCount(), 2);
 }
 
 TEST_F(TransformExportTest, AnimatedNodeGetsTakeWithItsCurves) {

@@ -10,6 +10,7 @@
 #include <fstream>
 
 #include "base/ktime.h"
+#include "fcurve/kfcurve.h"
 #include "fileio/tests/kpipewatchdog.h"
 #include "fileio/tests/kunixsocket.h"
 #include "formats/motion/testkit/zeqmotiontestkit.h"
@@ -129,6 +130,40 @@ TEST_F(CommandsTest, ImportSetsThePlaybackRangeFromTheTake) {
     }
     EXPECT_EQ(HostPath("statue"), "|statue");
     EXPECT_EQ(Log(), "");  // nothing to report: no log written
+}
+
+// A take keyed from frame 0 to frame 11 at 30 a second, imported and exported: the export's take
+// spans the same frames, its end on the last key's tick (not a tick short: 10.999999999350456).
+TEST_F(CommandsTest, ATakeExportedAgainSpansItsFrames) {
+    standin::setUnits(TDistance::kCentimeters, TAngle::kDegrees, TTime::kNTSCFrame);
+    const kLongLong frame = KTime::kTicksPerSecond / 30;
+    const std::string file = Write("eleven", [frame](KZeqSdkManager& manager, KZeqScene& scene) {
+        KZeqNode* node = AddNode(manager, scene.GetRootNode(), "box");
+        scene.CreateTake("Take 001");
+        node->SetCurrentTakeNode("Take 001");
+        for (int f : {0, 4, 11}) {
+            KFCurveKey key;
+            key.Set(KTime(f * frame), static_cast<float>(f), KFCURVE_INTERPOLATION_LINEAR, 0, 0.0f, 0.0f,
+                    KFCURVE_WEIGHTED_NONE, 0.3333333f, 0.3333333f, 0.0f, 0.0f);
+            node->GetCurrentTakeNode()->GetTranslationX()->KeyAdd(KTime(f * frame), key);
+        }
+        KZeqTakeInfo take;
+        take.mName = "Take 001";
+        take.mLocalTimeSpan = take.mReferenceTimeSpan = KTimeSpan(KTime(0), KTime(11 * frame));
+        scene.SetTakeInfo(take);
+    });
+    const std::string again = mDirectory + "again.zeq";
+    ASSERT_TRUE(Run("ZEQExportShowUI 0"));
+    ASSERT_TRUE(Run("ZEQImport -f \"" + file + "\" -take 0"));
+    ASSERT_TRUE(Run("ZEQExport -f \"" + again + "\""));
+    std::string result;
+    ASSERT_TRUE(Run("ZEQRead \"" + again + "\"", &result));
+    for (const char* command : {"ZEQGetTakeLocalTimeSpan", "ZEQGetTakeReferenceTimeSpan"}) {
+        ASSERT_TRUE(Run(std::string(command) + " 0 -start", &result));
+        EXPECT_EQ(result, "0") << command;
+        ASSERT_TRUE(Run(std::string(command) + " 0 -stop", &result));
+        EXPECT_EQ(result, "11") << command;
+    }
 }
 
 // A file that cannot be read: failure, its error in the log, the host scene as it was.

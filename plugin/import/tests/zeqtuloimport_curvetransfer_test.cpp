@@ -483,6 +483,8 @@ TEST_P(ResampleTest, SamplesCoverTheKeysOnTheGrid) {
     ASSERT_EQ(host.numKeys(), static_cast<unsigned>(c.samples));
     const double period = Seconds(1.0 / (c.rate > 0 ? c.rate : 30.0)).GetSecondDouble();
     EXPECT_NEAR(host.time(0).as(TTime::kSeconds), c.start, 1e-9);
+    // The first sample at or before the first key: the host plays the curve from the key on.
+    EXPECT_LE(host.time(0).as(TTime::kSeconds), Seconds(c.first).GetSecondDouble());
     EXPECT_NEAR(host.time(host.numKeys() - 1).as(TTime::kSeconds), c.start + (c.samples - 1) * period, 1e-9);
     EXPECT_GE(host.time(host.numKeys() - 1).as(TTime::kSeconds), c.last - 1e-9);
     for (unsigned i = 0; i < host.numKeys(); ++i) {
@@ -498,13 +500,72 @@ INSTANTIATE_TEST_SUITE_P(Grids, ResampleTest,
                          ::testing::Values(
                              // 0.05 s: grid point 1/30 at or before it; 0.95 s: 29/30 at or after it.
                              ResampleCase{"PositiveTimes", 0.05, 0.95, 30.0, 1.0 / 30, 29},
-                             // Toward zero: -0.05 s starts at -1/30, at or after the key.
-                             ResampleCase{"NegativeFirstKey", -0.05, 0.5, 30.0, -1.0 / 30, 17},
+                             // -0.05 s starts at -2/30, before the key, as a positive one does.
+                             ResampleCase{"NegativeFirstKey", -0.05, 0.5, 30.0, -2.0 / 30, 18},
                              ResampleCase{"OnTheGrid", 0.0, 1.0, 10.0, 0.0, 11},
+                             ResampleCase{"OnTheGridBeforeZero", -0.1, 0.5, 30.0, -0.1, 19},
                              // A rate that is not positive samples at 30 per second.
                              ResampleCase{"ZeroRate", 0.0, 1.0, 0.0, 0.0, 31},
                              ResampleCase{"NegativeRate", 0.0, 1.0, -5.0, 0.0, 31}),
                          CaseName());
+
+// The grid point at or before a time, whatever its sign; at the start of the time line, where none
+// is a Zeq time, the time itself.
+TEST(ResampleGridTest, StartsAtOrBeforeTheFirstKey) {
+    const KTime period(10);
+    EXPECT_EQ(ZeqTuloImportGridStart(KTime(25), period), KTime(20));
+    EXPECT_EQ(ZeqTuloImportGridStart(KTime(-25), period), KTime(-30));
+    EXPECT_EQ(ZeqTuloImportGridStart(KTime(-30), period), KTime(-30));
+    EXPECT_EQ(ZeqTuloImportGridStart(KTime(0), period), KTime(0));
+    const KTime first(KTime::kMinusInfiniteTicks + 3);
+    EXPECT_EQ(ZeqTuloImportGridStart(first, KTime(KTime::kTicksPerSecond)), first);
+}
+
+// Between its samples the resampled curve plays the file's within a share of its range (the figures
+// the limits page gives): over TCB curves as keyed by hand (3 to 8 keys a quarter second to a second
+// apart, tension, continuity and bias within +-0.5, from up to two seconds before zero), the host's
+// play at every tenth of a sample against the file's; keys on frames of the rate, then between them.
+TEST_F(CurveTransferTest, ResampledTcbCurvesPlayTheFileWithinAShareOfTheirRange) {
+    std::mt19937 random(165);
+    const auto uniform = [&random](double low, double high) {
+        return std::uniform_real_distribution<double>(low, high)(random);
+    };
+    int run = 0;
+    for (const bool onFrames : {true, false}) {
+        std::vector<double> shares;
+        for (int curve = 0; curve < 100; ++curve, ++run) {
+            KFCurve file;
+            const int keys = 3 + curve % 6;
+            double t = uniform(-2.0, 1.0);
+            for (int k = 0; k < keys; ++k, t += uniform(0.25, 1.0)) {
+                const double at = onFrames ? std::round(t * 30) / 30 : t;
+                KFCurveKey tcb;
+                tcb.SetTCB(Seconds(at), static_cast<float>(uniform(-10, 10)), static_cast<float>(uniform(-0.5, 0.5)),
+                           static_cast<float>(uniform(-0.5, 0.5)), static_cast<float>(uniform(-0.5, 0.5)));
+                file.KeyAdd(Seconds(at), tcb);
+            }
+            mTransform.setObject(HostPath("transform", ("tcb" + std::to_string(run)).c_str()));
+            TFnAnimCurve host;
+            host.create(Plug("scaleX"));
+            TStatus attached;
+            ASSERT_TRUE(mImport->SetTuloCurve(host, file, 1.0, 1.0, &attached));
+            const double first = file.KeyGetPtr(0)->GetTime().GetSecondDouble();
+            const double last = file.KeyGetPtr(keys - 1)->GetTime().GetSecondDouble();
+            double low = HUGE_VAL, high = -HUGE_VAL, off = 0;
+            for (double at = first; at <= last; at += 1.0 / 300) {
+                const double played = file.Evaluate(Seconds(at));
+                low = std::min(low, played);
+                high = std::max(high, played);
+                off = std::max(off, std::fabs(host.evaluate(TTime(at, TTime::kSeconds)) - played));
+            }
+            shares.push_back(off / (high - low));
+        }
+        std::sort(shares.begin(), shares.end());
+        const char* const keyed = onFrames ? "keys on frames" : "keys between frames";
+        EXPECT_LE(shares[shares.size() / 2], onFrames ? 3e-3 : 8e-3) << keyed;
+        EXPECT_LE(shares.back(), onFrames ? 1e-2 : 4e-2) << keyed;
+    }
+}
 
 // A TCB curve whose keys span more samples than a host curve should take (a million seconds at
 // 30 per second) is refused before the host is asked for a key, with one log line.
