@@ -9,6 +9,7 @@
 #include "plugin/export/zeqtulocurveconversion.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -27,7 +28,6 @@ using namespace zeqsdk_400;
 namespace {
 
 const double kRadiansToDegrees = 57.29577951308232;
-const double kEpsilon = 2.220446049250313e-16;
 const double kDefaultRate = 30.0;
 const unsigned int kExportApplyCstKeyRed = 16;
 using Tick = __int128;
@@ -100,12 +100,13 @@ struct HostKey {
 // the segment long.
 int PlayedKind(int type) { return type == kGlobal || type == kSlow || type == kFast ? kSmooth : type; }
 
-// A tangent of no usable x (none, or a weighted one of no length) has no slope to give: 0.
+// A tangent of no usable x (none, or a weighted one of no length) has no slope to give: 0. A steep
+// one has an x of almost nothing (1/sqrt(1 + s^2) for a slope s), which still gives its slope.
 void ReadSide(const TFnAnimCurve& host, unsigned i, bool in, const TangentUnits& units, double& slope,
               double& length) {
     double x = 0, y = 0;
     host.getTangent(i, x, y, in);
-    const bool usable = std::isfinite(x) && std::isfinite(y) && std::fabs(x) > kEpsilon;
+    const bool usable = std::isfinite(x) && std::isfinite(y) && x != 0;
     slope = usable ? y / x * units.mInternalPerY / units.mSecondsPerX : 0.0;
     length = usable ? x * units.mSecondsPerX / 3.0 : 0.0;
 }
@@ -194,6 +195,17 @@ KeyTicks TicksOf(double seconds, const HostFrames& frames) {
     return at;
 }
 
+// ---- Values and slopes in floats ---------------------------------------------------------------
+
+// A value or slope as a Zeq key holds it: a float, the largest one with its sign for one beyond a
+// float's range (never an infinity, which a reader drops or reads as 0).
+float HeldFloat(double value) {
+    const float held = static_cast<float>(value);
+    return std::isinf(held) ? std::copysign(FLT_MAX, held) : held;
+}
+
+bool BeyondFloat(double value) { return std::isinf(static_cast<float>(value)); }
+
 // ---- Each key's form and tick ----------------------------------------------------------------
 
 // How one host key goes out: interpolation, tangent (or constant) mode and the slope leaving it.
@@ -214,7 +226,7 @@ const KeyForm kLineForm{KFCURVE_INTERPOLATION_LINEAR, KFCURVE_TANGEANT_AUTO, 0};
 KeyForm UserForm(const HostKey& key, double arriving, double scale) {
     const double in = arriving, out = key.mOutSlope;
     const bool differ = key.mLocked ? !ZeqTuloUtility::SlopesAgree(in, out)
-                                    : static_cast<float>(in * scale) != static_cast<float>(out * scale);
+                                    : HeldFloat(in * scale) != HeldFloat(out * scale);
     const bool unlocked = key.mOut == kFixed && !key.mLocked;
     return {KFCURVE_INTERPOLATION_CUBIC, differ || unlocked ? KFCURVE_TANGEANT_USER_BREAK : KFCURVE_TANGEANT_USER,
             key.mOutSlope};
@@ -312,9 +324,10 @@ HeldSpan HeldKeys(const std::vector<KeyTicks>& ticks) {
 
 // Each key's form, then its tick: a step's keys and the keys a step runs into on the first tick the
 // host plays them from, as every key not in "next" mode. A key whose tick is not after the one before
-// (far along, where keys come closer than a tick) is left out.
+// (far along, where keys come closer than a tick) is left out, counted in dropped; the step key a
+// "next" key stands for is written with it, not dropped.
 std::vector<PlannedKey> PlanKeys(const std::vector<HostKey>& keys, const std::vector<KeyTicks>& ticks, HeldSpan span,
-                                 double scale) {
+                                 double scale, long long& dropped) {
     std::vector<PlannedKey> plan;
     plan.reserve(span.mEnd - span.mBegin);
     for (unsigned i = span.mBegin; i < span.mEnd; ++i) {
@@ -331,7 +344,10 @@ std::vector<PlannedKey> PlanKeys(const std::vector<HostKey>& keys, const std::ve
                                            : InnerKeyForm(keys[i], keys[i + 1], arriving, scale);
             key.mTick = ticks[i].mFirst;
         }
-        if (!plan.empty() && key.mTick <= plan.back().mTick) continue;
+        if (!plan.empty() && key.mTick <= plan.back().mTick) {
+            ++dropped;
+            continue;
+        }
         plan.push_back(key);
         if (pair) ++i;
     }
@@ -367,6 +383,8 @@ void WriteKey(KFCurveKey* key, KTime time, float value, const KeyForm& form, flo
 struct CurveNotes {
     long long mLeftOut = 0;
     long long mClippedWeights = 0;
+    long long mValuesBeyond = 0;
+    long long mSlopesBeyond = 0;
 };
 
 // A handle's length over its segment (a difference of ticks) as the curve's weight setters take it.
@@ -400,10 +418,10 @@ void WriteKeys(const std::vector<PlannedKey>& plan, const std::vector<HostKey>& 
     for (int j = 0; j < count; ++j) {
         const HostKey& key = keys[plan[j].mHost];
         const HostKey* next = j + 1 < count ? &keys[plan[j + 1].mHost] : nullptr;
-        const float nextLeft = next ? static_cast<float>(next->mInSlope * scale) : 0.0f;
+        const float nextLeft = next ? HeldFloat(next->mInSlope * scale) : 0.0f;
         const KTime time(static_cast<kLongLong>(plan[j].mTick));
-        WriteKey(curve.KeyGetPtr(j), time, static_cast<float>(key.mValue * scale), plan[j].mForm,
-                 static_cast<float>(plan[j].mForm.mRight * scale), nextLeft);
+        WriteKey(curve.KeyGetPtr(j), time, HeldFloat(key.mValue * scale), plan[j].mForm,
+                 HeldFloat(plan[j].mForm.mRight * scale), nextLeft);
         if (weighted && next) WriteWeights(curve, j, key, *next, plan[j + 1].mTick - plan[j].mTick, notes);
     }
     curve.KeyModifyEnd();
@@ -457,8 +475,8 @@ void AutomaticKeysIntoUserKeys(const std::vector<PlannedKey>& plan, const std::v
         const HostKey& key = keys[plan[i].mHost];
         const bool afterHold = i > 0 && curve.KeyGetPtr(i - 1)->GetInterpolation() == KFCURVE_INTERPOLATION_CONSTANT;
         const double arriving = ArrivingSlope(key, i == 0, afterHold);
-        const float in = static_cast<float>(arriving * scale);
-        const float out = static_cast<float>(key.mOutSlope * scale);
+        const float in = HeldFloat(arriving * scale);
+        const float out = HeldFloat(key.mOutSlope * scale);
         curve.KeyGetPtr(i)->SetTangeantMode(UserForm(key, arriving, scale).mMode);
         if (i + 1 < count) curve.KeySetRightDerivative(i, out);
         if (i > 0) curve.KeySetLeftDerivative(i, in);
@@ -490,7 +508,22 @@ void KeepArrivingSlopes(const std::vector<PlannedKey>& plan, const std::vector<H
     for (int i = 0; i + 1 < curve.KeyGetCount(); ++i) {
         if (IsAutomatic(*curve.KeyGetPtr(i)) &&
             curve.KeyGetPtr(i + 1)->GetInterpolation() != KFCURVE_INTERPOLATION_CUBIC)
-            KeepArrivingSlope(curve, i, static_cast<float>(keys[plan[i + 1].mHost].mInSlope * scale));
+            KeepArrivingSlope(curve, i, HeldFloat(keys[plan[i + 1].mHost].mInSlope * scale));
+    }
+}
+
+// The written keys' values and slopes beyond a float's range, each counted once: every key's value,
+// and the host's two slopes of each cubic segment (an automatic key's, kept automatic, are the
+// file's own, within a millionth of the host's).
+void CountBeyondFloats(const std::vector<PlannedKey>& plan, const std::vector<HostKey>& keys, double scale,
+                       KFCurve& curve, CurveNotes& notes) {
+    const int count = static_cast<int>(plan.size());
+    for (int j = 0; j < count; ++j) {
+        const HostKey& key = keys[plan[j].mHost];
+        notes.mValuesBeyond += BeyondFloat(key.mValue * scale);
+        if (j + 1 == count || curve.KeyGetPtr(j)->GetInterpolation() != KFCURVE_INTERPOLATION_CUBIC) continue;
+        const HostKey& next = keys[plan[j + 1].mHost];
+        notes.mSlopesBeyond += BeyondFloat(key.mOutSlope * scale) + BeyondFloat(next.mInSlope * scale);
     }
 }
 
@@ -503,13 +536,15 @@ CurveNotes CopyKeys(const TFnAnimCurve& host, unsigned count, double scale, KFCu
     std::vector<KeyTicks> ticks(count);
     for (unsigned i = 0; i < count; ++i) ticks[i] = TicksOf(keys[i].mSeconds, frames);
     const HeldSpan span = HeldKeys(ticks);
-    const std::vector<PlannedKey> plan = PlanKeys(keys, ticks, span, scale);
-    notes.mLeftOut = static_cast<long long>(count) - static_cast<long long>(plan.size());
+    // Left out: the keys beyond what a Zeq time holds and those planning drops.
+    notes.mLeftOut = static_cast<long long>(count) - static_cast<long long>(span.mEnd - span.mBegin);
+    const std::vector<PlannedKey> plan = PlanKeys(keys, ticks, span, scale, notes.mLeftOut);
     if (!curve.InitBuffers(static_cast<int>(plan.size()))) return notes;
     WriteKeys(plan, keys, host.isWeighted(), scale, curve, notes);
     SetAutomaticSlopes(curve);
     AutomaticKeysIntoUserKeys(plan, keys, scale, curve);
     KeepArrivingSlopes(plan, keys, scale, curve);
+    CountBeyondFloats(plan, keys, scale, curve, notes);
     return notes;
 }
 
@@ -527,16 +562,28 @@ void Warn(const TFnAnimCurve& host, const ZeqTuloCurveOptions& options, const st
     TPxCommand::displayWarning(TString(("ZEQExport: " + said).c_str()));
 }
 
+// "1 key", "2 keys".
+std::string Counted(long long count, const char* one, const char* many) {
+    return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
 void SayNotes(const TFnAnimCurve& host, const ZeqTuloCurveOptions& options, const CurveNotes& notes) {
     if (notes.mLeftOut > 0)
         Warn(host, options,
-             std::to_string(notes.mLeftOut) +
-                 " keys left out: a Zeq file holds times within 199699919 s of 0, a tick (1/46186158000 s) apart.");
+             Counted(notes.mLeftOut, "key", "keys") +
+                 " left out: a Zeq file holds times within 199699919 s of 0, a tick (1/46186158000 s) apart.");
     if (notes.mClippedWeights > 0)
         Warn(host, options,
-             std::to_string(notes.mClippedWeights) +
-                 " weighted tangents of a length that no Zeq weight holds (0.0001 to 0.99 of its segment) made the "
-                 "nearest it holds.");
+             Counted(notes.mClippedWeights, "weighted tangent", "weighted tangents") +
+                 " of a length that no Zeq weight holds (0.0001 to 0.99 of its segment) made the nearest it holds.");
+    if (notes.mValuesBeyond > 0)
+        Warn(host, options,
+             Counted(notes.mValuesBeyond, "key value", "key values") +
+                 " beyond what a Zeq key holds (a float, within 3.40282e+38 of 0) made the nearest it holds.");
+    if (notes.mSlopesBeyond > 0)
+        Warn(host, options,
+             Counted(notes.mSlopesBeyond, "slope", "slopes") +
+                 " beyond what a Zeq key holds (a float, within 3.40282e+38 of 0 a second) made the nearest it holds.");
 }
 
 // ---- Sampling, for a caller that asks for samples --------------------------------------------

@@ -4,7 +4,9 @@
 #include "zeqtulo_test_support.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "fcurve/kfcurve.h"
@@ -533,6 +535,39 @@ TEST_F(CurveConversionTest, KeysPastTheTickRangeAreLeftOut) {
     EXPECT_EQ(mCurve.KeyGetPtr(0)->GetTime().Get(), 0);
     EXPECT_LE(mCurve.KeyGetPtr(1)->GetTime().Get(), KTime::kInfiniteTicks - 1);
     EXPECT_FLOAT_EQ(mCurve.KeyGetPtr(1)->GetValue(), 1.0f);
+}
+
+// A Zeq key holds its value and slopes in floats: a value or slope beyond a float's range goes out as
+// the largest float of its sign (not an infinity, which a reader drops, nor 0) and is said. 1e39 at
+// 0.5 s between keys of 0 (and -1e39 on rotate X, times 57.3 for degrees); 0 at 0 s leaving with 1e40
+// a second to 1 at 1 s, which the host plays as 1.25e39 at 0.5 s.
+TEST_F(CurveConversionTest, ValuesAndSlopesBeyondAFloatGoOutAsTheLargestFloatAndAreSaid) {
+    const auto said = [](const std::string& text) {
+        int count = 0;
+        for (const std::string& line : standin::transcript()) count += line.find(text) != std::string::npos;
+        return count;
+    };
+    Convert(Curve("translateX", {{0, 0, 2, 2}, {0.5, 1e39, 2, 2}, {1, 0, 2, 2}}));
+    ASSERT_EQ(mCurve.KeyGetCount(), 3);
+    EXPECT_EQ(mCurve.KeyGetPtr(1)->GetValue(), FLT_MAX);
+    Convert(Curve("rotateX", {{0, 0, 2, 2}, {0.5, -1e37, 2, 2}, {1, 0, 2, 2}}), 57.29577951308232);
+    ASSERT_EQ(mCurve.KeyGetCount(), 3);
+    EXPECT_EQ(mCurve.KeyGetPtr(1)->GetValue(), -FLT_MAX);
+    EXPECT_EQ(said("box_translateX: 1 key value beyond what a Zeq key holds (a float, within 3.40282e+38 of 0) "
+                   "made the nearest it holds."),
+              1);
+    EXPECT_EQ(said("box_rotateX: 1 key value beyond"), 1);
+
+    TFnAnimCurve steep = Curve("translateY", {{0, 0, 1, 1}, {1, 1, 1, 1}});
+    standin::setKeyTangent(steep.object(), 0, false, 1e40, 1.0 / 3);
+    EXPECT_DOUBLE_EQ(steep.evaluate(TTime(0.5, TTime::kSeconds)), 1.25e39);
+    Convert(steep);
+    ASSERT_EQ(mCurve.KeyGetCount(), 2);
+    EXPECT_EQ(mCurve.KeyGetRightDerivative(0), FLT_MAX);
+    EXPECT_EQ(said("box_translateY: 1 slope beyond what a Zeq key holds (a float, within 3.40282e+38 of 0 a second) "
+                   "made the nearest it holds."),
+              1);
+    EXPECT_EQ(said("box_translateY: 1 key value"), 0);
 }
 
 // The same internal slopes give the same Zeq slopes and weights whatever the UI units.

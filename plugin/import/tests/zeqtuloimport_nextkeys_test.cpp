@@ -342,6 +342,29 @@ TEST_P(NextKeyImportTest, FarAlongTheTimeLineEveryCasePlaysAsTheHostAndExportsSo
     }
 }
 
+// The worked example of a "next" key between a hold and a line: 0 at 0.5 s held, 5 at 1 s ("next"),
+// 8 at 1.5 s linear. It comes into the host as four keys, and the export writes its three again,
+// each at its own tick with its own value, the first two of their own kinds (the last key's kind
+// shapes no segment), and says nothing.
+TEST_P(NextKeyImportTest, ANextKeyGoesOutAsItCameInWithNothingSaid) {
+    Import({{0.5, 0, 0, 0, kHold}, {1, 0, 0, 5, kNext}, {1.5, 0, 0, 8, kLine}});
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(mHost.numKeys(), 4u);
+    KFCurve written;
+    if (!Exported(written)) return;
+    ASSERT_EQ(written.KeyGetCount(), 3);
+    for (int k = 0; k < 3; ++k) {
+        const KFCurveKey &want = *mFileCurve.KeyGetPtr(k), &got = *written.KeyGetPtr(k);
+        EXPECT_EQ(got.GetTime().Get(), want.GetTime().Get()) << k;
+        EXPECT_EQ(got.GetValue(), want.GetValue()) << k;
+        if (k == 2) continue;
+        EXPECT_EQ(got.GetInterpolation(), unsigned(KFCURVE_INTERPOLATION_CONSTANT)) << k;
+        EXPECT_EQ(got.GetConstantMode(), want.GetConstantMode()) << k;
+    }
+    EXPECT_EQ(Warnings("ZEQExport"), std::vector<std::string>{});
+    EXPECT_EQ(Log().find("ZEQ Export Warning"), std::string::npos) << Log();
+}
+
 // 100,000,000 s on, the host's seconds step by 15 ns: a step key 10 ns after its "next" key often
 // falls on the key's own seconds, and the host holds the key's value up to the next key. The import
 // says so where the user sees its warnings, not in the log alone.
