@@ -156,28 +156,25 @@ Tick FirstTickFrom(double seconds) {
 // The host's frames in ticks (none on a driven-key curve, or where a frame is no whole number of
 // ticks).
 struct HostFrames {
-    int mUnit = TTime::kSeconds;
     double mPerSecond = 0;
     Tick mTicks = 0;
 };
 
 HostFrames FramesOf(int curveType) {
     HostFrames frames;
-    frames.mUnit = TTime::uiUnit();
     frames.mPerSecond = ZeqTuloUtility::TimeUnitRatio();
-    const double ticks = static_cast<double>(kTicksPerSecond) / frames.mPerSecond;
-    const bool whole = std::isfinite(ticks) && ticks >= 1.0 && ticks < 1e15 && ticks == std::floor(ticks);
-    if (IsTimed(curveType) && whole) frames.mTicks = static_cast<Tick>(ticks);
+    if (IsTimed(curveType)) frames.mTicks = ZeqTuloUtility::FrameTicks();
     return frames;
 }
 
 // Where a host key stands: from mFirst, the first tick whose seconds are at or after the key's
-// (mExact: its seconds are the key's). A key whose seconds are a host frame's (mOnFrame) and no tick's
-// (far along, where the seconds of the frame's tick may be a neighbour's) stands from the frame's tick
-// where that comes first, so that the frame plays it as the host does. mHeld: the time is within what
-// a Zeq time holds.
+// (mExact: its seconds are the key's). A key whose seconds are a host frame's (mOnFrame; mFrame the
+// frame's tick) and no tick's (far along, where the seconds of the frame's tick may be a neighbour's)
+// stands from the frame's tick where that comes first, so that the frame plays it as the host does.
+// mHeld: the time is within what a Zeq time holds.
 struct KeyTicks {
     Tick mFirst = 0;
+    Tick mFrame = 0;
     bool mExact = false;
     bool mOnFrame = false;
     bool mHeld = false;
@@ -187,10 +184,11 @@ KeyTicks TicksOf(double seconds, const HostFrames& frames) {
     KeyTicks at;
     if (!(std::fabs(seconds) <= kReachSeconds)) return at;
     const double frame = std::nearbyint(seconds * frames.mPerSecond);
-    at.mOnFrame = frames.mTicks > 0 && TTime(frame, frames.mUnit).seconds() == seconds;
+    at.mOnFrame = frames.mTicks > 0 && ZeqTuloUtility::FrameSeconds(frame) == seconds;
+    at.mFrame = at.mOnFrame ? static_cast<Tick>(frame) * frames.mTicks : 0;
     at.mFirst = FirstTickFrom(seconds);
     at.mExact = SecondsOf(at.mFirst) == seconds;
-    if (at.mOnFrame && !at.mExact) at.mFirst = std::min(at.mFirst, static_cast<Tick>(frame) * frames.mTicks);
+    if (at.mOnFrame && !at.mExact) at.mFirst = std::min(at.mFirst, at.mFrame);
     at.mHeld = at.mFirst >= kFirstTick && at.mFirst <= kLastTick;
     return at;
 }
@@ -292,13 +290,21 @@ bool IsNextPair(const std::vector<HostKey>& keys, const std::vector<KeyTicks>& t
     return ticks[i + 1].mFirst - ticks[i].mFirst <= window && keys[i + 1].mValue == keys[i + 2].mValue;
 }
 
-// A "next" key takes the next value after its tick: the last of the ticks whose seconds are its own
-// (far along, many ticks share them), so that the next value plays from none of them. Where the step
-// key stands on one of the host's frames, the import moved the key back from there: it goes out just
-// before the frame, the latest tick that plays the next value on the frame.
-Tick NextKeyTick(double seconds, const KeyTicks& key, const KeyTicks& step) {
+// A "next" key plays its own value at its tick alone, the next value after it, and the segment before
+// it up to it. It takes the last of the ticks whose seconds are its own (far along, many ticks share
+// them), so that the next value plays from none of them and the segment before, which arrives at its
+// value, plays it at the others. On one of the host's frames it goes out on the frame's tick where
+// that comes later (far along, the tick may have other seconds than the frame), or after a hold of
+// another value (heldBefore), which would play at the frame up to the key: the frame plays the key's
+// own value, as the host does there. Where the step key stands on a frame, the import moved the key
+// back from there: it goes out on the tick before the first that plays the step's value (on the
+// frame or before it), so that the frame plays the next value, even where the key's seconds, far
+// along, are those of ticks up to the frame's.
+Tick NextKeyTick(double seconds, const KeyTicks& key, const KeyTicks& step, bool heldBefore) {
+    if (step.mOnFrame) return step.mFirst - 1;
     const Tick own = key.mExact ? FirstTickFrom(std::nextafter(seconds, HUGE_VAL)) - 1 : key.mFirst;
-    return step.mOnFrame && step.mFirst - 1 > own ? step.mFirst - 1 : own;
+    if (key.mOnFrame) return heldBefore ? key.mFrame : std::max(own, key.mFrame);
+    return own;
 }
 
 // One key to write: the host key it stands for, its form and its tick.
@@ -337,8 +343,10 @@ std::vector<PlannedKey> PlanKeys(const std::vector<HostKey>& keys, const std::ve
         const bool afterHold = !plan.empty() && plan.back().mForm.mInterpolation == KFCURVE_INTERPOLATION_CONSTANT;
         const double arriving = ArrivingSlope(keys[i], plan.empty(), afterHold);
         if (pair) {
+            const bool heldBefore = afterHold && plan.back().mForm.mMode == KFCURVE_CONSTANT_STANDARD &&
+                                    keys[plan.back().mHost].mValue != keys[i].mValue;
             key.mForm = kNextForm;
-            key.mTick = NextKeyTick(keys[i].mSeconds, ticks[i], ticks[i + 1]);
+            key.mTick = NextKeyTick(keys[i].mSeconds, ticks[i], ticks[i + 1], heldBefore);
         } else {
             key.mForm = i + 1 == span.mEnd ? LastKeyForm(keys[i])
                                            : InnerKeyForm(keys[i], keys[i + 1], arriving, scale);

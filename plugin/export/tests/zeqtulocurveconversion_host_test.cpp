@@ -1,8 +1,8 @@
 // Host curves exported as users export them (the constant key reducer on), checked against the host's
 // own evaluation at its frames, between frames and at the keys, at 24, 30 and 60 frames a second:
 // slow and fast tangents, generated curves of every tangent kind, and keys whose tick is not simply
-// the nearest to their seconds (a hair after a frame, far along the time line); what the export says
-// of a curve, counted from what it lost.
+// the nearest to their seconds (a hair after a frame, far along the time line, "next" keys on frames
+// up to 20,000,000 s either side of 0); what the export says of a curve, counted from what it lost.
 #include "zeqtulo_test_support.h"
 
 #include <algorithm>
@@ -177,6 +177,60 @@ TEST_P(CurveAtRatesTest, GeneratedCurvesOfEveryTangentKindPlayAsTheHost) {
         SCOPED_TRACE("curve " + std::to_string(n) + (weighted ? ", weighted" : ""));
         Export(host);
         EXPECT_LE(WorstOff(host), weighted ? 2e-4 : 1e-6);
+    }
+}
+
+// A hold, then a "next" key on a frame 1,000,000 s on, as the import writes one: 0 from half a second
+// before, 5 at the frame, 8 from ten nanoseconds on. The frame's tick has the frame's own seconds, as
+// most frames' ticks do, and so do the ticks just after it. The key goes out on the frame's tick,
+// which plays 5 as the host plays it at the frame; the frames about it play the hold and 8. Nothing
+// is lost, nothing said.
+TEST_P(CurveAtRatesTest, ANextKeyOnAFarFramePlaysItsOwnValueOnTheFramesTick) {
+    const long long f = 1000000LL * mRate.mPerSecond;
+    const double at = FrameSeconds(static_cast<double>(f));
+    ASSERT_EQ(KTime(f * FrameTicks()).GetSecondDouble(), at) << "a frame whose tick has its own seconds";
+    const TFnAnimCurve host = Curve({{at - 0.5, 0, kLinear, kStep},
+                                     {at, 5, kStep, kStep},
+                                     {at + 1e-8, 8, kStep, kStep},
+                                     {at + 0.5, 8, kLinear, kLinear}});
+    Export(host);
+    ASSERT_EQ(mCurve.KeyGetCount(), 3);
+    EXPECT_EQ(mCurve.KeyGetPtr(1)->GetConstantMode(), unsigned(KFCURVE_CONSTANT_NEXT));
+    EXPECT_EQ(mCurve.KeyGetPtr(1)->GetTime().Get(), f * FrameTicks());
+    EXPECT_EQ(Host(host, at), 5.0);
+    EXPECT_EQ(Copy(f * FrameTicks()), 5.0);
+    EXPECT_EQ(FramesOff(host, {f}), "");
+    EXPECT_EQ(Said(), std::vector<std::string>{});
+}
+
+// 448 frames spaced evenly in their logarithm from 100,000 s to 20,000,000 s, and as many before 0,
+// each with a hold half a second before and 8 half a second after, and between them a "next" key of
+// 5 in one of the two forms the import gives one: the key on the frame and its step key ten
+// nanoseconds on, or the key ten nanoseconds before the frame and the step on it. Every frame and the
+// frames on either side play as the host plays them; each "next" key goes out as one Zeq key.
+TEST_P(CurveAtRatesTest, NextKeysOnFarFramesPlayTheHostAtEveryFrameInBothForms) {
+    std::vector<long long> frames;
+    for (int k = 0; k < 448; ++k) {
+        const long long f = std::llround(1e5 * std::pow(200.0, k / 447.0)) * mRate.mPerSecond;
+        frames.insert(frames.end(), {f, -f});
+    }
+    std::sort(frames.begin(), frames.end());
+    for (const bool onTheFrame : {true, false}) {
+        SCOPED_TRACE(onTheFrame ? "the key on the frame" : "the step on the frame");
+        std::vector<Key> keys;
+        for (const long long f : frames) {
+            const double at = FrameSeconds(static_cast<double>(f));
+            keys.push_back({at - 0.5, 0, kLinear, kStep});
+            keys.push_back({onTheFrame ? at : at - 1e-8, 5, kStep, kStep});
+            keys.push_back({onTheFrame ? at + 1e-8 : at, 8, kStep, kStep});
+            keys.push_back({at + 0.5, 8, kStep, kStep});
+        }
+        standin::clearTranscript();
+        const TFnAnimCurve host = Curve(keys);
+        Export(host);
+        EXPECT_EQ(mCurve.KeyGetCount(), static_cast<int>(3 * frames.size()));
+        EXPECT_EQ(FramesOff(host, frames), "");
+        EXPECT_EQ(Said(), std::vector<std::string>{});
     }
 }
 
