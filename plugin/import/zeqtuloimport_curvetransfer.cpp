@@ -261,8 +261,9 @@ std::vector<AddedKey> AddKeys(TFnAnimCurve& host, KFCurve& curve, double valueDi
             continue;
         }
         // An explicit key's two sides are both written (both fixed): unbroken, they stay locked,
-        // whatever type the previous key carried into its in-side.
-        const bool locked = (!kind.mBroken && (in == out || kind.mExplicit)) || i == 0 || i == n - 1;
+        // whatever type the previous key carried into its in-side; so do the end keys, one of whose
+        // sides plays nothing. A broken key, an end key too, comes in unlocked, as it went out.
+        const bool locked = !kind.mBroken && (in == out || kind.mExplicit || i == 0 || i == n - 1);
         added.push_back({i, kind, locked});
         hostKeyed = true;
         lastHostKey = step.mKey;

@@ -372,6 +372,25 @@ TEST_F(CurveConversionTest, AKeyWhoseSidesDifferGoesOutBroken) {
     }
 }
 
+// The constant key reducer takes away the inner keys of a run of keys alike in value and slopes, and
+// sets the left slope of the key after the run: that key keeps the slope it leaves with. 0 at 0, 0.3
+// and 0.6 s and 9 at 0.9 s, every side fixed at 2 a second but the key at 0.6 s leaving with
+// 2.0000005, its slopes one as the host's handles give a slope back (locked: it goes out unbroken).
+// The key at 0.3 s goes; the key at 0.6 s still leaves with its own slope, as a float holds it.
+TEST_F(CurveConversionTest, TheKeyAfterAReducedRunKeepsTheSlopeItLeavesWith) {
+    mOptions.mApplyConstantKeyReducer = true;
+    TFnAnimCurve host = Curve("translateX", {{0, 0, 1, 1}, {0.3, 0, 1, 1}, {0.6, 0, 1, 1}, {0.9, 9, 1, 1}});
+    for (unsigned k = 0; k < 4; ++k)
+        for (const bool in : {true, false}) standin::setKeyTangent(host.object(), k, in, 2.0, 0.1);
+    standin::setKeyTangent(host.object(), 2, false, 2.0000005, 0.1);
+    ASSERT_TRUE(host.tangentsLocked(2));
+    Convert(host);
+    ASSERT_EQ(mCurve.KeyGetCount(), 3);
+    EXPECT_NEAR(Seconds(1), 0.6, 1e-9);
+    EXPECT_EQ(mCurve.KeyGetLeftDerivative(1), 2.0f);
+    EXPECT_EQ(mCurve.KeyGetRightDerivative(1), 2.0000005f);
+}
+
 // 700,000 s on, several ticks share a host time in seconds: a key goes out at the tick that plays
 // the host's value at each of them. A step after a held value at the first (else the held value
 // would play up to it), a key in "next" mode (a key and a step key of the next value 10 ns on) at the
