@@ -9,6 +9,7 @@
 #include "importtest_support.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <random>
 #include <sstream>
@@ -233,6 +234,31 @@ TEST_P(CurveRoundTripTest, LocksOfFixedTangentsComeBackAsTheyWere) {
             for (unsigned k = 0; k < 3; ++k) EXPECT_EQ(now[k].mLocked, locked) << "trip " << trip << ", key " << k;
         }
     }
+}
+
+// A key value or slope beyond a float's range is said by the export and written as the largest float
+// of its sign, which the import keeps (an infinity it would leave out): 0 at 0 s leaving with 1e40 a
+// second (arriving at the next along the line, 2e39 a second), 1e39 at 0.5 s and -1e39 at 1 s come
+// back as 0, 3.40282e+38 and -3.40282e+38, the first key leaving as steeply as a float holds.
+TEST_P(CurveRoundTripTest, ValuesAndSlopesBeyondAFloatComeBackAsTheLargestFloat) {
+    if (!ExporterRegistered()) return;
+    const std::vector<HostKey> keys = {{0.0, 0, TFnAnimCurve::kTangentFixed, TFnAnimCurve::kTangentFixed},
+                                       {0.5, 1e39, TFnAnimCurve::kTangentLinear, TFnAnimCurve::kTangentLinear},
+                                       {1.0, -1e39, TFnAnimCurve::kTangentLinear, TFnAnimCurve::kTangentLinear}};
+    Build({"Beyond", keys, {}, false, 3});
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(standin::setKeyTangent(Curve().object(), 0, false, 1e40, 0.1));
+    ASSERT_TRUE(ExportAndImport("Beyond")) << Log();
+    EXPECT_EQ(importtest::Warnings("X_translateX: 2 key values beyond what a Zeq key holds").size(), 1u) << Log();
+    EXPECT_EQ(importtest::Warnings("X_translateX: 2 slopes beyond what a Zeq key holds").size(), 1u) << Log();
+    const std::vector<KeyState> now = KeysOf(Curve());
+    ASSERT_EQ(now.size(), 3u);
+    EXPECT_EQ(now[0].mValue, 0.0);
+    EXPECT_EQ(now[1].mValue, double(FLT_MAX));
+    EXPECT_EQ(now[2].mValue, -double(FLT_MAX));
+    double x = 0, y = 0;
+    Curve().getTangent(0, x, y, false);
+    EXPECT_NEAR(y / x * TTime(1.0, TTime::kSeconds).as(TTime::uiUnit()), FLT_MAX, 1e-5 * FLT_MAX);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rates, CurveRoundTripTest, ::testing::Values(TTime::kFilm, TTime::kNTSCField),
