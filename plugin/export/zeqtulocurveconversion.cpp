@@ -8,6 +8,7 @@
 #include "plugin/export/zeqtulocurveconversion.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -26,7 +27,6 @@ using namespace zeqsdk_400;
 namespace {
 
 const double kRadiansToDegrees = 57.29577951308232;
-const double kEpsilon = 2.220446049250313e-16;
 const unsigned int kExportApplyCstKeyRed = 16;
 using Tick = ZeqTuloCurveRules::Ticks;
 using ZeqTuloCurveRules::FirstTickFrom;
@@ -99,12 +99,13 @@ struct HostKey {
 // the segment long.
 int PlayedKind(int type) { return type == kGlobal || type == kSlow || type == kFast ? kSmooth : type; }
 
-// A tangent of no usable x (none, or a weighted one of no length) has no slope to give: 0.
+// A tangent of no usable x (none, or a weighted one of no length) has no slope to give: 0. A steep
+// one has an x of almost nothing (1/sqrt(1 + s^2) for a slope s), which still gives its slope.
 void ReadSide(const TFnAnimCurve& host, unsigned i, bool in, const TangentUnits& units, double& slope,
               double& length) {
     double x = 0, y = 0;
     host.getTangent(i, x, y, in);
-    const bool usable = std::isfinite(x) && std::isfinite(y) && std::fabs(x) > kEpsilon;
+    const bool usable = std::isfinite(x) && std::isfinite(y) && x != 0;
     slope = usable ? y / x * units.mInternalPerY / units.mSecondsPerX : 0.0;
     length = usable ? x * units.mSecondsPerX / 3.0 : 0.0;
 }
@@ -132,28 +133,25 @@ std::vector<HostKey> ReadKeys(const TFnAnimCurve& host, unsigned count) {
 // The host's frames in ticks (none on a driven-key curve, or where a frame is no whole number of
 // ticks).
 struct HostFrames {
-    int mUnit = TTime::kSeconds;
     double mPerSecond = 0;
     Tick mTicks = 0;
 };
 
 HostFrames FramesOf(int curveType) {
     HostFrames frames;
-    frames.mUnit = TTime::uiUnit();
     frames.mPerSecond = ZeqTuloUtility::TimeUnitRatio();
-    const double ticks = static_cast<double>(kTicksPerSecond) / frames.mPerSecond;
-    const bool whole = std::isfinite(ticks) && ticks >= 1.0 && ticks < 1e15 && ticks == std::floor(ticks);
-    if (IsTimed(curveType) && whole) frames.mTicks = static_cast<Tick>(ticks);
+    if (IsTimed(curveType)) frames.mTicks = ZeqTuloUtility::FrameTicks();
     return frames;
 }
 
 // Where a host key stands: from mFirst, the first tick whose seconds are at or after the key's
-// (mExact: its seconds are the key's). A key whose seconds are a host frame's (mOnFrame) and no tick's
-// (far along, where the seconds of the frame's tick may be a neighbour's) stands from the frame's tick
-// where that comes first, so that the frame plays it as the host does. mHeld: the time is within what
-// a Zeq time holds.
+// (mExact: its seconds are the key's). A key whose seconds are a host frame's (mOnFrame; mFrame the
+// frame's tick) and no tick's (far along, where the seconds of the frame's tick may be a neighbour's)
+// stands from the frame's tick where that comes first, so that the frame plays it as the host does.
+// mHeld: the time is within what a Zeq time holds.
 struct KeyTicks {
     Tick mFirst = 0;
+    Tick mFrame = 0;
     bool mExact = false;
     bool mOnFrame = false;
     bool mHeld = false;
@@ -163,13 +161,25 @@ KeyTicks TicksOf(double seconds, const HostFrames& frames) {
     KeyTicks at;
     if (!(std::fabs(seconds) <= kReachSeconds)) return at;
     const double frame = std::nearbyint(seconds * frames.mPerSecond);
-    at.mOnFrame = frames.mTicks > 0 && TTime(frame, frames.mUnit).seconds() == seconds;
+    at.mOnFrame = frames.mTicks > 0 && ZeqTuloUtility::FrameSeconds(frame) == seconds;
+    at.mFrame = at.mOnFrame ? static_cast<Tick>(frame) * frames.mTicks : 0;
     at.mFirst = FirstTickFrom(seconds);
     at.mExact = SecondsOf(at.mFirst) == seconds;
-    if (at.mOnFrame && !at.mExact) at.mFirst = std::min(at.mFirst, static_cast<Tick>(frame) * frames.mTicks);
+    if (at.mOnFrame && !at.mExact) at.mFirst = std::min(at.mFirst, at.mFrame);
     at.mHeld = at.mFirst >= kFirstTick && at.mFirst <= kLastTick;
     return at;
 }
+
+// ---- Values and slopes in floats ---------------------------------------------------------------
+
+// A value or slope as a Zeq key holds it: a float, the largest one with its sign for one beyond a
+// float's range (never an infinity, which a reader drops or reads as 0).
+float HeldFloat(double value) {
+    const float held = static_cast<float>(value);
+    return std::isinf(held) ? std::copysign(FLT_MAX, held) : held;
+}
+
+bool BeyondFloat(double value) { return std::isinf(static_cast<float>(value)); }
 
 // ---- Each key's form and tick ----------------------------------------------------------------
 
@@ -191,7 +201,7 @@ const KeyForm kLineForm{KFCURVE_INTERPOLATION_LINEAR, KFCURVE_TANGEANT_AUTO, 0};
 KeyForm UserForm(const HostKey& key, double arriving, double scale) {
     const double in = arriving, out = key.mOutSlope;
     const bool differ = key.mLocked ? !ZeqTuloUtility::SlopesAgree(in, out)
-                                    : static_cast<float>(in * scale) != static_cast<float>(out * scale);
+                                    : HeldFloat(in * scale) != HeldFloat(out * scale);
     const bool unlocked = key.mOut == kFixed && !key.mLocked;
     return {KFCURVE_INTERPOLATION_CUBIC, differ || unlocked ? KFCURVE_TANGEANT_USER_BREAK : KFCURVE_TANGEANT_USER,
             key.mOutSlope};
@@ -257,13 +267,21 @@ bool IsNextPair(const std::vector<HostKey>& keys, const std::vector<KeyTicks>& t
     return ticks[i + 1].mFirst - ticks[i].mFirst <= window && keys[i + 1].mValue == keys[i + 2].mValue;
 }
 
-// A "next" key takes the next value after its tick: the last of the ticks whose seconds are its own
-// (far along, many ticks share them), so that the next value plays from none of them. Where the step
-// key stands on one of the host's frames, the import moved the key back from there: it goes out just
-// before the frame, the latest tick that plays the next value on the frame.
-Tick NextKeyTick(double seconds, const KeyTicks& key, const KeyTicks& step) {
+// A "next" key plays its own value at its tick alone, the next value after it, and the segment before
+// it up to it. It takes the last of the ticks whose seconds are its own (far along, many ticks share
+// them), so that the next value plays from none of them and the segment before, which arrives at its
+// value, plays it at the others. On one of the host's frames it goes out on the frame's tick where
+// that comes later (far along, the tick may have other seconds than the frame), or after a hold of
+// another value (heldBefore), which would play at the frame up to the key: the frame plays the key's
+// own value, as the host does there. Where the step key stands on a frame, the import moved the key
+// back from there: it goes out on the tick before the first that plays the step's value (on the
+// frame or before it), so that the frame plays the next value, even where the key's seconds, far
+// along, are those of ticks up to the frame's.
+Tick NextKeyTick(double seconds, const KeyTicks& key, const KeyTicks& step, bool heldBefore) {
+    if (step.mOnFrame) return step.mFirst - 1;
     const Tick own = key.mExact ? FirstTickFrom(std::nextafter(seconds, HUGE_VAL)) - 1 : key.mFirst;
-    return step.mOnFrame && step.mFirst - 1 > own ? step.mFirst - 1 : own;
+    if (key.mOnFrame) return heldBefore ? key.mFrame : std::max(own, key.mFrame);
+    return own;
 }
 
 // One key to write: the host key it stands for, its form and its tick.
@@ -289,9 +307,10 @@ HeldSpan HeldKeys(const std::vector<KeyTicks>& ticks) {
 
 // Each key's form, then its tick: a step's keys and the keys a step runs into on the first tick the
 // host plays them from, as every key not in "next" mode. A key whose tick is not after the one before
-// (far along, where keys come closer than a tick) is left out.
+// (far along, where keys come closer than a tick) is left out, counted in dropped; the step key a
+// "next" key stands for is written with it, not dropped.
 std::vector<PlannedKey> PlanKeys(const std::vector<HostKey>& keys, const std::vector<KeyTicks>& ticks, HeldSpan span,
-                                 double scale) {
+                                 double scale, long long& dropped) {
     std::vector<PlannedKey> plan;
     plan.reserve(span.mEnd - span.mBegin);
     for (unsigned i = span.mBegin; i < span.mEnd; ++i) {
@@ -301,14 +320,19 @@ std::vector<PlannedKey> PlanKeys(const std::vector<HostKey>& keys, const std::ve
         const bool afterHold = !plan.empty() && plan.back().mForm.mInterpolation == KFCURVE_INTERPOLATION_CONSTANT;
         const double arriving = ArrivingSlope(keys[i], plan.empty(), afterHold);
         if (pair) {
+            const bool heldBefore = afterHold && plan.back().mForm.mMode == KFCURVE_CONSTANT_STANDARD &&
+                                    keys[plan.back().mHost].mValue != keys[i].mValue;
             key.mForm = kNextForm;
-            key.mTick = NextKeyTick(keys[i].mSeconds, ticks[i], ticks[i + 1]);
+            key.mTick = NextKeyTick(keys[i].mSeconds, ticks[i], ticks[i + 1], heldBefore);
         } else {
             key.mForm = i + 1 == span.mEnd ? LastKeyForm(keys[i])
                                            : InnerKeyForm(keys[i], keys[i + 1], arriving, scale);
             key.mTick = ticks[i].mFirst;
         }
-        if (!plan.empty() && key.mTick <= plan.back().mTick) continue;
+        if (!plan.empty() && key.mTick <= plan.back().mTick) {
+            ++dropped;
+            continue;
+        }
         plan.push_back(key);
         if (pair) ++i;
     }
@@ -344,6 +368,8 @@ void WriteKey(KFCurveKey* key, KTime time, float value, const KeyForm& form, flo
 struct CurveNotes {
     long long mLeftOut = 0;
     long long mClippedWeights = 0;
+    long long mValuesBeyond = 0;
+    long long mSlopesBeyond = 0;
 };
 
 // A handle's length over its segment (a difference of ticks) as the curve's weight setters take it.
@@ -377,10 +403,10 @@ void WriteKeys(const std::vector<PlannedKey>& plan, const std::vector<HostKey>& 
     for (int j = 0; j < count; ++j) {
         const HostKey& key = keys[plan[j].mHost];
         const HostKey* next = j + 1 < count ? &keys[plan[j + 1].mHost] : nullptr;
-        const float nextLeft = next ? static_cast<float>(next->mInSlope * scale) : 0.0f;
+        const float nextLeft = next ? HeldFloat(next->mInSlope * scale) : 0.0f;
         const KTime time(static_cast<kLongLong>(plan[j].mTick));
-        WriteKey(curve.KeyGetPtr(j), time, static_cast<float>(key.mValue * scale), plan[j].mForm,
-                 static_cast<float>(plan[j].mForm.mRight * scale), nextLeft);
+        WriteKey(curve.KeyGetPtr(j), time, HeldFloat(key.mValue * scale), plan[j].mForm,
+                 HeldFloat(plan[j].mForm.mRight * scale), nextLeft);
         if (weighted && next) WriteWeights(curve, j, key, *next, plan[j + 1].mTick - plan[j].mTick, notes);
     }
     curve.KeyModifyEnd();
@@ -434,8 +460,8 @@ void AutomaticKeysIntoUserKeys(const std::vector<PlannedKey>& plan, const std::v
         const HostKey& key = keys[plan[i].mHost];
         const bool afterHold = i > 0 && curve.KeyGetPtr(i - 1)->GetInterpolation() == KFCURVE_INTERPOLATION_CONSTANT;
         const double arriving = ArrivingSlope(key, i == 0, afterHold);
-        const float in = static_cast<float>(arriving * scale);
-        const float out = static_cast<float>(key.mOutSlope * scale);
+        const float in = HeldFloat(arriving * scale);
+        const float out = HeldFloat(key.mOutSlope * scale);
         curve.KeyGetPtr(i)->SetTangeantMode(UserForm(key, arriving, scale).mMode);
         if (i + 1 < count) curve.KeySetRightDerivative(i, out);
         if (i > 0) curve.KeySetLeftDerivative(i, in);
@@ -467,7 +493,22 @@ void KeepArrivingSlopes(const std::vector<PlannedKey>& plan, const std::vector<H
     for (int i = 0; i + 1 < curve.KeyGetCount(); ++i) {
         if (IsAutomatic(*curve.KeyGetPtr(i)) &&
             curve.KeyGetPtr(i + 1)->GetInterpolation() != KFCURVE_INTERPOLATION_CUBIC)
-            KeepArrivingSlope(curve, i, static_cast<float>(keys[plan[i + 1].mHost].mInSlope * scale));
+            KeepArrivingSlope(curve, i, HeldFloat(keys[plan[i + 1].mHost].mInSlope * scale));
+    }
+}
+
+// The written keys' values and slopes beyond a float's range, each counted once: every key's value,
+// and the host's two slopes of each cubic segment (an automatic key's, kept automatic, are the
+// file's own, within a millionth of the host's).
+void CountBeyondFloats(const std::vector<PlannedKey>& plan, const std::vector<HostKey>& keys, double scale,
+                       KFCurve& curve, CurveNotes& notes) {
+    const int count = static_cast<int>(plan.size());
+    for (int j = 0; j < count; ++j) {
+        const HostKey& key = keys[plan[j].mHost];
+        notes.mValuesBeyond += BeyondFloat(key.mValue * scale);
+        if (j + 1 == count || curve.KeyGetPtr(j)->GetInterpolation() != KFCURVE_INTERPOLATION_CUBIC) continue;
+        const HostKey& next = keys[plan[j + 1].mHost];
+        notes.mSlopesBeyond += BeyondFloat(key.mOutSlope * scale) + BeyondFloat(next.mInSlope * scale);
     }
 }
 
@@ -480,13 +521,15 @@ CurveNotes CopyKeys(const TFnAnimCurve& host, unsigned count, double scale, KFCu
     std::vector<KeyTicks> ticks(count);
     for (unsigned i = 0; i < count; ++i) ticks[i] = TicksOf(keys[i].mSeconds, frames);
     const HeldSpan span = HeldKeys(ticks);
-    const std::vector<PlannedKey> plan = PlanKeys(keys, ticks, span, scale);
-    notes.mLeftOut = static_cast<long long>(count) - static_cast<long long>(plan.size());
+    // Left out: the keys beyond what a Zeq time holds and those planning drops.
+    notes.mLeftOut = static_cast<long long>(count) - static_cast<long long>(span.mEnd - span.mBegin);
+    const std::vector<PlannedKey> plan = PlanKeys(keys, ticks, span, scale, notes.mLeftOut);
     if (!curve.InitBuffers(static_cast<int>(plan.size()))) return notes;
     WriteKeys(plan, keys, host.isWeighted(), scale, curve, notes);
     SetAutomaticSlopes(curve);
     AutomaticKeysIntoUserKeys(plan, keys, scale, curve);
     KeepArrivingSlopes(plan, keys, scale, curve);
+    CountBeyondFloats(plan, keys, scale, curve, notes);
     return notes;
 }
 
@@ -504,16 +547,28 @@ void Warn(const TFnAnimCurve& host, const ZeqTuloCurveOptions& options, const st
     TPxCommand::displayWarning(TString(("ZEQExport: " + said).c_str()));
 }
 
+// "1 key", "2 keys".
+std::string Counted(long long count, const char* one, const char* many) {
+    return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
 void SayNotes(const TFnAnimCurve& host, const ZeqTuloCurveOptions& options, const CurveNotes& notes) {
     if (notes.mLeftOut > 0)
         Warn(host, options,
-             std::to_string(notes.mLeftOut) +
-                 " keys left out: a Zeq file holds times within 199699919 s of 0, a tick (1/46186158000 s) apart.");
+             Counted(notes.mLeftOut, "key", "keys") +
+                 " left out: a Zeq file holds times within 199699919 s of 0, a tick (1/46186158000 s) apart.");
     if (notes.mClippedWeights > 0)
         Warn(host, options,
-             std::to_string(notes.mClippedWeights) +
-                 " weighted tangents of a length that no Zeq weight holds (0.0001 to 0.99 of its segment) made the "
-                 "nearest it holds.");
+             Counted(notes.mClippedWeights, "weighted tangent", "weighted tangents") +
+                 " of a length that no Zeq weight holds (0.0001 to 0.99 of its segment) made the nearest it holds.");
+    if (notes.mValuesBeyond > 0)
+        Warn(host, options,
+             Counted(notes.mValuesBeyond, "key value", "key values") +
+                 " beyond what a Zeq key holds (a float, within 3.40282e+38 of 0) made the nearest it holds.");
+    if (notes.mSlopesBeyond > 0)
+        Warn(host, options,
+             Counted(notes.mSlopesBeyond, "slope", "slopes") +
+                 " beyond what a Zeq key holds (a float, within 3.40282e+38 of 0 a second) made the nearest it holds.");
 }
 
 KFCurve* ChannelCurve(KFCurveNode& node, const char* channel, const char* axis) {

@@ -80,10 +80,13 @@ KeyKind KindOf(const KFCurveKey& key, int carried) {
 // key stays ten times that away, whatever the rounding of the times in seconds.
 constexpr kLongLong kHostKeyGap = KTime::kTicksPerSecond / 100000000;  // 10 ns
 
-// The host's frame (one of its time unit) in ticks; 0 where ticks cannot hold one.
-kLongLong HostFrame() {
-    const double ticks = static_cast<double>(KTime::kTicksPerSecond) / ZeqTuloUtility::TimeUnitRatio();
-    return std::isfinite(ticks) && ticks >= 1.0 && ticks < 9.0e18 ? std::llround(ticks) : 0;
+// A Zeq time's seconds in the host: a frame's tick at the seconds the host plays that frame at (far
+// along the time line the tick's own seconds may be a neighbour's of the frame's), so that the frame
+// plays what the file plays on its tick; any other tick at its own seconds.
+double HostSeconds(kLongLong ticks) {
+    const kLongLong frame = ZeqTuloUtility::FrameTicks();
+    if (frame > 0 && ticks % frame == 0) return ZeqTuloUtility::FrameSeconds(static_cast<double>(ticks / frame));
+    return KTime(ticks).GetSecondDouble();
 }
 
 // After a constant key in "next" mode the take plays the next key's value, its own at the key's
@@ -93,28 +96,45 @@ kLongLong HostFrame() {
 // that frame (where the host's key before it leaves room): every frame plays what the take plays.
 struct NextValueStep {
     bool mTaken = false;
-    kLongLong mKey = 0;   // the key's own time on the host
+    kLongLong mKey = 0;   // the key's own time on the host, in ticks
     kLongLong mStep = 0;  // the step to the next value
+    double mKeySeconds = 0, mStepSeconds = 0;  // the two in the host's seconds
 };
 
-NextValueStep StepToNextValue(KFCurve& curve, int i, bool hasPrevious, kLongLong previous, kLongLong frame) {
+// The host takes keys within a nanosecond of each other for one: far along, where a double's seconds
+// step by more than that, the key and its step go to the nearest seconds it holds apart. A step on a
+// frame stays at the frame's seconds (which may lie below its tick's) and the key goes before it;
+// another step goes after the key.
+void HoldApart(NextValueStep& step, bool onFrame) {
+    while (!(step.mStepSeconds - step.mKeySeconds > 1e-9)) {
+        if (onFrame)
+            step.mKeySeconds = std::nextafter(step.mKeySeconds, -HUGE_VAL);
+        else
+            step.mStepSeconds = std::nextafter(step.mStepSeconds, HUGE_VAL);
+    }
+}
+
+NextValueStep StepToNextValue(KFCurve& curve, int i, bool hasPrevious, kLongLong previous) {
     const KFCurveKey& key = *curve.KeyGetPtr(i);
     NextValueStep step;
     step.mKey = key.GetTime().Get();
+    step.mKeySeconds = HostSeconds(step.mKey);
     if (i + 1 >= curve.KeyGetCount() || key.GetInterpolation() != KFCURVE_INTERPOLATION_CONSTANT ||
         key.GetConstantMode() != KFCURVE_CONSTANT_NEXT)
         return step;
     const KFCurveKey& after = *curve.KeyGetPtr(i + 1);
     if (after.GetValue() == key.GetValue() || !std::isfinite(after.GetValue())) return step;
     // In 128 bits: times at the ends of the time line stay in range.
-    const __int128 t0 = key.GetTime().Get(), t1 = after.GetTime().Get();
+    const __int128 t0 = key.GetTime().Get(), t1 = after.GetTime().Get(), frame = ZeqTuloUtility::FrameTicks();
     __int128 own = t0, at = t0 + kHostKeyGap;
+    bool onFrame = false;
     if (frame > 0) {
         const __int128 below = t0 / frame - (t0 % frame < 0 ? 1 : 0);
         const __int128 next = (below + 1) * frame;
         const __int128 earliest =
             hasPrevious ? static_cast<__int128>(previous) + kHostKeyGap : KTime::kMinusInfiniteTicks;
-        if (next < at && next - kHostKeyGap >= earliest) {
+        onFrame = next < at && next - kHostKeyGap >= earliest;
+        if (onFrame) {
             own = next - kHostKeyGap;
             at = next;
         }
@@ -123,10 +143,13 @@ NextValueStep StepToNextValue(KFCurve& curve, int i, bool hasPrevious, kLongLong
     step.mTaken = true;
     step.mKey = static_cast<kLongLong>(own);
     step.mStep = static_cast<kLongLong>(at);
+    step.mKeySeconds = HostSeconds(step.mKey);
+    step.mStepSeconds = HostSeconds(step.mStep);
+    HoldApart(step, onFrame);
     return step;
 }
 
-TTime HostTime(kLongLong ticks) { return TTime(KTime(ticks).GetSecondDouble(), TTime::kSeconds); }
+TTime HostTime(kLongLong ticks) { return TTime(HostSeconds(ticks), TTime::kSeconds); }
 
 // The host's name of the curve a function set holds, for log lines.
 std::string CurveName(const TFnAnimCurve& host) {
@@ -203,7 +226,6 @@ struct AddedKey {
 // yet: a smooth side reads the keys on either side of it.
 std::vector<AddedKey> AddKeys(TFnAnimCurve& host, KFCurve& curve, double valueDivisor, int& skipped) {
     const int n = curve.KeyGetCount();
-    const kLongLong frame = HostFrame();
     std::vector<AddedKey> added;
     bool hostKeyed = false;
     kLongLong lastHostKey = 0;  // the time of the host's last key
@@ -211,7 +233,7 @@ std::vector<AddedKey> AddKeys(TFnAnimCurve& host, KFCurve& curve, double valueDi
     for (int i = 0; i < n; ++i) {
         const KFCurveKey& key = *curve.KeyGetPtr(i);
         const KeyKind kind = KindOf(key, carried);
-        const NextValueStep step = StepToNextValue(curve, i, hostKeyed, lastHostKey, frame);
+        const NextValueStep step = StepToNextValue(curve, i, hostKeyed, lastHostKey);
         if (key.GetInterpolation() == KFCURVE_INTERPOLATION_CUBIC && key.GetTangeantMode() == KFCURVE_TANGEANT_AUTO)
             carried = kSmooth;
         int in = i == 0 ? kind.mOwn : carried;
@@ -224,7 +246,7 @@ std::vector<AddedKey> AddKeys(TFnAnimCurve& host, KFCurve& curve, double valueDi
         if (i > 0 && !kind.mExplicit && curve.KeyGetPtr(i - 1)->GetInterpolation() == KFCURVE_INTERPOLATION_LINEAR)
             in = kLinear;
         TStatus status;
-        host.addKey(HostTime(step.mKey), key.GetValue() / valueDivisor, in, out, nullptr, &status);
+        host.addKey(TTime(step.mKeySeconds, TTime::kSeconds), key.GetValue() / valueDivisor, in, out, nullptr, &status);
         if (!status) {
             // A key the host refuses (a value that is not a number, a time too close to the
             // previous key) is left out; the others still go.
@@ -232,14 +254,15 @@ std::vector<AddedKey> AddKeys(TFnAnimCurve& host, KFCurve& curve, double valueDi
             continue;
         }
         // An explicit key's two sides are both written (both fixed): unbroken, they stay locked,
-        // whatever type the previous key carried into its in-side.
-        const bool locked = (!kind.mBroken && (in == out || kind.mExplicit)) || i == 0 || i == n - 1;
+        // whatever type the previous key carried into its in-side; so do the end keys, one of whose
+        // sides plays nothing. A broken key, an end key too, comes in unlocked, as it went out.
+        const bool locked = !kind.mBroken && (in == out || kind.mExplicit || i == 0 || i == n - 1);
         added.push_back({i, kind, locked});
         hostKeyed = true;
         lastHostKey = step.mKey;
         if (step.mTaken) {
             const double next = curve.KeyGetPtr(i + 1)->GetValue() / valueDivisor;
-            host.addKey(HostTime(step.mStep), next, kStep, kStep, nullptr, &status);
+            host.addKey(TTime(step.mStepSeconds, TTime::kSeconds), next, kStep, kStep, nullptr, &status);
             if (status) {
                 added.push_back({-1, {kStep, false, false, true}, true});
                 lastHostKey = step.mStep;

@@ -1,7 +1,8 @@
 // Host curves exported as users export them (the constant key reducer on), checked against the host's
 // own evaluation at its frames, between frames and at the keys, at 24, 30 and 60 frames a second:
 // slow and fast tangents, generated curves of every tangent kind, and keys whose tick is not simply
-// the nearest to their seconds (a hair after a frame, far along the time line).
+// the nearest to their seconds (a hair after a frame, far along the time line, "next" keys on frames
+// up to 20,000,000 s either side of 0); what the export says of a curve, counted from what it lost.
 #include "zeqtulo_test_support.h"
 
 #include <algorithm>
@@ -103,6 +104,28 @@ protected:
         return 0;
     }
 
+    // The export's warnings since the transcript was last cleared.
+    static std::vector<std::string> Said() {
+        std::vector<std::string> said;
+        for (const std::string& line : standin::transcript())
+            if (line.rfind("// Warning: ZEQExport: ", 0) == 0) said.push_back(line);
+        return said;
+    }
+    // The frames among those given (and the frame on either side of each) at which the copy does not
+    // play what the host plays, "frame: copy for host" each; the first ten of them.
+    std::string FramesOff(const TFnAnimCurve& host, const std::vector<long long>& frames) {
+        std::string off;
+        int count = 0;
+        for (const long long f : frames) {
+            for (const long long at : {f - 1, f, f + 1}) {
+                const double want = Host(host, FrameSeconds(static_cast<double>(at))), got = Copy(at * FrameTicks());
+                if (got == want || ++count > 10) continue;
+                off += " " + std::to_string(at) + ": " + std::to_string(got) + " for " + std::to_string(want);
+            }
+        }
+        return count > 10 ? off + " and " + std::to_string(count - 10) + " more" : off;
+    }
+
     // A random host curve of every tangent kind at the rate (zeqtulo_random_curve.h).
     TFnAnimCurve RandomCurve(std::mt19937& random, bool weighted) {
         const TPlug plug = TFnDependencyNode(standin::createNode("transform")).findPlug("translateX");
@@ -157,7 +180,88 @@ TEST_P(CurveAtRatesTest, GeneratedCurvesOfEveryTangentKindPlayAsTheHost) {
     }
 }
 
+// A hold, then a "next" key on a frame 1,000,000 s on, as the import writes one: 0 from half a second
+// before, 5 at the frame, 8 from ten nanoseconds on. The frame's tick has the frame's own seconds, as
+// most frames' ticks do, and so do the ticks just after it. The key goes out on the frame's tick,
+// which plays 5 as the host plays it at the frame; the frames about it play the hold and 8. Nothing
+// is lost, nothing said.
+TEST_P(CurveAtRatesTest, ANextKeyOnAFarFramePlaysItsOwnValueOnTheFramesTick) {
+    const long long f = 1000000LL * mRate.mPerSecond;
+    const double at = FrameSeconds(static_cast<double>(f));
+    ASSERT_EQ(KTime(f * FrameTicks()).GetSecondDouble(), at) << "a frame whose tick has its own seconds";
+    const TFnAnimCurve host = Curve({{at - 0.5, 0, kLinear, kStep},
+                                     {at, 5, kStep, kStep},
+                                     {at + 1e-8, 8, kStep, kStep},
+                                     {at + 0.5, 8, kLinear, kLinear}});
+    Export(host);
+    ASSERT_EQ(mCurve.KeyGetCount(), 3);
+    EXPECT_EQ(mCurve.KeyGetPtr(1)->GetConstantMode(), unsigned(KFCURVE_CONSTANT_NEXT));
+    EXPECT_EQ(mCurve.KeyGetPtr(1)->GetTime().Get(), f * FrameTicks());
+    EXPECT_EQ(Host(host, at), 5.0);
+    EXPECT_EQ(Copy(f * FrameTicks()), 5.0);
+    EXPECT_EQ(FramesOff(host, {f}), "");
+    EXPECT_EQ(Said(), std::vector<std::string>{});
+}
+
+// 448 frames spaced evenly in their logarithm from 100,000 s to 20,000,000 s, and as many before 0,
+// each with a hold half a second before and 8 half a second after, and between them a "next" key of
+// 5 in one of the two forms the import gives one: the key on the frame and its step key ten
+// nanoseconds on, or the key ten nanoseconds before the frame and the step on it. Every frame and the
+// frames on either side play as the host plays them; each "next" key goes out as one Zeq key.
+TEST_P(CurveAtRatesTest, NextKeysOnFarFramesPlayTheHostAtEveryFrameInBothForms) {
+    std::vector<long long> frames;
+    for (int k = 0; k < 448; ++k) {
+        const long long f = std::llround(1e5 * std::pow(200.0, k / 447.0)) * mRate.mPerSecond;
+        frames.insert(frames.end(), {f, -f});
+    }
+    std::sort(frames.begin(), frames.end());
+    for (const bool onTheFrame : {true, false}) {
+        SCOPED_TRACE(onTheFrame ? "the key on the frame" : "the step on the frame");
+        std::vector<Key> keys;
+        for (const long long f : frames) {
+            const double at = FrameSeconds(static_cast<double>(f));
+            keys.push_back({at - 0.5, 0, kLinear, kStep});
+            keys.push_back({onTheFrame ? at : at - 1e-8, 5, kStep, kStep});
+            keys.push_back({onTheFrame ? at + 1e-8 : at, 8, kStep, kStep});
+            keys.push_back({at + 0.5, 8, kStep, kStep});
+        }
+        standin::clearTranscript();
+        const TFnAnimCurve host = Curve(keys);
+        Export(host);
+        EXPECT_EQ(mCurve.KeyGetCount(), static_cast<int>(3 * frames.size()));
+        EXPECT_EQ(FramesOff(host, frames), "");
+        EXPECT_EQ(Said(), std::vector<std::string>{});
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Rates, CurveAtRatesTest, ::testing::Values(kFilm, kNtsc, kField), CaseName());
+
+// A "next" key as the import writes it (0 at 0.5 s, 5 at 1 s and, ten nanoseconds on, a step key of
+// 8; 8 at 1.5 s) goes out as its one Zeq key: three keys written, nothing lost and nothing said.
+// Beside it, keys beyond what a Zeq time holds are said with their own count.
+TEST_F(CurveHostPlayTest, OnlyTheKeysReallyLeftOutAreSaid) {
+    const std::vector<Key> pair = {
+        {0.5, 0, kLinear, kStep}, {1, 5, kStep, kStep}, {1 + 1e-8, 8, kStep, kStep}, {1.5, 8, kLinear, kLinear}};
+    const TFnAnimCurve whole = Curve(pair);
+    Export(whole);
+    EXPECT_EQ(mCurve.KeyGetCount(), 3);
+    EXPECT_EQ(FramesOff(whole, {12, 24, 36}), "");
+    EXPECT_EQ(Said(), std::vector<std::string>{});
+    for (const int beyond : {1, 2}) {
+        SCOPED_TRACE(beyond);
+        std::vector<Key> keys = pair;
+        for (int k = 1; k <= beyond; ++k) keys.push_back({2e8 + k, 2, kLinear, kLinear});
+        standin::clearTranscript();
+        const TFnAnimCurve host = Curve(keys);
+        Export(host);
+        EXPECT_EQ(mCurve.KeyGetCount(), 3);
+        const std::string said = std::string("// Warning: ZEQExport: ") + host.name().asChar() + ": " +
+                                 (beyond == 1 ? "1 key" : "2 keys") +
+                                 " left out: a Zeq file holds times within 199699919 s of 0, a tick (1/46186158000 "
+                                 "s) apart.";
+        EXPECT_EQ(Said(), std::vector<std::string>{said});
+    }
+}
 
 // A step runs into a key whose seconds lie a hair after a frame (0.1 + 0.2 s, after frame 9 at 30 a
 // second): the frame plays the hold, as in the host, and the key's value plays from the first tick

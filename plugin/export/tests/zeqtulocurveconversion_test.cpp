@@ -4,7 +4,9 @@
 #include "zeqtulo_test_support.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "fcurve/kfcurve.h"
@@ -340,6 +342,25 @@ TEST_F(CurveConversionTest, AKeyWhoseSidesDifferGoesOutBroken) {
     }
 }
 
+// The constant key reducer takes away the inner keys of a run of keys alike in value and slopes, and
+// sets the left slope of the key after the run: that key keeps the slope it leaves with. 0 at 0, 0.3
+// and 0.6 s and 9 at 0.9 s, every side fixed at 2 a second but the key at 0.6 s leaving with
+// 2.0000005, its slopes one as the host's handles give a slope back (locked: it goes out unbroken).
+// The key at 0.3 s goes; the key at 0.6 s still leaves with its own slope, as a float holds it.
+TEST_F(CurveConversionTest, TheKeyAfterAReducedRunKeepsTheSlopeItLeavesWith) {
+    mOptions.mApplyConstantKeyReducer = true;
+    TFnAnimCurve host = Curve("translateX", {{0, 0, 1, 1}, {0.3, 0, 1, 1}, {0.6, 0, 1, 1}, {0.9, 9, 1, 1}});
+    for (unsigned k = 0; k < 4; ++k)
+        for (const bool in : {true, false}) standin::setKeyTangent(host.object(), k, in, 2.0, 0.1);
+    standin::setKeyTangent(host.object(), 2, false, 2.0000005, 0.1);
+    ASSERT_TRUE(host.tangentsLocked(2));
+    Convert(host);
+    ASSERT_EQ(mCurve.KeyGetCount(), 3);
+    EXPECT_NEAR(Seconds(1), 0.6, 1e-9);
+    EXPECT_EQ(mCurve.KeyGetLeftDerivative(1), 2.0f);
+    EXPECT_EQ(mCurve.KeyGetRightDerivative(1), 2.0000005f);
+}
+
 // 700,000 s on, several ticks share a host time in seconds: a key goes out at the tick that plays
 // the host's value at each of them. A step after a held value at the first (else the held value
 // would play up to it), a key in "next" mode (a key and a step key of the next value 10 ns on) at the
@@ -483,6 +504,39 @@ TEST_F(CurveConversionTest, KeysPastTheTickRangeAreLeftOut) {
     EXPECT_EQ(mCurve.KeyGetPtr(0)->GetTime().Get(), 0);
     EXPECT_LE(mCurve.KeyGetPtr(1)->GetTime().Get(), KTime::kInfiniteTicks - 1);
     EXPECT_FLOAT_EQ(mCurve.KeyGetPtr(1)->GetValue(), 1.0f);
+}
+
+// A Zeq key holds its value and slopes in floats: a value or slope beyond a float's range goes out as
+// the largest float of its sign (not an infinity, which a reader drops, nor 0) and is said. 1e39 at
+// 0.5 s between keys of 0 (and -1e39 on rotate X, times 57.3 for degrees); 0 at 0 s leaving with 1e40
+// a second to 1 at 1 s, which the host plays as 1.25e39 at 0.5 s.
+TEST_F(CurveConversionTest, ValuesAndSlopesBeyondAFloatGoOutAsTheLargestFloatAndAreSaid) {
+    const auto said = [](const std::string& text) {
+        int count = 0;
+        for (const std::string& line : standin::transcript()) count += line.find(text) != std::string::npos;
+        return count;
+    };
+    Convert(Curve("translateX", {{0, 0, 2, 2}, {0.5, 1e39, 2, 2}, {1, 0, 2, 2}}));
+    ASSERT_EQ(mCurve.KeyGetCount(), 3);
+    EXPECT_EQ(mCurve.KeyGetPtr(1)->GetValue(), FLT_MAX);
+    Convert(Curve("rotateX", {{0, 0, 2, 2}, {0.5, -1e37, 2, 2}, {1, 0, 2, 2}}), 57.29577951308232);
+    ASSERT_EQ(mCurve.KeyGetCount(), 3);
+    EXPECT_EQ(mCurve.KeyGetPtr(1)->GetValue(), -FLT_MAX);
+    EXPECT_EQ(said("box_translateX: 1 key value beyond what a Zeq key holds (a float, within 3.40282e+38 of 0) "
+                   "made the nearest it holds."),
+              1);
+    EXPECT_EQ(said("box_rotateX: 1 key value beyond"), 1);
+
+    TFnAnimCurve steep = Curve("translateY", {{0, 0, 1, 1}, {1, 1, 1, 1}});
+    standin::setKeyTangent(steep.object(), 0, false, 1e40, 1.0 / 3);
+    EXPECT_DOUBLE_EQ(steep.evaluate(TTime(0.5, TTime::kSeconds)), 1.25e39);
+    Convert(steep);
+    ASSERT_EQ(mCurve.KeyGetCount(), 2);
+    EXPECT_EQ(mCurve.KeyGetRightDerivative(0), FLT_MAX);
+    EXPECT_EQ(said("box_translateY: 1 slope beyond what a Zeq key holds (a float, within 3.40282e+38 of 0 a second) "
+                   "made the nearest it holds."),
+              1);
+    EXPECT_EQ(said("box_translateY: 1 key value"), 0);
 }
 
 // The same internal slopes give the same Zeq slopes and weights whatever the UI units.

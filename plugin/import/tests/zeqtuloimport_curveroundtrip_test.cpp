@@ -9,6 +9,7 @@
 #include "importtest_support.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <random>
 #include <sstream>
@@ -55,16 +56,69 @@ struct RoundTripCase {
     unsigned mKeysAfter;  // the host's keys after the first trip
 };
 
-// The keys of a host curve: time, value, in and out types, locks.
-struct HostKeys {
-    std::vector<std::string> mKeys;
-    explicit HostKeys(const TFnAnimCurve& curve) {
-        for (unsigned i = 0; i < curve.numKeys(); ++i)
-            mKeys.push_back(std::to_string(curve.time(i).as(TTime::kSeconds)) + " " + std::to_string(curve.value(i)) +
-                            " " + std::to_string(curve.inTangentType(i)) + "/" + std::to_string(curve.outTangentType(i)) +
-                            (curve.tangentsLocked(i) ? " locked" : ""));
+// A key of a host curve at full precision: seconds, value, in and out types, lock, and the slopes
+// it plays on either side (a tangent's y over its x).
+struct KeyState {
+    double mSeconds, mValue;
+    int mIn, mOut;
+    bool mLocked;
+    double mInSlope, mOutSlope;
+    // Alike where a trip may change nothing: the slopes aside, which come back through floats.
+    bool operator==(const KeyState& o) const {
+        return mSeconds == o.mSeconds && mValue == o.mValue && mIn == o.mIn && mOut == o.mOut && mLocked == o.mLocked;
     }
 };
+
+std::ostream& operator<<(std::ostream& out, const KeyState& k) {
+    std::ostringstream text;
+    text.precision(17);
+    text << k.mSeconds << " s " << k.mValue << " " << k.mIn << "/" << k.mOut << (k.mLocked ? " locked" : "");
+    return out << text.str();
+}
+
+std::vector<KeyState> KeysOf(const TFnAnimCurve& curve) {
+    std::vector<KeyState> keys;
+    for (unsigned i = 0; i < curve.numKeys(); ++i) {
+        double inX = 0, inY = 0, outX = 0, outY = 0;
+        curve.getTangent(i, inX, inY, true);
+        curve.getTangent(i, outX, outY, false);
+        keys.push_back({curve.unitlessInput(i), curve.value(i), curve.inTangentType(i), curve.outTangentType(i),
+                        curve.tangentsLocked(i), inY / inX, outY / outX});
+    }
+    return keys;
+}
+
+// What a trip did not keep of the host's first keys ("" when it kept all), at full precision: each
+// key at the seconds of the tick it went out on, the first at or after its own (less than a tick
+// on), with the float of its value; the first and the last key there; a key that held (its out-side
+// a step) holding, and no other (but the last, whose out-side plays nothing); a key whose fixed
+// out-side was unlocked unlocked; a key inside the curve whose two sides shaped segments with slopes a
+// thousandth apart and more, unlocked.
+std::string Unkept(const std::vector<KeyState>& first, const std::vector<KeyState>& now) {
+    const double tick = 1.0 / double(KTime::kTicksPerSecond);
+    const int step = TFnAnimCurve::kTangentStep;
+    std::ostringstream unkept;
+    std::size_t matched = 0, j = 0;
+    for (const KeyState& key : now) {
+        while (j < first.size() && !(key.mSeconds >= first[j].mSeconds && key.mSeconds - first[j].mSeconds < tick)) ++j;
+        if (j == first.size()) {
+            unkept << "\n  " << key << ": no key of the first at its tick";
+            break;
+        }
+        const KeyState& was = first[j];
+        const bool inner = j > 0 && j + 1 < first.size() && first[j - 1].mOut != step && was.mOut != step;
+        const bool apart = std::fabs(was.mInSlope - was.mOutSlope) > 1e-3 * std::max(std::fabs(was.mInSlope), std::fabs(was.mOutSlope));
+        if (key.mValue != double(float(was.mValue))) unkept << "\n  " << key << ": the value of " << was;
+        if (j + 1 < first.size() && (key.mOut == step) != (was.mOut == step))
+            unkept << "\n  " << key << ": holds otherwise than " << was;
+        if (key.mLocked && ((was.mOut == TFnAnimCurve::kTangentFixed && !was.mLocked) || (inner && apart && was.mLocked)))
+            unkept << "\n  " << key << ": locked, was " << was;
+        matched += j == 0 || j + 1 == first.size();
+        ++j;
+    }
+    if (matched != std::min<std::size_t>(first.size(), 2)) unkept << "\n  the first or the last key gone";
+    return unkept.str();
+}
 
 class CurveRoundTripTest : public ImportModeTest, public ::testing::WithParamInterface<int> {
 protected:
@@ -143,12 +197,68 @@ TEST_P(CurveRoundTripTest, PlaysAsTheHostFirstPlayedAndSettles) {
         const std::vector<double> first = Played(ticks);
         ASSERT_TRUE(ExportAndImport(std::string(c.mName) + "1")) << Log();
         EXPECT_EQ(Differences(c, ticks, first, Played(ticks)), "");
-        const HostKeys once(Curve());
-        EXPECT_EQ(once.mKeys.size(), c.mKeysAfter);
+        const std::vector<KeyState> once = KeysOf(Curve());
+        EXPECT_EQ(once.size(), c.mKeysAfter);
         ASSERT_TRUE(ExportAndImport(std::string(c.mName) + "2")) << Log();
         EXPECT_EQ(Differences(c, ticks, first, Played(ticks)), "");
-        EXPECT_EQ(HostKeys(Curve()).mKeys, once.mKeys);
+        EXPECT_EQ(KeysOf(Curve()), once);
     }
+}
+
+// Keys whose fixed tangents were unlocked come back unlocked, the first and the last among them (one
+// of whose sides plays nothing), and locked ones locked, through two trips: 0 at 0 s, 4 at 0.5 s and 1
+// at 1 s, every side fixed, leaving and arriving with 2 a second.
+TEST_P(CurveRoundTripTest, LocksOfFixedTangentsComeBackAsTheyWere) {
+    if (!ExporterRegistered()) return;
+    const std::vector<HostKey> keys = {{0.0, 0, TFnAnimCurve::kTangentFixed, TFnAnimCurve::kTangentFixed},
+                                       {0.5, 4, TFnAnimCurve::kTangentFixed, TFnAnimCurve::kTangentFixed},
+                                       {1.0, 1, TFnAnimCurve::kTangentFixed, TFnAnimCurve::kTangentFixed}};
+    for (const bool locked : {false, true}) {
+        SCOPED_TRACE(locked ? "locked" : "unlocked");
+        ASSERT_TRUE(Run("file -f -new"));
+        const RoundTripCase c = {"Fixed", keys, {{0, 2.0, 0.1}, {1, 2.0, 0.1}, {2, 2.0, 0.1}}, false, 3};
+        Build(c);
+        if (HasFatalFailure()) return;
+        TFnAnimCurve host = Curve();
+        for (unsigned k = 0; k < 3; ++k) {
+            ASSERT_TRUE(standin::setKeyTangent(host.object(), k, false, 2.0, 0.1));
+            host.setTangentsLocked(k, locked);
+        }
+        const std::vector<kLongLong> ticks = Ticks(c);
+        const std::vector<double> first = Played(ticks);
+        for (const char* trip : {"1", "2"}) {
+            ASSERT_TRUE(ExportAndImport(std::string(locked ? "Locked" : "Unlocked") + trip)) << Log();
+            EXPECT_EQ(Differences(c, ticks, first, Played(ticks)), "") << "trip " << trip;
+            const std::vector<KeyState> now = KeysOf(Curve());
+            ASSERT_EQ(now.size(), 3u);
+            for (unsigned k = 0; k < 3; ++k) EXPECT_EQ(now[k].mLocked, locked) << "trip " << trip << ", key " << k;
+        }
+    }
+}
+
+// A key value or slope beyond a float's range is said by the export and written as the largest float
+// of its sign, which the import keeps (an infinity it would leave out): 0 at 0 s leaving with 1e40 a
+// second (arriving at the next along the line, 2e39 a second), 1e39 at 0.5 s and -1e39 at 1 s come
+// back as 0, 3.40282e+38 and -3.40282e+38, the first key leaving as steeply as a float holds.
+TEST_P(CurveRoundTripTest, ValuesAndSlopesBeyondAFloatComeBackAsTheLargestFloat) {
+    if (!ExporterRegistered()) return;
+    const std::vector<HostKey> keys = {{0.0, 0, TFnAnimCurve::kTangentFixed, TFnAnimCurve::kTangentFixed},
+                                       {0.5, 1e39, TFnAnimCurve::kTangentLinear, TFnAnimCurve::kTangentLinear},
+                                       {1.0, -1e39, TFnAnimCurve::kTangentLinear, TFnAnimCurve::kTangentLinear}};
+    Build({"Beyond", keys, {}, false, 3});
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(standin::setKeyTangent(Curve().object(), 0, false, 1e40, 0.1));
+    ASSERT_TRUE(ExportAndImport("Beyond")) << Log();
+    EXPECT_EQ(importtest::Warnings("X_translateX: 2 key values beyond what a Zeq key holds").size(), 1u) << Log();
+    EXPECT_EQ(importtest::Warnings("X_translateX: 2 slopes beyond what a Zeq key holds").size(), 1u) << Log();
+    const std::vector<KeyState> now = KeysOf(Curve());
+    ASSERT_EQ(now.size(), 3u);
+    EXPECT_EQ(now[0].mValue, 0.0);
+    EXPECT_EQ(now[1].mValue, double(FLT_MAX));
+    EXPECT_EQ(now[2].mValue, -double(FLT_MAX));
+    double x = 0, y = 0;
+    Curve().getTangent(0, x, y, false);
+    EXPECT_NEAR(y / x * TTime(1.0, TTime::kSeconds).as(TTime::uiUnit()), FLT_MAX, 1e-5 * FLT_MAX);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rates, CurveRoundTripTest, ::testing::Values(TTime::kFilm, TTime::kNTSCField),
@@ -204,12 +314,13 @@ protected:
 };
 
 // Generated curves of every tangent kind (slow and fast among them), weighted and not, with keys off
-// frames, steps and held values, exported and imported back twice, play as the host first played them
-// at frames, between frames and about the keys: unweighted within a millionth of their range,
-// weighted within what the file's steps of weights and its evaluation in floats give (2e-4, as for
-// the export alone). After the first trip the keys, their kinds and locks settle, weighted or not.
-// (A weighted curve whose keys all come back automatic may come back unweighted: a Zeq automatic key
-// without slopes of its own holds no weights. It plays the same.)
+// frames, steps and held values, exported and imported back three times, play as the host first
+// played them at frames, between frames and about the keys: unweighted within a millionth of their
+// range, weighted within what the file's steps of weights and its evaluation in floats give (2e-4, as
+// for the export alone). Every trip keeps what it must of the host's first keys (Unkept), and after
+// the first the keys, their kinds and locks settle, at full precision, weighted or not. (A weighted
+// curve whose keys all come back automatic may come back unweighted: a Zeq automatic key without
+// slopes of its own holds no weights. It plays the same.)
 TEST_P(GeneratedCurveRoundTripTest, GeneratedCurvesPlayAsTheHostFirstPlayedAndSettle) {
     if (!ExporterRegistered()) return;
     std::mt19937 random(157u + static_cast<unsigned>(PerSecond()));
@@ -221,20 +332,23 @@ TEST_P(GeneratedCurveRoundTripTest, GeneratedCurvesPlayAsTheHostFirstPlayedAndSe
         ASSERT_FALSE(standin::createNode("transform", "X").isNull());
         const TFnAnimCurve host = ZeqTuloRandomCurve(random, weighted, PerSecond(), standin::plug("X.translateX"));
         const std::string keys = Keys(host);
+        const std::vector<KeyState> firstKeys = KeysOf(host);
         const std::vector<kLongLong> ticks = Ticks(host);
         const std::vector<double> first = Played(ticks);
-        std::vector<std::string> settled;
-        for (const char* trip : {"a", "b"}) {
+        std::vector<KeyState> settled;
+        for (const char* trip : {"a", "b", "c"}) {
             ASSERT_TRUE(ExportAndImport("Generated" + std::to_string(n) + trip)) << Log();
             const double off = WorstOff(first, Played(ticks));
-            const HostKeys now(Curve());
-            const bool same =
-                settled.empty() || now.mKeys == settled;
+            const std::vector<KeyState> now = KeysOf(Curve());
+            const std::string unkept = Unkept(firstKeys, now);
+            const bool same = settled.empty() || now == settled;
             EXPECT_LE(off, weighted ? 2e-4 : 1e-6) << "trip " << trip;
+            EXPECT_EQ(unkept, "") << "trip " << trip;
             EXPECT_TRUE(same) << "trip " << trip << ": the keys changed";
-            if (!shown && (!(off <= (weighted ? 2e-4 : 1e-6)) || !same))
-                shown = true, ADD_FAILURE() << "the first failing curve:\n" << keys;
-            settled = now.mKeys;
+            if (!shown && (!(off <= (weighted ? 2e-4 : 1e-6)) || !same || !unkept.empty()))
+                shown = true, ADD_FAILURE() << "the first failing curve:\n" << keys << "\nafter trip " << trip << ":\n"
+                                            << Keys(Curve());
+            settled = now;
         }
     }
 }

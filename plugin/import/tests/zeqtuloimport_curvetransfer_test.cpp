@@ -47,34 +47,36 @@ protected:
     KFCurve mCurve;
 };
 
-// ---- Key kinds: one key takes its own type, locked.
+// ---- Key kinds: one key takes its own type, locked unless the file's key is broken (as an export
+// writes a key whose tangents were unlocked).
 
 struct OneKeyCase {
     std::string name;
     unsigned interpolation, mode;
     int in, out;  // as the host shows them (written tangents make a side fixed)
+    bool locked;
 };
 
 class OneKeyTest : public CurveTransferTest, public ::testing::WithParamInterface<OneKeyCase> {};
 
-TEST_P(OneKeyTest, TakesItsOwnTypeAndIsLocked) {
+TEST_P(OneKeyTest, TakesItsOwnTypeLockedUnlessBroken) {
     AddKey(mCurve, 0.5, 2.0f, GetParam().interpolation, GetParam().mode);
     ASSERT_TRUE(Transfer("scaleX", mCurve));
     TFnAnimCurve host = HostCurve("scaleX");
     ASSERT_EQ(host.numKeys(), 1u);
     EXPECT_EQ(host.inTangentType(0), GetParam().in);
     EXPECT_EQ(host.outTangentType(0), GetParam().out);
-    EXPECT_TRUE(host.tangentsLocked(0));
+    EXPECT_EQ(host.tangentsLocked(0), GetParam().locked);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, OneKeyTest,
-    ::testing::Values(OneKeyCase{"Constant", KFCURVE_INTERPOLATION_CONSTANT, 0, 5, 5},
-                      OneKeyCase{"Linear", KFCURVE_INTERPOLATION_LINEAR, 0, 2, 2},
-                      OneKeyCase{"Auto", KFCURVE_INTERPOLATION_CUBIC, KFCURVE_TANGEANT_AUTO, 4, 4},
-                      OneKeyCase{"User", KFCURVE_INTERPOLATION_CUBIC, KFCURVE_TANGEANT_USER, 1, 1},
-                      OneKeyCase{"UserBreak", KFCURVE_INTERPOLATION_CUBIC, KFCURVE_TANGEANT_USER_BREAK, 1, 1},
-                      OneKeyCase{"AutoBreak", KFCURVE_INTERPOLATION_CUBIC, KFCURVE_TANGEANT_AUTO_BREAK, 1, 1}),
+    ::testing::Values(OneKeyCase{"Constant", KFCURVE_INTERPOLATION_CONSTANT, 0, 5, 5, true},
+                      OneKeyCase{"Linear", KFCURVE_INTERPOLATION_LINEAR, 0, 2, 2, true},
+                      OneKeyCase{"Auto", KFCURVE_INTERPOLATION_CUBIC, KFCURVE_TANGEANT_AUTO, 4, 4, true},
+                      OneKeyCase{"User", KFCURVE_INTERPOLATION_CUBIC, KFCURVE_TANGEANT_USER, 1, 1, true},
+                      OneKeyCase{"UserBreak", KFCURVE_INTERPOLATION_CUBIC, KFCURVE_TANGEANT_USER_BREAK, 1, 1, false},
+                      OneKeyCase{"AutoBreak", KFCURVE_INTERPOLATION_CUBIC, KFCURVE_TANGEANT_AUTO_BREAK, 1, 1, false}),
     CaseName());
 
 // The last key after an automatic one is clamped, whatever its own kind (an automatic key, a line or
@@ -345,6 +347,37 @@ TEST_F(CurveTransferTest, EvenlySpacedAutomaticKeysKeepTheirTypes) {
         for (int i = 0; i <= 20; ++i)
             EXPECT_NEAR(host.evaluate(TTime(i * 0.05, TTime::kSeconds)), mCurve.Evaluate(Seconds(i * 0.05)), 1e-5) << i;
     }
+}
+
+// An automatic key between unevenly spaced keys has both sides written (fixed), with the one slope the
+// file gives it; on a weighted curve each side with its handle's own length, so that the host gives
+// the two slopes back apart in a float's last bits. The key is locked all the same: its sides are one
+// slope. 0 at 0 s, v at t (automatic), 2 at 1 s, weighted, for 60 values v and times t.
+TEST_F(CurveTransferTest, AnAutomaticKeyWhoseSidesAreWrittenStaysLocked) {
+    std::mt19937 random(165);
+    std::uniform_real_distribution<double> time(0.1, 0.45), value(-3, 3);
+    int apart = 0;
+    for (int c = 0; c < 60; ++c) {
+        KFCurve curve;
+        AddKey(curve, 0, 0.0f);
+        AddKey(curve, time(random), static_cast<float>(value(random)));
+        AddKey(curve, 1, 2.0f);
+        for (int k = 0; k < 3; ++k) {
+            curve.KeySetRightTangeantWeightedMode(k, true);
+            curve.KeySetLeftTangeantWeightedMode(k, true);
+        }
+        ASSERT_TRUE(Transfer("scaleX", curve));
+        TFnAnimCurve host = HostCurve("scaleX");
+        ASSERT_EQ(host.numKeys(), 3u);
+        EXPECT_EQ(host.inTangentType(1), TFnAnimCurve::kTangentFixed) << c;
+        EXPECT_EQ(host.outTangentType(1), TFnAnimCurve::kTangentFixed) << c;
+        double inX = 0, inY = 0, outX = 0, outY = 0;
+        host.getTangent(1, inX, inY, true);
+        host.getTangent(1, outX, outY, false);
+        apart += inY / inX != outY / outX;
+        EXPECT_TRUE(host.tangentsLocked(1)) << c;
+    }
+    EXPECT_GT(apart, 0) << "no key's written slopes came back apart";
 }
 
 // Random curves of every key form the transfer copies key for key: held (the key's own value or the

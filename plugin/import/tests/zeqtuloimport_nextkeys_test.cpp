@@ -3,7 +3,8 @@
 // imported into the host at 24, 30 and 60 frames a second: the host plays what the SDK's evaluation
 // of the file's curve plays on every frame, between frames, around each key, before the first key
 // and after the last; the file the export then writes plays it too, near the start of the time line
-// and far along it, and after the step key of a "next" key is given another value in the host.
+// and far along it (every frame about "next" keys on frames up to 199,000,000 s either side of 0), and
+// after the step key of a "next" key is given another value in the host.
 #include "importtest_support.h"
 
 #include <algorithm>
@@ -34,7 +35,7 @@ enum Kind { kNext, kHold, kLine, kAuto, kBreak };
 // A key at seconds plus frames of the host plus ticks.
 struct Key {
     double mSeconds;
-    int mFrames;
+    kLongLong mFrames;
     kLongLong mTicks;
     float mValue;
     Kind mKind;
@@ -177,6 +178,30 @@ protected:
         }
         return differences;
     }
+
+    // The frames among those given, and the frame on either side of each, at which got plays otherwise
+    // than want by more than a millionth of the range of the file's key values ("frame: got for want",
+    // the first ten). Each takes a frame: the file plays it at its tick, the host at its seconds.
+    std::string FramesOff(const std::vector<kLongLong>& frames, const std::function<double(kLongLong)>& want,
+                          const std::function<double(kLongLong)>& got) {
+        double low = HUGE_VAL, high = -HUGE_VAL;
+        for (int k = 0; k < mFileCurve.KeyGetCount(); ++k) {
+            low = std::min(low, double(mFileCurve.KeyGetPtr(k)->GetValue()));
+            high = std::max(high, double(mFileCurve.KeyGetPtr(k)->GetValue()));
+        }
+        std::string off;
+        int count = 0;
+        for (const kLongLong f : frames) {
+            for (const kLongLong at : {f - 1, f, f + 1}) {
+                const double wanted = want(at), value = got(at);
+                if (std::fabs(wanted - value) <= 1e-6 * std::max(high - low, 1.0) || ++count > 10) continue;
+                off += " " + std::to_string(at) + ": " + std::to_string(value) + " for " + std::to_string(wanted);
+            }
+        }
+        return count > 10 ? off + " and " + std::to_string(count - 10) + " more" : off;
+    }
+    double FileAt(kLongLong frame) { return mFileCurve.Evaluate(KTime(frame * Frame())); }
+    double HostAt(kLongLong frame) const { return mHost.evaluate(TTime(double(frame), GetParam())); }
 
     std::string mFile;
     KFCurve mFileCurve;
@@ -342,20 +367,108 @@ TEST_P(NextKeyImportTest, FarAlongTheTimeLineEveryCasePlaysAsTheHostAndExportsSo
     }
 }
 
-// 100,000,000 s on, the host's seconds step by 15 ns: a step key 10 ns after its "next" key often
-// falls on the key's own seconds, and the host holds the key's value up to the next key. The import
-// says so where the user sees its warnings, not in the log alone.
-TEST_P(NextKeyImportTest, AStepKeyTheHostCannotHoldIsSaidToTheUser) {
-    bool leftOut = false;
-    for (kLongLong k = 0; k < 20 && !leftOut; ++k) {
-        Import({{0.5, 0, 0, 5, kNext}, {1, 0, 0, 8, kHold}}, 100000000 * kSecond + k * 9876543);
-        if (HasFatalFailure()) return;
-        leftOut = mHost.numKeys() < 3;
+// The worked example of a "next" key between a hold and a line: 0 at 0.5 s held, 5 at 1 s ("next"),
+// 8 at 1.5 s linear. It comes into the host as four keys, and the export writes its three again,
+// each at its own tick with its own value, the first two of their own kinds (the last key's kind
+// shapes no segment), and says nothing.
+TEST_P(NextKeyImportTest, ANextKeyGoesOutAsItCameInWithNothingSaid) {
+    Import({{0.5, 0, 0, 0, kHold}, {1, 0, 0, 5, kNext}, {1.5, 0, 0, 8, kLine}});
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(mHost.numKeys(), 4u);
+    KFCurve written;
+    if (!Exported(written)) return;
+    ASSERT_EQ(written.KeyGetCount(), 3);
+    for (int k = 0; k < 3; ++k) {
+        const KFCurveKey &want = *mFileCurve.KeyGetPtr(k), &got = *written.KeyGetPtr(k);
+        EXPECT_EQ(got.GetTime().Get(), want.GetTime().Get()) << k;
+        EXPECT_EQ(got.GetValue(), want.GetValue()) << k;
+        if (k == 2) continue;
+        EXPECT_EQ(got.GetInterpolation(), unsigned(KFCURVE_INTERPOLATION_CONSTANT)) << k;
+        EXPECT_EQ(got.GetConstantMode(), want.GetConstantMode()) << k;
     }
-    ASSERT_TRUE(leftOut) << "no step key fell on its key's seconds";
-    const std::vector<std::string> said = Warnings("N_scaleZ: 1 key left out");
-    EXPECT_EQ(said.size(), 1u) << Log();
-    EXPECT_NE(Log().find("N_scaleZ: 1 key left out"), std::string::npos);
+    EXPECT_EQ(Warnings("ZEQExport"), std::vector<std::string>{});
+    EXPECT_EQ(Log().find("ZEQ Export Warning"), std::string::npos) << Log();
+}
+
+// A hold, then a "next" key on a frame 1,000,000 s and 10,000,000 s on (0 from half a second before,
+// 5 at the frame, 8 from half a second after), whose ticks have the frames' own seconds: the host
+// plays the file at every frame from a second before to a second after, 5 at the key's, and so does
+// the file the export writes.
+TEST_P(NextKeyImportTest, ANextKeyOnAFarFramePlaysItsOwnValueThereInTheHostAndTheExport) {
+    for (const kLongLong seconds : {1000000LL, 10000000LL}) {
+        SCOPED_TRACE(seconds);
+        Import({{-0.5, 0, 0, 0, kHold}, {0, 0, 0, 5, kNext}, {0.5, 0, 0, 8, kHold}}, seconds * kSecond);
+        if (HasFatalFailure()) return;
+        const kLongLong perSecond = kSecond / Frame(), key = seconds * perSecond;
+        ASSERT_EQ(KTime(key * Frame()).GetSecondDouble(), TTime(double(key), GetParam()).seconds());
+        std::vector<kLongLong> frames;
+        for (kLongLong f = key - perSecond; f <= key + perSecond; ++f) frames.push_back(f);
+        EXPECT_EQ(FileAt(key), 5.0);
+        EXPECT_EQ(FramesOff(frames, [this](kLongLong f) { return FileAt(f); }, [this](kLongLong f) { return HostAt(f); }),
+                  "");
+        KFCurve written;
+        if (!Exported(written)) continue;
+        EXPECT_EQ(FramesOff(frames, [this](kLongLong f) { return HostAt(f); },
+                            [&](kLongLong f) { return double(written.Evaluate(KTime(f * Frame()))); }),
+                  "");
+    }
+}
+
+// 448 frames spaced evenly in their logarithm from 100,000 s to 199,000,000 s (near the end of what a
+// Zeq time holds), and as many before 0, each with a hold half a second before and a "next" key on
+// it, or a tick before it (which the host keeps ten nanoseconds before the frame, the step to the
+// next value on it): the host plays the file at each frame and the frame on either side, and the
+// file the export writes plays the host.
+TEST_P(NextKeyImportTest, NextKeysOnFarFramesPlayTheFileThereInBothFormsAndExportSo) {
+    const kLongLong perSecond = kSecond / Frame();
+    std::vector<kLongLong> frames;
+    for (int k = 0; k < 448; ++k) {
+        const kLongLong f = std::llround(1e5 * std::pow(1990.0, k / 447.0)) * perSecond;
+        frames.insert(frames.end(), {f, -f});
+    }
+    std::sort(frames.begin(), frames.end());
+    for (const kLongLong before : {0, 1}) {
+        SCOPED_TRACE(before ? "a tick before the frame" : "on the frame");
+        std::vector<Key> keys;
+        for (const kLongLong f : frames) {
+            keys.push_back({-0.5, f, 0, 0, kHold});
+            keys.push_back({0, f, -before, 5, kNext});
+            keys.push_back({0.5, f, 0, 8, kHold});
+        }
+        Import(keys);
+        if (HasFatalFailure()) return;
+        EXPECT_EQ(mHost.numKeys(), 4 * frames.size());
+        EXPECT_EQ(FramesOff(frames, [this](kLongLong f) { return FileAt(f); }, [this](kLongLong f) { return HostAt(f); }),
+                  "");
+        KFCurve written;
+        if (!Exported(written)) continue;
+        EXPECT_EQ(written.KeyGetCount(), mFileCurve.KeyGetCount());
+        EXPECT_EQ(FramesOff(frames, [this](kLongLong f) { return HostAt(f); },
+                            [&](kLongLong f) { return double(written.Evaluate(KTime(f * Frame()))); }),
+                  "");
+    }
+}
+
+// 100,000,000 s on, the host's seconds step by 15 ns: a step key 10 ns after its "next" key often
+// falls on the key's own seconds, which the host takes for the key's. It goes to the next seconds the
+// host holds apart instead: no key is left out, nothing is said, and the frames about the key play the
+// file's values.
+TEST_P(NextKeyImportTest, AFarStepKeyGoesToTheNextSecondsTheHostHoldsApart) {
+    int fell = 0;
+    for (kLongLong k = 0; k < 20; ++k) {
+        SCOPED_TRACE(k);
+        const kLongLong offset = 100000000 * kSecond + k * 9876543, key = offset + kSecond / 2;
+        Import({{0.5, 0, 0, 5, kNext}, {1, 0, 0, 8, kHold}}, offset);
+        if (HasFatalFailure()) return;
+        fell += KTime(key).GetSecondDouble() == KTime(key + kSecond / 100000000).GetSecondDouble();
+        EXPECT_EQ(mHost.numKeys(), 3u);
+        const kLongLong frame = key / Frame();
+        EXPECT_EQ(FramesOff({frame, frame + 2}, [this](kLongLong f) { return FileAt(f); },
+                            [this](kLongLong f) { return HostAt(f); }),
+                  "");
+    }
+    EXPECT_GT(fell, 0) << "no step key fell on its key's seconds";
+    EXPECT_EQ(Warnings("left out"), std::vector<std::string>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(Rates, NextKeyImportTest, ::testing::Values(TTime::kFilm, TTime::kNTSCFrame, TTime::kNTSCField),
