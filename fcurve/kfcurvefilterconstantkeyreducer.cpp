@@ -30,12 +30,17 @@ bool NameIs(const char* name, const char* a, const char* b) {
 // The key after a removed run takes the left tangent it had, and keeps its right side, which lies
 // outside the run. An unbroken user key holds one slope for both sides, so setting its left slope
 // would set its right one too: where the two differ the key is broken first.
+// The key is reached with the slope it was reached with. An automatic parameter means a slope only
+// among the keys around it: after a hold it reads 0 (the hold arrives flat), but once the run's first
+// key, a cubic one, comes before, the same 0 is the mean of the slopes on either side. So the slope
+// is put back, as the parameter that gives it among the new neighbours.
 void SetLeftKeepingRight(KFCurve& curve, int index, const KFCurveTangeantInfo& left) {
     KFCurveKey* key = curve.KeyGetPtr(index);
     if (index + 1 < curve.KeyGetCount() && key->GetInterpolation() == KFCURVE_INTERPOLATION_CUBIC &&
         key->GetTangeantMode() == KFCURVE_TANGEANT_USER && left.mDerivative != curve.KeyGetRightDerivative(index))
         key->SetTangeantMode(KFCURVE_TANGEANT_USER_BREAK);
     curve.KeySetLeftDerivativeInfo(index, left);
+    curve.KeySetLeftDerivative(index, left.mDerivative);
 }
 
 // Removes the inner keys of flat runs, found from the last key down, as

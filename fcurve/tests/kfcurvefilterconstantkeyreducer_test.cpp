@@ -111,6 +111,49 @@ TEST(KFCurveFilterConstantKeyReducerCurve, TheKeyAfterARemovedRunKeepsItsSlopes)
     }
 }
 
+// 0 at 0 s (automatic), a hold of 0 at 1 s, 0 at 2 s, 6 at 3 s: flat 0 up to 2 s. The hold goes,
+// and the key at 2 s is still reached flat, whatever its kind: 0 at 1 s and 1.5 s, not the -0.75 and
+// -0.84375 that arriving with 3 a second plays (3, the mean of the slopes on either side of the key,
+// is what its automatic parameter 0 gives once a cubic key comes before it). With the end keys kept,
+// as an export runs the filter, and without, as a second pass does.
+TEST(KFCurveFilterConstantKeyReducerCurve, TheKeyAfterARemovedHoldIsStillReachedFlat) {
+    const struct {
+        const char* name;
+        KFCurveKey key;
+    } seams[] = {
+        {"automatic", MakeKey(0, kCubic, kAuto)},
+        {"automatic, broken", MakeKey(0, kCubic, KFCURVE_TANGEANT_AUTO_BREAK)},
+        {"linear", MakeKey(0, kLinear)},
+        {"hold", MakeKey(0, kConstant)},
+        {"user", MakeKey(0, kCubic, kUser, 0.0f, 2.0f)},
+    };
+    for (const auto& seam : seams) {
+        for (const bool keepEnds : {true, false}) {
+            SCOPED_TRACE(::testing::Message() << seam.name << (keepEnds ? ", end keys kept" : ""));
+            KFCurve curve;
+            Add(curve, 0, MakeKey(0, kCubic, kAuto));
+            Add(curve, 1, MakeKey(0, kConstant));
+            Add(curve, 2, seam.key);
+            Add(curve, 3, MakeKey(6, kCubic, kUser));
+            std::vector<float> before;
+            for (int k = 0; k <= 30; ++k) before.push_back(curve.Evaluate(Sec(k / 10.0)));
+            ASSERT_EQ(before[10], 0.0f);
+            ASSERT_EQ(before[15], 0.0f);
+            KFCurveFilterConstantKeyReducer filter;
+            filter.SetKeepFirstAndLastKeys(keepEnds);
+            EXPECT_TRUE(filter.Apply(curve));
+            EXPECT_EQ(Times(curve), Secs({0, 2, 3}));
+            EXPECT_EQ(curve.KeyGetLeftDerivative(1), 0.0f);
+            EXPECT_EQ(curve.Evaluate(Sec(1)), 0.0f);
+            EXPECT_EQ(curve.Evaluate(Sec(1.5)), 0.0f);
+            std::string changed;
+            for (int k = 0; k <= 30; ++k)
+                if (std::fabs(curve.Evaluate(Sec(k / 10.0)) - before[k]) > 1e-6) changed += " " + std::to_string(k / 10.0);
+            EXPECT_EQ(changed, "") << "seconds where the curve plays otherwise";
+        }
+    }
+}
+
 // ---- Tree form: thresholds by channel -----------------------------------------
 
 // X, Y, Z whose curves wander by 0.0002 around 0.
@@ -185,14 +228,17 @@ bool ReduceByDeletions(KFCurve& curve, KFCurveFilterConstantKeyReducer& options,
                     curve.SetValue(first);
                 }
             } else {
-                // The key after the run keeps its right side: a user key whose left slope set its
-                // right one is broken, and its right slope put back.
+                // The key after the run is reached with the slope it was reached with, and keeps its
+                // right side: a user key whose left slope set its right one is broken, and its right
+                // slope put back.
                 const int after = i - n + 2;
+                const float left = curve.KeyGetLeftDerivative(i);
                 const float right = curve.KeyGetRightDerivative(i);
                 const KFCurveKey* key = curve.KeyGetPtr(i);
                 const bool ownRight = i + 1 < curve.KeyGetCount() && key->GetInterpolation() == kCubic &&
                                       (key->GetTangeantMode() & kUser);
                 curve.Delete(after, i - 1);
+                curve.KeySetLeftDerivative(after, left);
                 if (ownRight && curve.KeyGetRightDerivative(after) != right) {
                     curve.KeyGetPtr(after)->SetTangeantMode(kUserBreak);
                     curve.KeySetRightDerivative(after, right);
