@@ -10,9 +10,11 @@
 #include "tfnanimcurve.h"
 
 // A random host curve on the plug at perSecond frames a second: 2 to 7 keys, on frames or off them,
-// a third of them holding the value before; each side of any tangent kind (slow and fast among them),
-// a fixed one with a slope and (weighted) a length of its own, shorter than its segment.
-inline TFnAnimCurve ZeqTuloRandomCurve(std::mt19937& random, bool weighted, int perSecond, const TPlug& plug) {
+// heldThirds thirds of them (one unless said) holding the value before; each side of any tangent kind
+// (slow and fast among them), a fixed one with a slope and (weighted) a length of its own, shorter
+// than its segment.
+inline TFnAnimCurve ZeqTuloRandomCurve(std::mt19937& random, bool weighted, int perSecond, const TPlug& plug,
+                                       int heldThirds = 1) {
     struct Key {
         double mSeconds, mValue;
         int mIn, mOut;
@@ -23,7 +25,7 @@ inline TFnAnimCurve ZeqTuloRandomCurve(std::mt19937& random, bool weighted, int 
     std::vector<Key> keys;
     double t = std::floor(value(random)) / perSecond;
     for (int n = count(random), k = 0; k < n; ++k) {
-        const double v = !keys.empty() && coin(random) == 0 ? keys.back().mValue : value(random);
+        const double v = !keys.empty() && coin(random) < heldThirds ? keys.back().mValue : value(random);
         keys.push_back({t, v, kind(random), kind(random)});
         t += coin(random) == 0 ? std::ceil(gap(random) * perSecond) / perSecond : gap(random);
     }

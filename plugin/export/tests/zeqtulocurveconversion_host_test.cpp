@@ -22,7 +22,7 @@ using namespace zeqsdk_400;
 
 namespace {
 
-enum : int { kLinear = 2, kSmooth = 4, kStep = 5, kSlow = 6, kFast = 7 };
+enum : int { kLinear = 2, kFlat = 3, kSmooth = 4, kStep = 5, kSlow = 6, kFast = 7, kClamped = 8 };
 
 struct Rate {
     const char* name;
@@ -127,9 +127,9 @@ protected:
     }
 
     // A random host curve of every tangent kind at the rate (zeqtulo_random_curve.h).
-    TFnAnimCurve RandomCurve(std::mt19937& random, bool weighted) {
+    TFnAnimCurve RandomCurve(std::mt19937& random, bool weighted, int heldThirds = 1) {
         const TPlug plug = TFnDependencyNode(standin::createNode("transform")).findPlug("translateX");
-        return ZeqTuloRandomCurve(random, weighted, mRate.mPerSecond, plug);
+        return ZeqTuloRandomCurve(random, weighted, mRate.mPerSecond, plug, heldThirds);
     }
 
     Rate mRate = kFilm;
@@ -178,6 +178,31 @@ TEST_P(CurveAtRatesTest, GeneratedCurvesOfEveryTangentKindPlayAsTheHost) {
         Export(host);
         EXPECT_LE(WorstOff(host), weighted ? 2e-4 : 1e-6);
     }
+}
+
+// Generated curves of every tangent kind, weighted and not, two thirds of their keys holding the
+// value before (so that runs of one value, with holds, automatic and fixed keys in them, are common):
+// exported with the constant key reducer on, as users export, each plays the host within the bound
+// it plays within with the reducer off (a millionth of its range unweighted, 2e-4 weighted, or, for
+// the few weighted curves further off than that without it, no further off), at every frame, between
+// frames and at the ticks about each key.
+TEST_P(CurveAtRatesTest, TheReducerTakesOnlyKeysThatChangeNothingTheHostPlays) {
+    std::mt19937 random(165u + static_cast<unsigned>(GetParam().mPerSecond));
+    int reduced = 0;
+    for (int n = 0; n < 1500; ++n) {
+        const bool weighted = n % 2 == 1;
+        const TFnAnimCurve host = RandomCurve(random, weighted, 2);
+        SCOPED_TRACE("curve " + std::to_string(n) + (weighted ? ", weighted" : ""));
+        mOptions.mApplyConstantKeyReducer = false;
+        Export(host);
+        const int written = mCurve.KeyGetCount();
+        const double without = WorstOff(host);
+        mOptions.mApplyConstantKeyReducer = true;
+        Export(host);
+        reduced += mCurve.KeyGetCount() < written;
+        EXPECT_LE(WorstOff(host), std::max(without, weighted ? 2e-4 : 1e-6));
+    }
+    EXPECT_GT(reduced, 300) << "curves the reducer took keys from";
 }
 
 // A hold, then a "next" key on a frame 1,000,000 s on, as the import writes one: 0 from half a second
@@ -234,6 +259,7 @@ TEST_P(CurveAtRatesTest, NextKeysOnFarFramesPlayTheHostAtEveryFrameInBothForms) 
     }
 }
 
+
 INSTANTIATE_TEST_SUITE_P(Rates, CurveAtRatesTest, ::testing::Values(kFilm, kNtsc, kField), CaseName());
 
 // A "next" key as the import writes it (0 at 0.5 s, 5 at 1 s and, ten nanoseconds on, a step key of
@@ -261,6 +287,35 @@ TEST_F(CurveHostPlayTest, OnlyTheKeysReallyLeftOutAreSaid) {
                                  "s) apart.";
         EXPECT_EQ(Said(), std::vector<std::string>{said});
     }
+}
+
+// -5.7882 at 0.3 s (flat in, smooth out), at 0.876 s (flat in, step out) and at 1.14275 s (clamped
+// in, slow out), 8.1166 at 1.4095 s, weighted and locked, at 30 a second: the host holds -5.7882 from
+// 0.876 s to 1.14275 s and leaves it on a smooth slope, which an automatic key plays there (its
+// neighbours are evenly spaced). The reducer takes the hold's key (the three keys before 1.4095 s are
+// one run of one value), and the automatic key after it still arrives flat: the copy plays the host
+// as closely as without the reducer, not 23% of the range off (about 3.2 below the host at 1 s).
+TEST_F(CurveHostPlayTest, AKeyAfterAHoldTheReducerTakesStillArrivesFlat) {
+    UseRate(kNtsc);
+    TFnAnimCurve host = Curve({{0.3, -5.7882, kFlat, kSmooth},
+                               {0.876, -5.7882, kFlat, kStep},
+                               {1.14275, -5.7882, kClamped, kSlow},
+                               {1.4095, 8.1166, kLinear, kLinear}});
+    host.setIsWeighted(true);
+    for (unsigned k = 0; k < host.numKeys(); ++k) host.setTangentsLocked(k, true);
+    mOptions.mApplyConstantKeyReducer = false;
+    Export(host);
+    ASSERT_EQ(mCurve.KeyGetCount(), 4);
+    const double without = WorstOff(host);
+    EXPECT_LE(without, 2e-4);
+    mOptions.mApplyConstantKeyReducer = true;
+    Export(host);
+    ASSERT_EQ(mCurve.KeyGetCount(), 3) << "the hold's key taken";
+    ASSERT_NE(mCurve.KeyGetPtr(1)->GetTangeantMode() & KFCURVE_TANGEANT_AUTO, 0u) << "an automatic key after it";
+    EXPECT_EQ(Host(host, 1.0), -5.7882);
+    EXPECT_NEAR(Copy(KTime::kTicksPerSecond), -5.7882, 1e-5);
+    EXPECT_LE(WorstOff(host), std::max(without, 1e-6));
+    EXPECT_EQ(Said(), std::vector<std::string>{});
 }
 
 // A step runs into a key whose seconds lie a hair after a frame (0.1 + 0.2 s, after frame 9 at 30 a

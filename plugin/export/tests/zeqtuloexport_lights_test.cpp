@@ -2,6 +2,9 @@
 // "Take 001" only when keyed, and the second constant-key reduction.
 #include "zeqtuloexport_anim_support.h"
 
+#include <cmath>
+#include <string>
+
 #include "plugin/export/zeqtuloexport_tables.h"
 #include "tfnlight.h"
 
@@ -85,6 +88,34 @@ TEST_F(LightExportTest, ConstantCurvesCountOnlyWithoutTheReducer) {
     ZeqTuloUserParams::Instance()->SetBoolParam(kExportApplyCstKeyRedOption, false);
     ASSERT_TRUE(mExport->ExportLights(mPath, *node));
     EXPECT_EQ(node->GetCurrentTakeNode()->GetLightIntensity()->KeyGetCount(), 3);
+}
+
+// An intensity held, then left on a smooth slope (0.5 at 0.3 s, at 0.876 s holding and at 1.14275 s,
+// 1.2 at 1.4095 s, at 30 a second): the export's reduction and the light's own second one take the
+// hold's key, and the automatic key after it still arrives flat. Every frame and half frame plays the
+// host's intensity in percent, within a millionth of its range (70).
+TEST_F(LightExportTest, AHeldIntensityPlaysTheHostAfterBothReductions) {
+    standin::setUnits(TDistance::kCentimeters, TAngle::kDegrees, TTime::kNTSCFrame);
+    TFnPointLight point;
+    ZeqTuloNode* node = Light(point);
+    TFnAnimCurve host;
+    host.create(TFnDependencyNode(point.object()).findPlug("intensity"));
+    const struct {
+        double seconds, value;
+        int in, out;
+    } keys[] = {{0.3, 0.5, 3, 4}, {0.876, 0.5, 3, 5}, {1.14275, 0.5, 8, 6}, {1.4095, 1.2, 2, 2}};
+    for (const auto& k : keys) host.addKey(TTime(k.seconds, TTime::kSeconds), k.value, k.in, k.out);
+    ASSERT_TRUE(mExport->ExportLights(mPath, *node));
+    KFCurve& intensity = *node->GetCurrentTakeNode()->GetLightIntensity();
+    EXPECT_EQ(intensity.KeyGetCount(), 3);
+    const kLongLong halfFrame = KTime::kTicksPerSecond / 60;
+    std::string off;
+    for (kLongLong h = 0; h <= 90; ++h) {
+        const double want = 100.0 * host.evaluate(TTime(KTime(h * halfFrame).GetSecondDouble(), TTime::kSeconds));
+        const double got = intensity.Evaluate(KTime(h * halfFrame));
+        if (!(std::fabs(got - want) <= 7e-5)) off += " " + std::to_string(h) + ": " + std::to_string(got);
+    }
+    EXPECT_EQ(off, "") << "half frames playing otherwise than the host";
 }
 
 TEST_F(LightExportTest, AmbientLightIsLeftAlone) {
