@@ -23,6 +23,14 @@ bool Within(double x, double center, double tolerance) { return x >= center - to
 
 bool IsLinear(const KFCurveKey* key) { return key->GetInterpolation() == KFCURVE_INTERPOLATION_LINEAR; }
 
+// Keys of one value that all arrive and leave with one slope shape a wave unless the slope moves the
+// value by no more than the value tolerance from the first key to the last: one segment across them,
+// with the same slopes, would play a wider one.
+bool Flat(const KFCurve& curve, int first, int last, double slope, double valueTolerance) {
+    const double seconds = (curve.KeyGetPtr(last)->GetTime() - curve.KeyGetPtr(first)->GetTime()).GetSecondDouble();
+    return Within(slope * seconds, 0.0, valueTolerance);
+}
+
 bool NameIs(const char* name, const char* a, const char* b) {
     return std::strcmp(name, a) == 0 || std::strcmp(name, b) == 0;
 }
@@ -237,7 +245,7 @@ bool KFCurveFilterConstantKeyReducer::ReduceRuns(KFCurve& curve, double derivati
                 break;
             }
         }
-        if (n > 2) {
+        if (n > 2 && Flat(c, i - n + 1, i, Slope(), valueTolerance)) {
             const int first = i - n + 1;
             if (n == remover.Count() && !mKeepFirstAndLastKeys) {
                 // The whole curve is one run: the search is over (it reached key 0).
@@ -283,7 +291,7 @@ bool KFCurveFilterConstantKeyReducer::ReduceShortCurve(KFCurve& curve, double de
     const double slope = curve.KeyGetLeftDerivative(0);
     if (!Within(v0, v1, valueTolerance) || !Within(curve.KeyGetRightDerivative(0), slope, derivativeTolerance) ||
         !Within(curve.KeyGetLeftDerivative(1), slope, derivativeTolerance) ||
-        !Within(curve.KeyGetRightDerivative(1), slope, derivativeTolerance))
+        !Within(curve.KeyGetRightDerivative(1), slope, derivativeTolerance) || !Flat(curve, 0, 1, slope, valueTolerance))
         return false;
     int budget = mKeepOneKey ? 1 : 2;
     bool changed = false;

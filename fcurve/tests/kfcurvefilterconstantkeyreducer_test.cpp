@@ -154,6 +154,39 @@ TEST(KFCurveFilterConstantKeyReducerCurve, TheKeyAfterARemovedHoldIsStillReached
     }
 }
 
+// Keys of one value that all arrive and leave with one slope other than 0 shape a wave, not a flat
+// run: 0 at 0, 1, 2 and 3 s, each with 1 a second on both sides (a motion keyed once a cycle), plays
+// 0.09375 at 0.25 s and -0.09375 at 0.75 s, where one segment from 0 s to 3 s with the same slopes
+// would play 0.28125, and no key at all 0. The keys stay, two such keys alike. A run whose slope
+// moves it by no more than the value tolerance is still one: 0, 0.0001, 0.0002 and 0.0003 a
+// thirtieth of a second apart, each with 0.003 a second, under tolerances of 0.0005, keeps its end
+// keys only and plays the same line.
+TEST(KFCurveFilterConstantKeyReducerCurve, KeysOfOneValueOnASlopeAreNoFlatRun) {
+    for (const int count : {4, 2}) {
+        for (const bool keepEnds : {true, false}) {
+            SCOPED_TRACE(::testing::Message() << count << " keys" << (keepEnds ? ", end keys kept" : ""));
+            KFCurve curve;
+            for (int k = 0; k < count; ++k) Add(curve, k, MakeKey(0, kCubic, kUser, 1.0f, 1.0f));
+            ASSERT_NEAR(curve.Evaluate(Sec(0.25)), 0.09375, 1e-6);
+            ASSERT_NEAR(curve.Evaluate(Sec(0.75)), -0.09375, 1e-6);
+            KFCurveFilterConstantKeyReducer filter;
+            filter.SetKeepFirstAndLastKeys(keepEnds);
+            EXPECT_FALSE(filter.Apply(curve));
+            EXPECT_EQ(curve.KeyGetCount(), count);
+            EXPECT_NEAR(curve.Evaluate(Sec(0.75)), -0.09375, 1e-6);
+        }
+    }
+    KFCurve drift;
+    for (int k = 0; k < 4; ++k) Add(drift, k / 30.0, MakeKey(k * 0.0001f, kCubic, kUser, 0.003f, 0.003f));
+    KFCurveFilterConstantKeyReducer filter;
+    filter.SetValueTolerance(0.0005);
+    filter.SetDerivativeTolerance(0.0005);
+    filter.SetKeepFirstAndLastKeys(true);
+    EXPECT_TRUE(filter.Apply(drift));
+    EXPECT_EQ(Times(drift), Secs({0, 0.1}));
+    for (int k = 0; k <= 6; ++k) EXPECT_NEAR(drift.Evaluate(Sec(k / 60.0)), k * 0.00005, 1e-8) << k << "/60 s";
+}
+
 // ---- Tree form: thresholds by channel -----------------------------------------
 
 // X, Y, Z whose curves wander by 0.0002 around 0.
@@ -218,7 +251,12 @@ bool ReduceByDeletions(KFCurve& curve, KFCurveFilterConstantKeyReducer& options,
                 break;
             }
         }
-        if (n > 2) {
+        // A run whose slope moves it by more than the value tolerance is a wave: it stays.
+        const auto flat = [&](int first, int last, double slope) {
+            return within(slope * (curve.KeyGetPtr(last)->GetTime() - curve.KeyGetPtr(first)->GetTime()).GetSecondDouble(),
+                          0.0, vTol);
+        };
+        if (n > 2 && flat(i - n + 1, i, l)) {
             if (n == curve.KeyGetCount() && !options.GetKeepFirstAndLastKeys()) {
                 if (options.GetKeepOneKey()) {
                     curve.Delete(1, curve.KeyGetCount() - 1);
@@ -262,8 +300,10 @@ bool ReduceByDeletions(KFCurve& curve, KFCurveFilterConstantKeyReducer& options,
     if (curve.KeyGetCount() != 2) return changed;
     const float v0 = curve.KeyGetPtr(0)->GetValue();
     const double l0 = curve.KeyGetLeftDerivative(0);
+    const double span = (curve.KeyGetPtr(1)->GetTime() - curve.KeyGetPtr(0)->GetTime()).GetSecondDouble();
     if (!within(v0, curve.KeyGetPtr(1)->GetValue(), vTol) || !within(curve.KeyGetRightDerivative(0), l0, dTol) ||
-        !within(curve.KeyGetLeftDerivative(1), l0, dTol) || !within(curve.KeyGetRightDerivative(1), l0, dTol))
+        !within(curve.KeyGetLeftDerivative(1), l0, dTol) || !within(curve.KeyGetRightDerivative(1), l0, dTol) ||
+        !within(l0 * span, 0.0, vTol))
         return changed;
     int budget = options.GetKeepOneKey() ? 1 : 2;
     if (inSpan(1)) {

@@ -318,6 +318,22 @@ TEST_F(CurveHostPlayTest, AKeyAfterAHoldTheReducerTakesStillArrivesFlat) {
     EXPECT_EQ(Said(), std::vector<std::string>{});
 }
 
+// Keys of one value that all arrive and leave with one slope other than 0 (0 at 0, 1, 2 and 3 s, each
+// fixed at 1 a second, as a motion keyed once a cycle) shape a wave, not a held value: the reducer
+// takes none of them, and the copy plays the host's wave (0.09375 at 0.25 s, -0.09375 at 0.75 s).
+TEST_F(CurveHostPlayTest, KeysOfOneValueOnOneSlopeAreAWaveTheReducerKeeps) {
+    UseRate(kNtsc);
+    TFnAnimCurve host = Curve({{0, 0, 1, 1}, {1, 0, 1, 1}, {2, 0, 1, 1}, {3, 0, 1, 1}});
+    for (unsigned k = 0; k < host.numKeys(); ++k)
+        for (const bool in : {true, false}) standin::setKeyTangent(host.object(), k, in, 1.0, 1.0 / 3);
+    ASSERT_NEAR(Host(host, 0.75), -0.09375, 1e-9);
+    mOptions.mApplyConstantKeyReducer = true;
+    Export(host);
+    EXPECT_EQ(mCurve.KeyGetCount(), 4);
+    EXPECT_LE(WorstOff(host), 1e-6);
+    EXPECT_EQ(Said(), std::vector<std::string>{});
+}
+
 // A step runs into a key whose seconds lie a hair after a frame (0.1 + 0.2 s, after frame 9 at 30 a
 // second): the frame plays the hold, as in the host, and the key's value plays from the first tick
 // after the frame.

@@ -344,21 +344,22 @@ TEST_F(CurveConversionTest, AKeyWhoseSidesDifferGoesOutBroken) {
 
 // The constant key reducer takes away the inner keys of a run of keys alike in value and slopes, and
 // sets the left slope of the key after the run: that key keeps the slope it leaves with. 0 at 0, 0.3
-// and 0.6 s and 9 at 0.9 s, every side fixed at 2 a second but the key at 0.6 s leaving with
-// 2.0000005, its slopes one as the host's handles give a slope back (locked: it goes out unbroken).
-// The key at 0.3 s goes; the key at 0.6 s still leaves with its own slope, as a float holds it.
+// and 0.6 s and 9 at 0.9 s, every side fixed at 1e-13 a second (a run flat within the reducer's
+// tolerance) but the key at 0.6 s leaving with 1.0000005e-13, its slopes one as the host's handles
+// give a slope back (locked: it goes out unbroken). The key at 0.3 s goes; the key at 0.6 s still
+// leaves with its own slope, as a float holds it.
 TEST_F(CurveConversionTest, TheKeyAfterAReducedRunKeepsTheSlopeItLeavesWith) {
     mOptions.mApplyConstantKeyReducer = true;
     TFnAnimCurve host = Curve("translateX", {{0, 0, 1, 1}, {0.3, 0, 1, 1}, {0.6, 0, 1, 1}, {0.9, 9, 1, 1}});
     for (unsigned k = 0; k < 4; ++k)
-        for (const bool in : {true, false}) standin::setKeyTangent(host.object(), k, in, 2.0, 0.1);
-    standin::setKeyTangent(host.object(), 2, false, 2.0000005, 0.1);
+        for (const bool in : {true, false}) standin::setKeyTangent(host.object(), k, in, 1e-13, 0.1);
+    standin::setKeyTangent(host.object(), 2, false, 1.0000005e-13, 0.1);
     ASSERT_TRUE(host.tangentsLocked(2));
     Convert(host);
     ASSERT_EQ(mCurve.KeyGetCount(), 3);
     EXPECT_NEAR(Seconds(1), 0.6, 1e-9);
-    EXPECT_EQ(mCurve.KeyGetLeftDerivative(1), 2.0f);
-    EXPECT_EQ(mCurve.KeyGetRightDerivative(1), 2.0000005f);
+    EXPECT_EQ(mCurve.KeyGetLeftDerivative(1), 1e-13f);
+    EXPECT_EQ(mCurve.KeyGetRightDerivative(1), 1.0000005e-13f);
 }
 
 // 700,000 s on, several ticks share a host time in seconds: a key goes out at the tick that plays
