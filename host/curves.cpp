@@ -6,6 +6,7 @@
 
 #include "curvemath.h"
 #include "scene.h"
+#include "tfnanimcurve.h"
 
 namespace tulo_detail {
 
@@ -29,14 +30,14 @@ double keySlope(const CurveData& c, std::size_t i, bool in) {
     std::size_t n = k.size();
     int type = in ? k[i].inType : k[i].outType;
     switch (type) {
-    case kFixed: return in ? k[i].inM : k[i].outM;
-    case kLinear:
+    case TFnAnimCurve::kTangentFixed: return in ? k[i].inM : k[i].outM;
+    case TFnAnimCurve::kTangentLinear:
         if (n < 2) return 0;
         if (in) return i > 0 ? chord(k, i - 1, i) : chord(k, 0, 1);
         return i + 1 < n ? chord(k, i, i + 1) : chord(k, n - 2, n - 1);
-    case kFlat:
-    case kStep: return 0;
-    case kClamped:
+    case TFnAnimCurve::kTangentFlat:
+    case TFnAnimCurve::kTangentStep: return 0;
+    case TFnAnimCurve::kTangentClamped:
         if (i > 0 && i + 1 < n) {
             double v = k[i].v, a = k[i - 1].v, b = k[i + 1].v;
             if ((v >= a && v >= b) || (v <= a && v <= b)) return 0;
@@ -50,7 +51,7 @@ double keyLength(const CurveData& c, std::size_t i, bool in) {
     const std::vector<Key>& k = c.keys;
     int type = in ? k[i].inType : k[i].outType;
     bool hasSegment = in ? i > 0 : i + 1 < k.size();
-    if (type == kFixed || !hasSegment) return in ? k[i].inL : k[i].outL;
+    if (type == TFnAnimCurve::kTangentFixed || !hasSegment) return in ? k[i].inL : k[i].outL;
     return (in ? k[i].t - k[i - 1].t : k[i + 1].t - k[i].t) / 3;
 }
 
@@ -63,7 +64,7 @@ double evalCurve(const CurveData& c, double t) {
         std::upper_bound(k.begin(), k.end(), t, [](double x, const Key& key) { return x < key.t; }) - k.begin() - 1);
     const Key& a = k[i];
     const Key& b = k[i + 1];
-    if (a.outType == kStep) return a.v;
+    if (a.outType == TFnAnimCurve::kTangentStep) return a.v;
     double dt = b.t - a.t;
     double m0 = keySlope(c, i, false), m1 = keySlope(c, i + 1, true);
     if (!c.weighted) {

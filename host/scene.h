@@ -78,7 +78,7 @@ struct TypeRec {
 struct Key {
     double t = 0;  // seconds, or the driver's value for driven keys
     double v = 0;
-    int inType = 0, outType = 0;
+    int inType = 0, outType = 0;  // TFnAnimCurve::TangentType
     double inM = 0, outM = 0;  // internal value per second
     double inL = 0, outL = 0;  // seconds (weighted curves)
     bool tangentsLocked = true, weightsLocked = false;

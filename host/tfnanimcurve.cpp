@@ -39,7 +39,7 @@ void initTangents(CurveData& c, std::size_t i) {
     Key& k = c.keys[i];
     // The smooth slope of the key as it stands, without copying the curve.
     const int inType = k.inType, outType = k.outType;
-    k.inType = k.outType = kSmooth;
+    k.inType = k.outType = TFnAnimCurve::kTangentSmooth;
     const double slope = keySlope(c, i, true);
     k.inType = inType, k.outType = outType;
     k.inM = k.outM = slope;
@@ -216,7 +216,7 @@ TStatus TFnAnimCurve::setTangent(unsigned index, double x, double y, bool in, TA
     if (!std::isfinite(x) || !std::isfinite(y) || x == 0 || (c.weighted && x < 0)) return TStatus::kFailure;
     double f = inputScale(c), m = y / x * valueScale(c) * f;
     Key& k = c.keys[index];
-    (in ? k.inType : k.outType) = kFixed;
+    (in ? k.inType : k.outType) = kTangentFixed;
     (in ? k.inM : k.outM) = m;
     if (c.weighted) (in ? k.inL : k.outL) = x / (3 * f);
     return TStatus::kSuccess;

@@ -44,16 +44,6 @@ public:
     static double DistanceUnitRatio();
     // Host UI time units per second (codes 7 and 8 both 30; codes outside the table 1).
     static double TimeUnitRatio();
-    // The host's frame (one of its UI time units) in Zeq ticks; 0 where no whole number of ticks
-    // makes one. The export and the import place keys on frames by it and by FrameSeconds.
-    static long long FrameTicks();
-    // The seconds at which the host plays frame number frame of its UI time unit: far along the time
-    // line not always the seconds of the frame's tick, which are rounded twice.
-    static double FrameSeconds(double frame);
-    // Whether a key's two slopes are one: within a millionth, as the host's tangent handles, kept in
-    // floats, give back a slope written once (the import locks such a key, the export keeps it
-    // unbroken).
-    static bool SlopesAgree(double a, double b);
 
     // ---- Transforms (zeqtuloutility_transform.cpp). Angles exchanged in degrees; the setters
     // first zero the three plugs found, then set them.

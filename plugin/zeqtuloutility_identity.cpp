@@ -1,12 +1,10 @@
 // Node identity and units: the plug-in's tag on host nodes, finding the bridge node of a DAG path,
-// the unsigned comparison of 32-bit values, the host's unit ratios and frames, and when two slopes are one.
-#include <algorithm>
-#include <cmath>
+// the unsigned comparison of 32-bit values, and the host's unit ratios.
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
-#include "base/ktime.h"
 #include "plugin/zeqtulohelpers.h"
 #include "plugin/zeqtulonode.h"
 #include "plugin/zeqtuloutility.h"
@@ -105,15 +103,3 @@ int ArrayTemplateCompareFctU32(const void* a, const void* b) {
 double ZeqTuloUtility::DistanceUnitRatio() { return ByCode(kCentimetresPerUnit, TDistance::uiUnit()); }
 
 double ZeqTuloUtility::TimeUnitRatio() { return ByCode(kUnitsPerSecond, TTime::uiUnit()); }
-
-long long ZeqTuloUtility::FrameTicks() {
-    const double ticks = static_cast<double>(zeqsdk_400::KTime::kTicksPerSecond) / TimeUnitRatio();
-    const bool whole = std::isfinite(ticks) && ticks >= 1.0 && ticks < 1e15 && ticks == std::floor(ticks);
-    return whole ? static_cast<long long>(ticks) : 0;
-}
-
-double ZeqTuloUtility::FrameSeconds(double frame) { return TTime(frame, TTime::uiUnit()).seconds(); }
-
-bool ZeqTuloUtility::SlopesAgree(double a, double b) {
-    return std::fabs(a - b) <= 1e-6 * std::max(std::fabs(a), std::fabs(b));
-}

@@ -1,6 +1,7 @@
 // Host animation curves into Zeq curves. A curve flows through this file in one order: the host's
-// keys are read once, one record per key (ReadKeys); each key's seconds become ticks in one place
-// (TicksOf), integer ticks from there on, and the keys no Zeq time holds are left out; each key's form
+// keys are read once, one record per key (ReadKeys); each key's seconds become ticks by the rule the
+// import shares (ZeqTuloCurveRules::KeyTicksOf), integer ticks from there on, and the keys no Zeq time
+// holds are left out; each key's form
 // is planned from the records (a hold, a line, or a cubic with the slopes the host plays), then its
 // tick (PlanKeys); the keys are written (WriteKeys); later passes mend what only the written curve
 // shows (automatic keys, arriving slopes); the constant key reducer runs last. What cannot go out as
@@ -17,29 +18,22 @@
 #include "fcurve/kfcurvefilterconstantkeyreducer.h"
 #include "fcurve/kfcurvenode.h"
 #include "io/zeqlogfile.h"
+#include "plugin/export/zeqtuloexport_tables.h"
 #include "plugin/zeqtulocurverules.h"
 #include "plugin/zeqtulouserparams.h"
-#include "plugin/zeqtuloutility.h"
 #include "tplugin.h"
 
 using namespace zeqsdk_400;
 
 namespace {
 
-const double kRadiansToDegrees = 57.29577951308232;
-const unsigned int kExportApplyCstKeyRed = 16;
 using Tick = ZeqTuloCurveRules::Ticks;
 using ZeqTuloCurveRules::FirstTickFrom;
-using ZeqTuloCurveRules::kReachSeconds;
-using ZeqTuloCurveRules::SecondsOf;
+using ZeqTuloCurveRules::HostFrames;
+using ZeqTuloCurveRules::KeyTicks;
+using ZeqTuloCurveRules::WithinAMillionthOf;
+using Kind = TFnAnimCurve::TangentType;
 constexpr Tick kTicksPerSecond = KTime::kTicksPerSecond;
-// The ticks a Zeq time holds (the two outermost stand for the infinities).
-constexpr Tick kFirstTick = KTime::kMinusInfiniteTicks + 1;
-constexpr Tick kLastTick = KTime::kInfiniteTicks - 1;
-
-// Host tangent type numbers.
-enum : int { kGlobal = 0, kFixed = 1, kLinear = 2, kFlat = 3, kSmooth = 4, kStep = 5, kSlow = 6, kFast = 7,
-             kClamped = 8 };
 
 // The transform channels: host plug, curve-node channel and axis, value factor.
 struct Channel {
@@ -55,9 +49,9 @@ const Channel kTransformChannels[9] = {
     {"scaleX", "S", "X", 1.0},
     {"scaleY", "S", "Y", 1.0},
     {"scaleZ", "S", "Z", 1.0},
-    {"rotateX", "R", "X", kRadiansToDegrees},
-    {"rotateY", "R", "Y", kRadiansToDegrees},
-    {"rotateZ", "R", "Z", kRadiansToDegrees},
+    {"rotateX", "R", "X", kExportRadiansToDegrees},
+    {"rotateY", "R", "Y", kExportRadiansToDegrees},
+    {"rotateZ", "R", "Z", kExportRadiansToDegrees},
 };
 
 // ---- Reading: one record per host key ---------------------------------------------------------
@@ -74,53 +68,52 @@ double UsableFactor(double factor) { return std::isfinite(factor) && factor > 0 
 
 bool IsTimed(int curveType) { return curveType < 4 || curveType > 7; }
 
-TangentUnits UnitsOf(int curveType) {
+TangentUnits UnitsOf(int curveType, const HostFrames& frames) {
     TangentUnits units;
-    if (IsTimed(curveType)) units.mSecondsPerX = 1.0 / UsableFactor(TTime(1.0, TTime::kSeconds).as(TTime::uiUnit()));
+    if (IsTimed(curveType)) units.mSecondsPerX = 1.0 / UsableFactor(frames.mPerSecond);
     const int kind = curveType >= 0 && curveType < 8 ? curveType % 4 : 3;
     if (kind == 0) units.mInternalPerY = UsableFactor(TAngle(1.0, TAngle::uiUnit()).asRadians());
     if (kind == 1) units.mInternalPerY = UsableFactor(TDistance(1.0, TDistance::uiUnit()).asCentimeters());
     return units;
 }
 
-// One host key as the host plays it: slopes in internal value per second, handle lengths in seconds
-// (a weighted tangent's x is three handles).
+// One host key as the host plays it: the kinds of its sides as played (ZeqTuloCurveRules::PlayedKind),
+// slopes in internal value per second, handle lengths in seconds (a weighted tangent's x is three
+// handles).
 struct HostKey {
     double mSeconds = 0;
     double mValue = 0;
-    int mIn = kSmooth;
-    int mOut = kSmooth;
+    Kind mInKind = TFnAnimCurve::kTangentSmooth;
+    Kind mOutKind = TFnAnimCurve::kTangentSmooth;
     bool mLocked = true;
     double mInSlope = 0, mOutSlope = 0;
     double mInLength = 0, mOutLength = 0;
 };
 
-// The host plays global, slow and fast sides as smooth ones: the slope its neighbours give, a third of
-// the segment long.
-int PlayedKind(int type) { return type == kGlobal || type == kSlow || type == kFast ? kSmooth : type; }
-
-// A tangent of no usable x (none, or a weighted one of no length) has no slope to give: 0. A steep
-// one has an x of almost nothing (1/sqrt(1 + s^2) for a slope s), which still gives its slope.
+// A tangent that gives no slope (ZeqTuloCurveRules::TangentSlope) goes out flat, of no length: a file
+// holds a number. A steep one has an x of almost nothing (1/sqrt(1 + s^2) for a slope s), which still
+// gives its slope.
 void ReadSide(const TFnAnimCurve& host, unsigned i, bool in, const TangentUnits& units, double& slope,
               double& length) {
     double x = 0, y = 0;
     host.getTangent(i, x, y, in);
-    const bool usable = std::isfinite(x) && std::isfinite(y) && x != 0;
-    slope = usable ? y / x * units.mInternalPerY / units.mSecondsPerX : 0.0;
+    const double read = ZeqTuloCurveRules::TangentSlope(x, y);
+    const bool usable = !std::isnan(read);
+    slope = usable ? read * units.mInternalPerY / units.mSecondsPerX : 0.0;
     length = usable ? x * units.mSecondsPerX / 3.0 : 0.0;
 }
 
 // The key's input as the host keeps it (seconds on a timed curve): a time handed back in UI units
 // would have gone through a product and a quotient.
-std::vector<HostKey> ReadKeys(const TFnAnimCurve& host, unsigned count) {
-    const TangentUnits units = UnitsOf(host.animCurveType());
+std::vector<HostKey> ReadKeys(const TFnAnimCurve& host, unsigned count, const HostFrames& frames) {
+    const TangentUnits units = UnitsOf(host.animCurveType(), frames);
     std::vector<HostKey> keys(count);
     for (unsigned i = 0; i < count; ++i) {
         HostKey& key = keys[i];
         key.mSeconds = host.unitlessInput(i);
         key.mValue = host.value(i);
-        key.mIn = PlayedKind(host.inTangentType(i));
-        key.mOut = PlayedKind(host.outTangentType(i));
+        key.mInKind = ZeqTuloCurveRules::PlayedKind(host.inTangentType(i));
+        key.mOutKind = ZeqTuloCurveRules::PlayedKind(host.outTangentType(i));
         key.mLocked = host.tangentsLocked(i);
         ReadSide(host, i, true, units, key.mInSlope, key.mInLength);
         ReadSide(host, i, false, units, key.mOutSlope, key.mOutLength);
@@ -128,55 +121,13 @@ std::vector<HostKey> ReadKeys(const TFnAnimCurve& host, unsigned count) {
     return keys;
 }
 
-// ---- Seconds into ticks (the rule itself: ZeqTuloCurveRules::FirstTickFrom) ------------------
-
-// The host's frames in ticks (none on a driven-key curve, or where a frame is no whole number of
-// ticks).
-struct HostFrames {
-    double mPerSecond = 0;
-    Tick mTicks = 0;
-};
-
-HostFrames FramesOf(int curveType) {
-    HostFrames frames;
-    frames.mPerSecond = ZeqTuloUtility::TimeUnitRatio();
-    if (IsTimed(curveType)) frames.mTicks = ZeqTuloUtility::FrameTicks();
-    return frames;
-}
-
-// Where a host key stands: from mFirst, the first tick whose seconds are at or after the key's
-// (mExact: its seconds are the key's). A key whose seconds are a host frame's (mOnFrame; mFrame the
-// frame's tick) and no tick's (far along, where the seconds of the frame's tick may be a neighbour's)
-// stands from the frame's tick where that comes first, so that the frame plays it as the host does.
-// mHeld: the time is within what a Zeq time holds.
-struct KeyTicks {
-    Tick mFirst = 0;
-    Tick mFrame = 0;
-    bool mExact = false;
-    bool mOnFrame = false;
-    bool mHeld = false;
-};
-
-KeyTicks TicksOf(double seconds, const HostFrames& frames) {
-    KeyTicks at;
-    if (!(std::fabs(seconds) <= kReachSeconds)) return at;
-    const double frame = std::nearbyint(seconds * frames.mPerSecond);
-    at.mOnFrame = frames.mTicks > 0 && ZeqTuloUtility::FrameSeconds(frame) == seconds;
-    at.mFrame = at.mOnFrame ? static_cast<Tick>(frame) * frames.mTicks : 0;
-    at.mFirst = FirstTickFrom(seconds);
-    at.mExact = SecondsOf(at.mFirst) == seconds;
-    if (at.mOnFrame && !at.mExact) at.mFirst = std::min(at.mFirst, at.mFrame);
-    at.mHeld = at.mFirst >= kFirstTick && at.mFirst <= kLastTick;
-    return at;
-}
-
 // ---- Values and slopes in floats ---------------------------------------------------------------
 
 // A value or slope as a Zeq key holds it: a float, the largest one with its sign for one beyond a
 // float's range (never an infinity, which a reader drops or reads as 0).
-float HeldFloat(double value) {
-    const float held = static_cast<float>(value);
-    return std::isinf(held) ? std::copysign(FLT_MAX, held) : held;
+float KeyFloat(double value) {
+    const float single = static_cast<float>(value);
+    return std::isinf(single) ? std::copysign(FLT_MAX, single) : single;
 }
 
 bool BeyondFloat(double value) { return std::isinf(static_cast<float>(value)); }
@@ -200,9 +151,9 @@ const KeyForm kLineForm{KFCURVE_INTERPOLATION_LINEAR, KFCURVE_TANGEANT_AUTO, 0};
 // part in their last bits: where they agree as the import's lock has them, they are one.
 KeyForm UserForm(const HostKey& key, double arriving, double scale) {
     const double in = arriving, out = key.mOutSlope;
-    const bool differ = key.mLocked ? !ZeqTuloUtility::SlopesAgree(in, out)
-                                    : HeldFloat(in * scale) != HeldFloat(out * scale);
-    const bool unlocked = key.mOut == kFixed && !key.mLocked;
+    const bool differ = key.mLocked ? !ZeqTuloCurveRules::SlopesAgree(in, out)
+                                    : KeyFloat(in * scale) != KeyFloat(out * scale);
+    const bool unlocked = key.mOutKind == TFnAnimCurve::kTangentFixed && !key.mLocked;
     return {KFCURVE_INTERPOLATION_CUBIC, differ || unlocked ? KFCURVE_TANGEANT_USER_BREAK : KFCURVE_TANGEANT_USER,
             key.mOutSlope};
 }
@@ -212,35 +163,35 @@ KeyForm UserForm(const HostKey& key, double arriving, double scale) {
 // last key clamped; a fixed one broken as the host's lock says), so that a key read from a file comes
 // back as it was.
 KeyForm LastKeyForm(const HostKey& key) {
-    switch (key.mOut) {
-    case kFixed:
+    switch (key.mOutKind) {
+    case TFnAnimCurve::kTangentFixed:
         return {KFCURVE_INTERPOLATION_CUBIC, key.mLocked ? KFCURVE_TANGEANT_USER : KFCURVE_TANGEANT_USER_BREAK,
                 key.mOutSlope};
-    case kLinear: return kLineForm;
-    case kFlat: return {KFCURVE_INTERPOLATION_CUBIC, KFCURVE_TANGEANT_USER, 0};
-    case kStep: return kHoldForm;
+    case TFnAnimCurve::kTangentLinear: return kLineForm;
+    case TFnAnimCurve::kTangentFlat: return {KFCURVE_INTERPOLATION_CUBIC, KFCURVE_TANGEANT_USER, 0};
+    case TFnAnimCurve::kTangentStep: return kHoldForm;
     default: return {};
     }
 }
 
 // Whether the host arrives at the next key along the line from this one: a linear in-tangent, or one
-// whose slope is that line's within a millionth (a clamped or smooth last key), which a linear key
-// plays exactly (a cubic in floats would round the values of a small move on a large one).
+// whose slope is that line's within a millionth of it (a clamped or smooth last key), which a linear
+// key plays exactly (a cubic in floats would round the values of a small move on a large one).
 bool ArrivesStraight(const HostKey& key, const HostKey& next) {
-    if (next.mIn == kLinear) return true;
+    if (next.mInKind == TFnAnimCurve::kTangentLinear) return true;
     const double dt = next.mSeconds - key.mSeconds;
     if (!(dt > 0)) return false;
     const double chord = (next.mValue - key.mValue) / dt;
-    return std::fabs(next.mInSlope - chord) <= 1e-6 * std::fabs(chord);
+    return WithinAMillionthOf(next.mInSlope, chord, std::fabs(chord));
 }
 
 // A key with a segment after it: held by a step, straight along a line, else a cubic between the
 // slopes of its two sides: an automatic key where it leaves smooth (kept so only where it plays the
 // host's slopes: AutomaticKeysIntoUserKeys), else a user key.
 KeyForm InnerKeyForm(const HostKey& key, const HostKey& next, double arriving, double scale) {
-    if (key.mOut == kStep) return kHoldForm;
-    if (key.mOut == kLinear && ArrivesStraight(key, next)) return kLineForm;
-    if (key.mOut == kSmooth) return {};
+    if (key.mOutKind == TFnAnimCurve::kTangentStep) return kHoldForm;
+    if (key.mOutKind == TFnAnimCurve::kTangentLinear && ArrivesStraight(key, next)) return kLineForm;
+    if (key.mOutKind == TFnAnimCurve::kTangentSmooth) return {};
     return UserForm(key, arriving, scale);
 }
 
@@ -251,19 +202,18 @@ double ArrivingSlope(const HostKey& key, bool first, bool afterHold) {
     return first ? key.mOutSlope : afterHold ? 0.0 : key.mInSlope;
 }
 
-// The import keeps a constant key taking the next key's value as two host keys: the key holding its
-// own value and, ten nanoseconds on, a step key holding the next key's. Such a pair goes out as that
-// one key again, so that no slope reads the jump between them.
-constexpr Tick kStepPairTicks = KTime::kTicksPerSecond / 100000000;
-
 // How far a host time near a tick may come back from the tick the import gave it: the host keeps
 // seconds in a double, whose last bits the way there and back loses (none near the start of the time
 // line, some thirty ticks 700,000 s on).
 Tick HostRoundingTicks(Tick t) { return static_cast<Tick>(std::ldexp(std::fabs(static_cast<double>(t)), -50)); }
 
+// Whether host key i and the next are a pair the import made of a "next" key and its step key
+// (ZeqTuloCurveRules::kNextStepTicks apart): such a pair goes out as that one key again, so that no
+// slope reads the jump between them.
 bool IsNextPair(const std::vector<HostKey>& keys, const std::vector<KeyTicks>& ticks, unsigned i, unsigned end) {
-    if (i + 2 >= end || keys[i].mOut != kStep || keys[i + 1].mOut != kStep) return false;
-    const Tick window = kStepPairTicks + 2 + 2 * HostRoundingTicks(ticks[i + 1].mFirst);
+    const auto step = TFnAnimCurve::kTangentStep;
+    if (i + 2 >= end || keys[i].mOutKind != step || keys[i + 1].mOutKind != step) return false;
+    const Tick window = ZeqTuloCurveRules::kNextStepTicks + 2 + 2 * HostRoundingTicks(ticks[i + 1].mFirst);
     return ticks[i + 1].mFirst - ticks[i].mFirst <= window && keys[i + 1].mValue == keys[i + 2].mValue;
 }
 
@@ -291,17 +241,17 @@ struct PlannedKey {
     Tick mTick = 0;
 };
 
-// The keys a Zeq time holds, [mBegin, mEnd) of the host's (the others lie at either end).
-struct HeldSpan {
+// The keys on ticks a Zeq time holds, [mBegin, mEnd) of the host's (the others lie at either end).
+struct InRangeSpan {
     unsigned mBegin = 0, mEnd = 0;
 };
 
-HeldSpan HeldKeys(const std::vector<KeyTicks>& ticks) {
-    HeldSpan span;
+InRangeSpan InRangeKeys(const std::vector<KeyTicks>& ticks) {
+    InRangeSpan span;
     const unsigned count = static_cast<unsigned>(ticks.size());
-    while (span.mBegin < count && !ticks[span.mBegin].mHeld) ++span.mBegin;
+    while (span.mBegin < count && !ticks[span.mBegin].mInRange) ++span.mBegin;
     span.mEnd = span.mBegin;
-    while (span.mEnd < count && ticks[span.mEnd].mHeld) ++span.mEnd;
+    while (span.mEnd < count && ticks[span.mEnd].mInRange) ++span.mEnd;
     return span;
 }
 
@@ -309,7 +259,7 @@ HeldSpan HeldKeys(const std::vector<KeyTicks>& ticks) {
 // host plays them from, as every key not in "next" mode. A key whose tick is not after the one before
 // (far along, where keys come closer than a tick) is left out, counted in dropped; the step key a
 // "next" key stands for is written with it, not dropped.
-std::vector<PlannedKey> PlanKeys(const std::vector<HostKey>& keys, const std::vector<KeyTicks>& ticks, HeldSpan span,
+std::vector<PlannedKey> PlanKeys(const std::vector<HostKey>& keys, const std::vector<KeyTicks>& ticks, InRangeSpan span,
                                  double scale, long long& dropped) {
     std::vector<PlannedKey> plan;
     plan.reserve(span.mEnd - span.mBegin);
@@ -386,8 +336,9 @@ float WeightOf(double length, Tick span, CurveNotes& notes) {
 
 // Only a fixed side has a length of its own; the others span a third of their segment.
 void WriteWeights(KFCurve& curve, int j, const HostKey& key, const HostKey& next, Tick span, CurveNotes& notes) {
-    const float right = key.mOut == kFixed ? WeightOf(key.mOutLength, span, notes) : KFCURVE_DEFAULT_WEIGHT;
-    const float left = next.mIn == kFixed ? WeightOf(next.mInLength, span, notes) : KFCURVE_DEFAULT_WEIGHT;
+    const auto fixed = TFnAnimCurve::kTangentFixed;
+    const float right = key.mOutKind == fixed ? WeightOf(key.mOutLength, span, notes) : KFCURVE_DEFAULT_WEIGHT;
+    const float left = next.mInKind == fixed ? WeightOf(next.mInLength, span, notes) : KFCURVE_DEFAULT_WEIGHT;
     curve.KeySetRightTangeantWeight(j, right);
     curve.KeySetLeftTangeantWeight(j + 1, left);
 }
@@ -403,10 +354,10 @@ void WriteKeys(const std::vector<PlannedKey>& plan, const std::vector<HostKey>& 
     for (int j = 0; j < count; ++j) {
         const HostKey& key = keys[plan[j].mHost];
         const HostKey* next = j + 1 < count ? &keys[plan[j + 1].mHost] : nullptr;
-        const float nextLeft = next ? HeldFloat(next->mInSlope * scale) : 0.0f;
+        const float nextLeft = next ? KeyFloat(next->mInSlope * scale) : 0.0f;
         const KTime time(static_cast<kLongLong>(plan[j].mTick));
-        WriteKey(curve.KeyGetPtr(j), time, HeldFloat(key.mValue * scale), plan[j].mForm,
-                 HeldFloat(plan[j].mForm.mRight * scale), nextLeft);
+        WriteKey(curve.KeyGetPtr(j), time, KeyFloat(key.mValue * scale), plan[j].mForm,
+                 KeyFloat(plan[j].mForm.mRight * scale), nextLeft);
         if (weighted && next) WriteWeights(curve, j, key, *next, plan[j + 1].mTick - plan[j].mTick, notes);
     }
     curve.KeyModifyEnd();
@@ -418,8 +369,9 @@ bool IsAutomatic(const KFCurveKey& key) {
     return key.GetInterpolation() == KFCURVE_INTERPOLATION_CUBIC && (key.GetTangeantMode() & KFCURVE_TANGEANT_AUTO);
 }
 
-// An automatic key's slopes come from the keys around it: only the whole written curve gives them.
-void SetAutomaticSlopes(KFCurve& curve) {
+// An automatic key's slopes come from the keys around it and its two parameters, which go out 0 (the
+// plain mean of its segments' slopes): only the whole written curve gives the slopes.
+void ZeroAutomaticKeysParameters(KFCurve& curve) {
     for (int i = 0; i < curve.KeyGetCount(); ++i) {
         if (!IsAutomatic(*curve.KeyGetPtr(i))) continue;
         curve.KeySetLeftAuto(i, 0.0f);
@@ -434,15 +386,16 @@ double ChordOf(const KFCurve& curve, int j, int k) {
 }
 
 // Whether automatic key i plays the host's slopes on the sides that shape a cubic, within a millionth
-// of the slopes around it (those it takes the mean of).
+// of the slopes around it (those it takes the mean of; beside flat neighbours, of 1e-24, so that the
+// last bits of a zero slope do not count).
 bool PlaysTheHostsSlopes(KFCurve& curve, int i, const HostKey& key, double scale) {
     const int count = curve.KeyGetCount();
-    const auto near = [](double a, double b, double size) { return std::fabs(a - b) <= 1e-6 * size + 1e-30; };
-    const double size = std::fabs(i > 0 ? ChordOf(curve, i - 1, i) : 0.0) +
-                        std::fabs(i + 1 < count ? ChordOf(curve, i, i + 1) : 0.0);
+    const double around = std::fabs(i > 0 ? ChordOf(curve, i - 1, i) : 0.0) +
+                          std::fabs(i + 1 < count ? ChordOf(curve, i, i + 1) : 0.0);
+    const auto near = [around](double a, double b) { return WithinAMillionthOf(a, b, around + 1e-24); };
     const bool inShapes = i > 0 && curve.KeyGetPtr(i - 1)->GetInterpolation() == KFCURVE_INTERPOLATION_CUBIC;
-    const bool in = !inShapes || near(curve.KeyGetLeftDerivative(i), key.mInSlope * scale, size);
-    return in && (i + 1 == count || near(curve.KeyGetRightDerivative(i), key.mOutSlope * scale, size));
+    const bool in = !inShapes || near(curve.KeyGetLeftDerivative(i), key.mInSlope * scale);
+    return in && (i + 1 == count || near(curve.KeyGetRightDerivative(i), key.mOutSlope * scale));
 }
 
 // An automatic key takes the mean of the slopes of its two segments, the host's smooth key the line
@@ -460,8 +413,8 @@ void AutomaticKeysIntoUserKeys(const std::vector<PlannedKey>& plan, const std::v
         const HostKey& key = keys[plan[i].mHost];
         const bool afterHold = i > 0 && curve.KeyGetPtr(i - 1)->GetInterpolation() == KFCURVE_INTERPOLATION_CONSTANT;
         const double arriving = ArrivingSlope(key, i == 0, afterHold);
-        const float in = HeldFloat(arriving * scale);
-        const float out = HeldFloat(key.mOutSlope * scale);
+        const float in = KeyFloat(arriving * scale);
+        const float out = KeyFloat(key.mOutSlope * scale);
         curve.KeyGetPtr(i)->SetTangeantMode(UserForm(key, arriving, scale).mMode);
         if (i + 1 < count) curve.KeySetRightDerivative(i, out);
         if (i > 0) curve.KeySetLeftDerivative(i, in);
@@ -470,13 +423,13 @@ void AutomaticKeysIntoUserKeys(const std::vector<PlannedKey>& plan, const std::v
 
 // The slope arriving at key i + 1 (not cubic) from the automatic key i is held as that key's
 // parameter, read against the slopes on either side of key i + 1 and kept in a float: beside a steep
-// one (a step key ten nanoseconds on) it cannot give the slope back, and key i goes out a user key
-// holding the slopes it has.
+// one (a step key ten nanoseconds on) it cannot give the slope back within a millionth of the larger
+// of the slope and the chord, and key i goes out a user key holding the slopes it has.
 void KeepArrivingSlope(KFCurve& curve, int i, float slope) {
     curve.KeySetLeftDerivative(i + 1, slope);
     const double chord = ChordOf(curve, i, i + 1);
     const double size = std::max(std::fabs(static_cast<double>(slope)), std::fabs(chord));
-    if (std::fabs(curve.KeyGetLeftDerivative(i + 1) - static_cast<double>(slope)) <= 1e-6 * size) return;
+    if (WithinAMillionthOf(curve.KeyGetLeftDerivative(i + 1), slope, size)) return;
     const float left = curve.KeyGetLeftDerivative(i), right = curve.KeyGetRightDerivative(i);
     curve.KeyGetPtr(i)->SetTangeantMode(KFCURVE_TANGEANT_USER_BREAK);
     // A cubic key before holds the slope arriving at key i, read as key i's mode says.
@@ -493,7 +446,7 @@ void KeepArrivingSlopes(const std::vector<PlannedKey>& plan, const std::vector<H
     for (int i = 0; i + 1 < curve.KeyGetCount(); ++i) {
         if (IsAutomatic(*curve.KeyGetPtr(i)) &&
             curve.KeyGetPtr(i + 1)->GetInterpolation() != KFCURVE_INTERPOLATION_CUBIC)
-            KeepArrivingSlope(curve, i, HeldFloat(keys[plan[i + 1].mHost].mInSlope * scale));
+            KeepArrivingSlope(curve, i, KeyFloat(keys[plan[i + 1].mHost].mInSlope * scale));
     }
 }
 
@@ -516,17 +469,17 @@ void CountBeyondFloats(const std::vector<PlannedKey>& plan, const std::vector<Ho
 
 CurveNotes CopyKeys(const TFnAnimCurve& host, unsigned count, double scale, KFCurve& curve) {
     CurveNotes notes;
-    const std::vector<HostKey> keys = ReadKeys(host, count);
-    const HostFrames frames = FramesOf(host.animCurveType());
+    const HostFrames frames = ZeqTuloCurveRules::FramesOfTheHost(IsTimed(host.animCurveType()));
+    const std::vector<HostKey> keys = ReadKeys(host, count, frames);
     std::vector<KeyTicks> ticks(count);
-    for (unsigned i = 0; i < count; ++i) ticks[i] = TicksOf(keys[i].mSeconds, frames);
-    const HeldSpan span = HeldKeys(ticks);
+    for (unsigned i = 0; i < count; ++i) ticks[i] = ZeqTuloCurveRules::KeyTicksOf(keys[i].mSeconds, frames);
+    const InRangeSpan span = InRangeKeys(ticks);
     // Left out: the keys beyond what a Zeq time holds and those planning drops.
     notes.mLeftOut = static_cast<long long>(count) - static_cast<long long>(span.mEnd - span.mBegin);
     const std::vector<PlannedKey> plan = PlanKeys(keys, ticks, span, scale, notes.mLeftOut);
     if (!curve.InitBuffers(static_cast<int>(plan.size()))) return notes;
     WriteKeys(plan, keys, host.isWeighted(), scale, curve, notes);
-    SetAutomaticSlopes(curve);
+    ZeroAutomaticKeysParameters(curve);
     AutomaticKeysIntoUserKeys(plan, keys, scale, curve);
     KeepArrivingSlopes(plan, keys, scale, curve);
     CountBeyondFloats(plan, keys, scale, curve, notes);
@@ -595,7 +548,7 @@ void SetChannelCurve(const TFnTransform& transform, const Channel& c, KFCurveNod
 ZeqTuloCurveOptions ZeqTuloCurveOptions::FromUserParams() {
     const ZeqTuloUserParams* params = ZeqTuloUserParams::Instance();
     ZeqTuloCurveOptions options;
-    options.mApplyConstantKeyReducer = params->GetBoolParam(kExportApplyCstKeyRed);
+    options.mApplyConstantKeyReducer = params->GetBoolParam(ZeqTuloUserParams::kExportApplyCstKeyRed);
     return options;
 }
 
@@ -606,13 +559,7 @@ void ZeqTuloSetFCurve(const TFnAnimCurve& host, KFCurve& curve, double scale, co
     Reduce(curve, options);
 }
 
-void ZeqTuloConvertTuloCurve(const TFnTransform& transform, KFCurveNode& node, const ZeqTuloCurveOptions& options) {
+void ZeqTuloConvertTransformCurves(const TFnTransform& transform, KFCurveNode& node,
+                                   const ZeqTuloCurveOptions& options) {
     for (const Channel& c : kTransformChannels) SetChannelCurve(transform, c, node, options);
-}
-
-KTime ZeqTuloKeyTime(double seconds) {
-    if (std::isnan(seconds)) return KTime(0);
-    const KeyTicks at = TicksOf(seconds, FramesOf(TFnAnimCurve::kAnimCurveTU));
-    if (!at.mHeld) return seconds > 0 ? KTime::Infinite() : KTime::MinusInfinite();
-    return KTime(static_cast<kLongLong>(at.mFirst));
 }

@@ -1,7 +1,6 @@
 #ifndef ZEQ_PLUGIN_EXPORT_ZEQTULOCURVECONVERSION_H
 #define ZEQ_PLUGIN_EXPORT_ZEQTULOCURVECONVERSION_H
 
-#include "base/ktime.h"
 #include "tfnanimcurve.h"
 #include "tfntransform.h"
 
@@ -18,7 +17,7 @@ struct ZeqTuloCurveOptions {
     // The export's log, where what a curve could not keep is said; none when null.
     zeqsdk_400::ZeqLogFile* mLog = nullptr;
 
-    // Entry kExportApplyCstKeyRed of the plug-in's user parameters.
+    // Entry ZeqTuloUserParams::kExportApplyCstKeyRed of the plug-in's user parameters.
     static ZeqTuloCurveOptions FromUserParams();
 };
 
@@ -34,10 +33,7 @@ void ZeqTuloSetFCurve(const TFnAnimCurve& host, zeqsdk_400::KFCurve& curve, doub
                       const ZeqTuloCurveOptions& options);
 // The nine translation, scaling and rotation channels (rotation in degrees) of a take's curve
 // node; a channel whose plug, curve or curve node is missing is left alone.
-void ZeqTuloConvertTuloCurve(const TFnTransform& transform, zeqsdk_400::KFCurveNode& node,
-                             const ZeqTuloCurveOptions& options);
-// The tick a key at the host's seconds goes out on, as a Zeq time, for what must agree with the
-// keys (a take's span); a time no Zeq time holds is the infinity on its side, no number 0.
-zeqsdk_400::KTime ZeqTuloKeyTime(double seconds);
+void ZeqTuloConvertTransformCurves(const TFnTransform& transform, zeqsdk_400::KFCurveNode& node,
+                                   const ZeqTuloCurveOptions& options);
 
 #endif

@@ -62,7 +62,8 @@ TStatus ZeqTuloExport::WriteZeqFile(const char* fileName) {
     KZeqExporter* exporter = mSdkManager.CreateKZeqExporter();
     if (!exporter || !mScene) return TStatus::kFailure;
     exporter->Initialize(fileName);
-    exporter->SetState(KZeqExporter::eEMBED_MEDIA, ZeqTuloUserParams::Instance()->GetBoolParam(7));
+    const bool embed = ZeqTuloUserParams::Instance()->GetBoolParam(ZeqTuloUserParams::kExportEmbedTextures);
+    exporter->SetState(KZeqExporter::eEMBED_MEDIA, embed);
     exporter->SetFileFormat(KZeqExporter::eZEQ_BINARY);
     if (exporter->Export(*mScene, nullptr)) {
         // Written, with what the writer left undone (another user's data folder beside the file).

@@ -97,7 +97,7 @@ void ToFieldOfView(KFCurve& curve, ZeqFocalLengthToFOVModifier& fov, double foca
 }
 
 void ReduceConstantKeys(KFCurve& curve) {
-    if (!ZeqTuloUserParams::Instance()->GetBoolParam(kExportApplyCstKeyRedOption)) return;
+    if (!ZeqTuloUserParams::Instance()->GetBoolParam(ZeqTuloUserParams::kExportApplyCstKeyRed)) return;
     KFCurveFilterConstantKeyReducer reducer;
     reducer.Apply(curve);
 }

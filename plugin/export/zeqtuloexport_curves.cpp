@@ -17,5 +17,5 @@ void ZeqTuloExport::SetFCurve(TFnAnimCurve& hostCurve, KFCurve& curve, double fa
 }
 
 void ZeqTuloExport::ConvertTuloCurve(const TFnTransform& transform, KFCurveNode& curveNode) {
-    ZeqTuloConvertTuloCurve(transform, curveNode, CurveOptions());
+    ZeqTuloConvertTransformCurves(transform, curveNode, CurveOptions());
 }

@@ -183,7 +183,7 @@ bool FindObject(ZeqLogFile* log, TDagPath& path, TFnDagNode& node, TStatus& stat
     }
     inputShape = shape;
     if (!found) return false;
-    if (!ZeqTuloUserParams::Instance()->GetBoolParam(14)) return true;
+    if (!ZeqTuloUserParams::Instance()->GetBoolParam(ZeqTuloUserParams::kExportBindPose)) return true;
 
     TFnDagNode shapeFn(shape);
     TPlug visibility;

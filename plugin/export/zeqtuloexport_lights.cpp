@@ -63,7 +63,7 @@ bool ZeqTuloExport::ExportLightAttributesCurves(ZeqTuloNode& node) {
     for (int c = 0; c < eLightChannelCount; ++c)
         if (KFCurve* source = TakeCurve(*defaults, c)) working[c].CopyFrom(*source, false);
 
-    const bool reduce = ZeqTuloUserParams::Instance()->GetBoolParam(kExportApplyCstKeyRedOption);
+    const bool reduce = ZeqTuloUserParams::Instance()->GetBoolParam(ZeqTuloUserParams::kExportApplyCstKeyRed);
     bool animated = false;
     // The reducer's own defaults here: neither end key nor a single key is kept.
     const auto exportChannel = [&](const TPlug& plug, int channel, double factor) {

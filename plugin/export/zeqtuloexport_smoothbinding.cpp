@@ -161,7 +161,7 @@ void ZeqTuloExport::ExportSmoothBinding() {
     if (count == 0) return;
     mBindPoseAborted = false;
     mNodeIndex = std::make_shared<ZeqTuloExportNodeIndex>(mRootNode);
-    const bool makePoses = BoolParam(kExportBindPoseOption);
+    const bool makePoses = BoolParam(ZeqTuloUserParams::kExportBindPose);
     int number = 0;
     for (TItDependencyNodes it(kHostSkinCluster, &status); !it.isDone(); it.next()) {
         TObject skin = it.item();
@@ -205,7 +205,7 @@ void ZeqTuloExport::ExportSmoothBinding(TObject& skinCluster, int clusterNumber,
     TStatus status;
     const TFnSkinCluster skin(skinCluster, &status);
     if (!status) return;
-    const bool pivotNodes = BoolParam(kExportPivotToNullOption);
+    const bool pivotNodes = BoolParam(ZeqTuloUserParams::kExportPivotToNull);
     TObjectArray shapes;
     skin.getOutputGeometry(shapes);
     TDagPathArray influences;

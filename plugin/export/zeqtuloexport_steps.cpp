@@ -3,9 +3,9 @@
 #include <cmath>
 #include <string>
 
-#include "plugin/export/zeqtulocurveconversion.h"
 #include "plugin/export/zeqtuloexport.h"
 #include "plugin/zeqtulocharacter.h"
+#include "plugin/zeqtulocurverules.h"
 #include "plugin/zeqtuloimageconverters.h"
 #include "plugin/zeqtulouserparams.h"
 #include "io/kzeqpivotreplacement.h"
@@ -125,7 +125,7 @@ bool ZeqTuloExport::StepGlobalTransforms(const char*) {
 }
 
 bool ZeqTuloExport::StepMasterScale(const char*) {
-    const double scale = ZeqTuloUserParams::Instance()->GetDoubleParam(4);
+    const double scale = ZeqTuloUserParams::Instance()->GetDoubleParam(ZeqTuloUserParams::kExportMasterScale);
     if (scale == 1.0) return true;
     // A scale that is no number, infinite or not positive would wreck the scene: leave it unscaled.
     if (!std::isfinite(scale) || scale <= 0.0) {
@@ -144,7 +144,8 @@ bool ZeqTuloExport::StepRigidBinding(const char*) {
 }
 
 bool ZeqTuloExport::StepPivotsToNulls(const char*) {
-    if (BoolParam(15)) ReplacePivotExport(mRootNode, KZeqNode::eSOURCE_SET, mSdkManager);
+    if (BoolParam(ZeqTuloUserParams::kExportPivotToNull))
+        ReplacePivotExport(mRootNode, KZeqNode::eSOURCE_SET, mSdkManager);
     return true;
 }
 
@@ -178,8 +179,8 @@ bool ZeqTuloExport::StepTakeInformation(const char*) {
     mScene->FillTakeNameArray(names);
     // The span's ends on the ticks keys at the same times go out on: a key on the last frame lies
     // within it, and the span reads back in the host's frames as it was.
-    const KTime start = ZeqTuloKeyTime(TAnimControl::minTime().as(TTime::kSeconds));
-    const KTime stop = ZeqTuloKeyTime(TAnimControl::maxTime().as(TTime::kSeconds));
+    const KTime start = ZeqTuloCurveRules::KeyTime(TAnimControl::minTime().as(TTime::kSeconds));
+    const KTime stop = ZeqTuloCurveRules::KeyTime(TAnimControl::maxTime().as(TTime::kSeconds));
     KZeqTakeInfo info;
     for (int i = 0; i < names.GetCount(); ++i) {
         info.mName = *names[i];

@@ -36,13 +36,6 @@ enum : int {
     kHostVolumeLight = 859,
 };
 
-// User options of the export read by index.
-enum : unsigned int {
-    kExportBindPoseOption = 14,
-    kExportPivotToNullOption = 15,
-    kExportApplyCstKeyRedOption = 16,
-};
-
 constexpr double kExportRadiansToDegrees = 57.29577951308232;
 constexpr char kExportTakeName[] = "Take 001";
 

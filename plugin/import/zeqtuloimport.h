@@ -321,6 +321,16 @@ protected:
     void FreeBindPoseLists();
     // The host node of the node alone, its parent's made already (zeqtuloimport_geometry.cpp).
     void ImportOwnGeometry(ZeqTuloNode* node);
+    // Curve transfer by plug (zeqtuloimport_curvetransfer.cpp): a new host curve on the plug given the
+    // keys (kFailure where the host refuses the curve); the road of a locked plug, which the user's
+    // answer (UnlockLockedPlug: logged, then asked once or taken from the options) unlocks or keeps
+    // (lockStatus answered then).
+    TStatus CreateTuloCurve(TPlug& plug, TFnAnimCurve& host, zeqsdk_400::KFCurve& curve,
+                            TFnAnimCurve::AnimCurveType type, double valueDivisor, double slopeDivisor);
+    TStatus SetLockedTuloCurve(TPlug& plug, TFnAnimCurve& host, zeqsdk_400::KFCurve& curve,
+                               TFnAnimCurve::AnimCurveType type, double valueDivisor, double slopeDivisor,
+                               TStatus lockStatus);
+    bool UnlockLockedPlug(const zeqsdk_400::KString& name, bool empty);
 
     // State of the driver, in the order the import pass relies on.
     ZeqTuloSdkManager mSdkManager;

@@ -23,49 +23,49 @@
 #include "plugin/zeqtulocurverules.h"
 #include "plugin/zeqtulodialogs.h"
 #include "plugin/zeqtulouserparams.h"
-#include "plugin/zeqtuloutility.h"
 #include "tfntransform.h"
 #include "tglobal.h"
 #include "tplug.h"
 #include "tplugin.h"
 
 using namespace zeqsdk_400;
+using ZeqTuloCurveRules::HostSecondsOf;
+using ZeqTuloCurveRules::kNextStepTicks;
+using Ticks = ZeqTuloCurveRules::Ticks;
 
 namespace {
 
 const char* const kLockedText = ": this attribute is locked. Cannot transfer ";
 
-// Host tangent types (TFnAnimCurve::TangentType).
-enum : int { kGlobal = 0, kFixed = 1, kLinear = 2, kSmooth = 4, kStep = 5, kClamped = 8 };
+using Kind = TFnAnimCurve::TangentType;
 
 // How a Zeq key reaches the host: its own tangent type, whether its tangents are written
 // (explicit) and whether in and out may differ (broken).
 struct KeyKind {
-    int mOwn;
+    Kind mOwn;
     bool mExplicit;
     bool mBroken;
-    bool mKnown;
 };
 
-KeyKind KindOf(const KFCurveKey& key, int carried) {
+KeyKind KindOf(const KFCurveKey& key, Kind carried) {
     switch (key.GetInterpolation()) {
     case KFCURVE_INTERPOLATION_CONSTANT:
-        return {kStep, false, false, true};
+        return {TFnAnimCurve::kTangentStep, false, false};
     case KFCURVE_INTERPOLATION_LINEAR:
-        return {kLinear, false, false, true};
+        return {TFnAnimCurve::kTangentLinear, false, false};
     case KFCURVE_INTERPOLATION_CUBIC:
         switch (key.GetTangeantMode()) {
         case KFCURVE_TANGEANT_AUTO:
-            return {kSmooth, false, false, true};
+            return {TFnAnimCurve::kTangentSmooth, false, false};
         case KFCURVE_TANGEANT_USER:
-            return {kFixed, true, false, true};
+            return {TFnAnimCurve::kTangentFixed, true, false};
         case KFCURVE_TANGEANT_USER_BREAK:
-            return {kSmooth, true, true, true};
+            return {TFnAnimCurve::kTangentSmooth, true, true};
         // Broken automatic slopes only survive written out, as a user-break key's do.
         case KFCURVE_TANGEANT_AUTO_BREAK:
-            return {kSmooth, true, true, true};
+            return {TFnAnimCurve::kTangentSmooth, true, true};
         case KFCURVE_TANGEANT_TCB:
-            return {kSmooth, true, false, true};
+            return {TFnAnimCurve::kTangentSmooth, true, false};
         default:
             break;
         }
@@ -73,27 +73,19 @@ KeyKind KindOf(const KFCurveKey& key, int carried) {
     default:
         break;
     }
-    return {carried, false, false, false};
+    return {carried, false, false};
 }
 
-// The host takes key times within a nanosecond of each other for one: a step key added beside a
-// key stays ten times that away, whatever the rounding of the times in seconds.
-constexpr kLongLong kHostKeyGap = KTime::kTicksPerSecond / 100000000;  // 10 ns
-
-// A Zeq time's seconds in the host: a frame's tick at the seconds the host plays that frame at (far
-// along the time line the tick's own seconds may be a neighbour's of the frame's), so that the frame
-// plays what the file plays on its tick; any other tick at its own seconds.
-double HostSeconds(kLongLong ticks) {
-    const kLongLong frame = ZeqTuloUtility::FrameTicks();
-    if (frame > 0 && ticks % frame == 0) return ZeqTuloUtility::FrameSeconds(static_cast<double>(ticks / frame));
-    return KTime(ticks).GetSecondDouble();
-}
+// The whole multiple of step at or before t, whatever t's sign (a quotient toward zero would lie after
+// a negative t); in 128 bits, where times at the ends of the time line stay in range.
+Ticks MultipleAtOrBefore(Ticks t, Ticks step) { return (t / step - (t % step < 0 ? 1 : 0)) * step; }
 
 // After a constant key in "next" mode the take plays the next key's value, its own at the key's
 // time alone; a host step holds a key's value from its time on. So the key keeps its own value (it
-// ends the segment before it) and a step key of the next value follows it kHostKeyGap later, or on
-// the host's first frame after it where that comes sooner, the key then going kHostKeyGap before
-// that frame (where the host's key before it leaves room): every frame plays what the take plays.
+// ends the segment before it) and a step key of the next value follows it kNextStepTicks later, or
+// on the host's first frame after it where that comes sooner, the key then going kNextStepTicks
+// before that frame (where the host's key before it leaves room): every frame plays what the take
+// plays.
 struct NextValueStep {
     bool mTaken = false;
     kLongLong mKey = 0;   // the key's own time on the host, in ticks
@@ -106,7 +98,7 @@ struct NextValueStep {
 // frame stays at the frame's seconds (which may lie below its tick's) and the key goes before it;
 // another step goes after the key.
 void HoldApart(NextValueStep& step, bool onFrame) {
-    while (!(step.mStepSeconds - step.mKeySeconds > 1e-9)) {
+    while (!(step.mStepSeconds - step.mKeySeconds > ZeqTuloCurveRules::kOneKeySeconds)) {
         if (onFrame)
             step.mKeySeconds = std::nextafter(step.mKeySeconds, -HUGE_VAL);
         else
@@ -118,38 +110,37 @@ NextValueStep StepToNextValue(KFCurve& curve, int i, bool hasPrevious, kLongLong
     const KFCurveKey& key = *curve.KeyGetPtr(i);
     NextValueStep step;
     step.mKey = key.GetTime().Get();
-    step.mKeySeconds = HostSeconds(step.mKey);
+    step.mKeySeconds = HostSecondsOf(step.mKey);
     if (i + 1 >= curve.KeyGetCount() || key.GetInterpolation() != KFCURVE_INTERPOLATION_CONSTANT ||
         key.GetConstantMode() != KFCURVE_CONSTANT_NEXT)
         return step;
     const KFCurveKey& after = *curve.KeyGetPtr(i + 1);
     if (after.GetValue() == key.GetValue() || !std::isfinite(after.GetValue())) return step;
     // In 128 bits: times at the ends of the time line stay in range.
-    const __int128 t0 = key.GetTime().Get(), t1 = after.GetTime().Get(), frame = ZeqTuloUtility::FrameTicks();
-    __int128 own = t0, at = t0 + kHostKeyGap;
+    const Ticks t0 = key.GetTime().Get(), t1 = after.GetTime().Get();
+    const Ticks frame = ZeqTuloCurveRules::FramesOfTheHost().mTicks;
+    Ticks own = t0, at = t0 + kNextStepTicks;
     bool onFrame = false;
     if (frame > 0) {
-        const __int128 below = t0 / frame - (t0 % frame < 0 ? 1 : 0);
-        const __int128 next = (below + 1) * frame;
-        const __int128 earliest =
-            hasPrevious ? static_cast<__int128>(previous) + kHostKeyGap : KTime::kMinusInfiniteTicks;
-        onFrame = next < at && next - kHostKeyGap >= earliest;
+        const Ticks next = MultipleAtOrBefore(t0, frame) + frame;
+        const Ticks earliest = hasPrevious ? static_cast<Ticks>(previous) + kNextStepTicks : KTime::kMinusInfiniteTicks;
+        onFrame = next < at && next - kNextStepTicks >= earliest;
         if (onFrame) {
-            own = next - kHostKeyGap;
+            own = next - kNextStepTicks;
             at = next;
         }
     }
-    if (t1 - at < kHostKeyGap) return step;
+    if (t1 - at < kNextStepTicks) return step;
     step.mTaken = true;
     step.mKey = static_cast<kLongLong>(own);
     step.mStep = static_cast<kLongLong>(at);
-    step.mKeySeconds = HostSeconds(step.mKey);
-    step.mStepSeconds = HostSeconds(step.mStep);
+    step.mKeySeconds = HostSecondsOf(step.mKey);
+    step.mStepSeconds = HostSecondsOf(step.mStep);
     HoldApart(step, onFrame);
     return step;
 }
 
-TTime HostTime(kLongLong ticks) { return TTime(HostSeconds(ticks), TTime::kSeconds); }
+TTime HostTime(kLongLong ticks) { return TTime(HostSecondsOf(ticks), TTime::kSeconds); }
 
 // The host's name of the curve a function set holds, for log lines.
 std::string CurveName(const TFnAnimCurve& host) {
@@ -185,6 +176,18 @@ void HoldFirstValueWhenKeyless(TFnAnimCurve& host, KFCurve& curve, double valueD
     host.addKey(TTime(0.0, TTime::kSeconds), value);
 }
 
+// An empty Zeq curve on a host curve it attached to (attachStatus a success): the host's last key
+// alone is kept, at 0 s, holding the curve's default value in the host's units as the keys are.
+TStatus KeepOneKeyForTheDefault(TFnAnimCurve& host, KFCurve& curve, double valueDivisor, TStatus* attachStatus) {
+    if (!attachStatus || !*attachStatus) return TStatus::kSuccess;
+    const unsigned count = host.numKeys();
+    for (unsigned i = 1; i < count; ++i) host.remove(0);
+    if (host.numKeys() == 0) return TStatus::kSuccess;
+    host.setTime(0, TTime(0.0, TTime::kSeconds));
+    host.setValue(0, curve.GetValue() / valueDivisor);
+    return TStatus::kSuccess;
+}
+
 // A curve with TCB keys: samples on the import rate's grid, from the grid point at or before the
 // first key (whatever its sign: a quotient toward zero would start after a negative key and lose the
 // curve before the first sample) to the first one at or after the last key.
@@ -203,7 +206,9 @@ TStatus ResampleTuloCurve(TFnAnimCurve& host, KFCurve& curve, double valueDiviso
     for (long long k = 0; k < count; ++k) {
         const KTime t(start.Get() + k * period.Get());
         TStatus added;
-        host.addKey(HostTime(t.Get()), curve.Evaluate(t, &hint) / valueDivisor, kGlobal, kGlobal, nullptr, &added);
+        const double value = curve.Evaluate(t, &hint) / valueDivisor;
+        const auto global = TFnAnimCurve::kTangentGlobal;
+        host.addKey(HostTime(t.Get()), value, global, global, nullptr, &added);
         if (!added) ++skipped;
     }
     if (skipped > 0) {
@@ -221,57 +226,82 @@ struct AddedKey {
     bool mLocked;
 };
 
-// The Zeq keys as host keys of their types, in time order (the host's order), each "next" key with
-// its step key; keys the host refuses are left out and counted in skipped. No tangent is written
-// yet: a smooth side reads the keys on either side of it.
-std::vector<AddedKey> AddKeys(TFnAnimCurve& host, KFCurve& curve, double valueDivisor, int& skipped) {
+// The tangent types a Zeq key goes to the host with: its own kind's out, the type carried into it in.
+struct SideTypes {
+    Kind mIn;
+    Kind mOut;
+};
+
+SideTypes TypesOfSides(KFCurve& curve, int i, const KeyKind& kind, Kind carried) {
     const int n = curve.KeyGetCount();
-    std::vector<AddedKey> added;
-    bool hostKeyed = false;
-    kLongLong lastHostKey = 0;  // the time of the host's last key
-    int carried = kGlobal;
-    for (int i = 0; i < n; ++i) {
-        const KFCurveKey& key = *curve.KeyGetPtr(i);
-        const KeyKind kind = KindOf(key, carried);
-        const NextValueStep step = StepToNextValue(curve, i, hostKeyed, lastHostKey);
-        if (key.GetInterpolation() == KFCURVE_INTERPOLATION_CUBIC && key.GetTangeantMode() == KFCURVE_TANGEANT_AUTO)
-            carried = kSmooth;
-        int in = i == 0 ? kind.mOwn : carried;
-        int out = kind.mOwn;
-        // The last key is clamped where it would be smooth: both play the line from the key before
-        // there, and an export writes either back as an automatic key, which comes back clamped.
-        if (i == n - 1 && n > 1) in = out = kind.mOwn == kSmooth || carried == kSmooth ? kClamped : carried;
-        // After a linear key the take runs straight up to this one (a held stretch holds): so does
-        // the host, this key taking the line in.
-        if (i > 0 && !kind.mExplicit && curve.KeyGetPtr(i - 1)->GetInterpolation() == KFCURVE_INTERPOLATION_LINEAR)
-            in = kLinear;
-        TStatus status;
-        host.addKey(TTime(step.mKeySeconds, TTime::kSeconds), key.GetValue() / valueDivisor, in, out, nullptr, &status);
-        if (!status) {
-            // A key the host refuses (a value that is not a number, a time too close to the
-            // previous key) is left out; the others still go.
-            ++skipped;
-            continue;
-        }
-        // An explicit key's two sides are both written (both fixed): unbroken, they stay locked,
-        // whatever type the previous key carried into its in-side; so do the end keys, one of whose
-        // sides plays nothing. A broken key, an end key too, comes in unlocked, as it went out.
-        const bool locked = !kind.mBroken && (in == out || kind.mExplicit || i == 0 || i == n - 1);
-        added.push_back({i, kind, locked});
-        hostKeyed = true;
-        lastHostKey = step.mKey;
-        if (step.mTaken) {
-            const double next = curve.KeyGetPtr(i + 1)->GetValue() / valueDivisor;
-            host.addKey(TTime(step.mStepSeconds, TTime::kSeconds), next, kStep, kStep, nullptr, &status);
-            if (status) {
-                added.push_back({-1, {kStep, false, false, true}, true});
-                lastHostKey = step.mStep;
-            } else {
-                ++skipped;
-            }
-        }
-        carried = out;
+    SideTypes types{i == 0 ? kind.mOwn : carried, kind.mOwn};
+    // The last key is clamped where it would be smooth: both play the line from the key before
+    // there, and an export writes either back as an automatic key, which comes back clamped.
+    if (i == n - 1 && n > 1) {
+        const bool smooth = kind.mOwn == TFnAnimCurve::kTangentSmooth || carried == TFnAnimCurve::kTangentSmooth;
+        types.mIn = types.mOut = smooth ? TFnAnimCurve::kTangentClamped : carried;
     }
+    // After a linear key the take runs straight up to this one (a held stretch holds): so does
+    // the host, this key taking the line in.
+    if (i > 0 && !kind.mExplicit && curve.KeyGetPtr(i - 1)->GetInterpolation() == KFCURVE_INTERPOLATION_LINEAR)
+        types.mIn = TFnAnimCurve::kTangentLinear;
+    return types;
+}
+
+// An explicit key's two sides are both written (both fixed): unbroken, they stay locked, whatever
+// type the previous key carried into its in-side; so do the end keys, one of whose sides plays
+// nothing. A broken key, an end key too, comes in unlocked, as it went out.
+bool LockedAsAdded(const KeyKind& kind, const SideTypes& types, bool endKey) {
+    return !kind.mBroken && (types.mIn == types.mOut || kind.mExplicit || endKey);
+}
+
+// The host keys the transfer has added so far, in time order (the host's order), and the keys the
+// host refused (a value that is not a number, a time too close to the previous key): left out, the
+// others still go.
+struct AddedKeys {
+    std::vector<AddedKey> mKeys;
+    kLongLong mLast = 0;  // the time of the host's last key, in ticks, once mKeys holds one
+    int mSkipped = 0;
+};
+
+// Adds a host key at seconds with the types; false, counted as skipped, where the host refuses it.
+bool AddHostKey(TFnAnimCurve& host, double seconds, double value, SideTypes types, AddedKeys& added) {
+    TStatus status;
+    host.addKey(TTime(seconds, TTime::kSeconds), value, types.mIn, types.mOut, nullptr, &status);
+    if (!status) ++added.mSkipped;
+    return static_cast<bool>(status);
+}
+
+// Zeq key i as a host key of its types, and, where it is a "next" key, the step key of the next
+// value after it. Answers the type the key carries into the next one's in-side (the carried type
+// again where the host refused the key).
+Kind AddKey(TFnAnimCurve& host, KFCurve& curve, int i, double valueDivisor, Kind carried, AddedKeys& added) {
+    const KFCurveKey& key = *curve.KeyGetPtr(i);
+    const KeyKind kind = KindOf(key, carried);
+    const NextValueStep step = StepToNextValue(curve, i, !added.mKeys.empty(), added.mLast);
+    if (key.GetInterpolation() == KFCURVE_INTERPOLATION_CUBIC && key.GetTangeantMode() == KFCURVE_TANGEANT_AUTO)
+        carried = TFnAnimCurve::kTangentSmooth;
+    const SideTypes types = TypesOfSides(curve, i, kind, carried);
+    if (!AddHostKey(host, step.mKeySeconds, key.GetValue() / valueDivisor, types, added)) return carried;
+    const bool endKey = i == 0 || i == curve.KeyGetCount() - 1;
+    added.mKeys.push_back({i, kind, LockedAsAdded(kind, types, endKey)});
+    added.mLast = step.mKey;
+    if (!step.mTaken) return types.mOut;
+    const double next = curve.KeyGetPtr(i + 1)->GetValue() / valueDivisor;
+    const SideTypes steps{TFnAnimCurve::kTangentStep, TFnAnimCurve::kTangentStep};
+    if (AddHostKey(host, step.mStepSeconds, next, steps, added)) {
+        added.mKeys.push_back({-1, {TFnAnimCurve::kTangentStep, false, false}, true});
+        added.mLast = step.mStep;
+    }
+    return types.mOut;
+}
+
+// The Zeq keys as host keys of their types, each "next" key with its step key. No tangent is written
+// yet: a smooth side reads the keys on either side of it.
+AddedKeys AddKeys(TFnAnimCurve& host, KFCurve& curve, double valueDivisor) {
+    AddedKeys added;
+    Kind carried = TFnAnimCurve::kTangentGlobal;
+    for (int i = 0; i < curve.KeyGetCount(); ++i) carried = AddKey(host, curve, i, valueDivisor, carried, added);
     return added;
 }
 
@@ -284,6 +314,19 @@ struct SideUnits {
     float mUnitsPerSecond = 1;
     bool mWeighted = false;
 };
+
+// The units of a curve's sides: the host's UI time unit read once (ZeqTuloCurveRules::FramesOfTheHost),
+// as R and as F.
+SideUnits SideUnitsOf(KFCurve& curve, double valueDivisor, double slopeDivisor) {
+    const double perSecond = ZeqTuloCurveRules::FramesOfTheHost().mPerSecond;
+    SideUnits units;
+    units.mWeighted = HasWeightedTangent(curve);
+    units.mValueDivisor = valueDivisor;
+    units.mSlopeDivisor = slopeDivisor;
+    units.mSecondsPerUnit = 1.0 / perSecond;
+    units.mUnitsPerSecond = static_cast<float>(perSecond);
+    return units;
+}
 
 // One side of a key as it shapes its segment: the slope (Zeq value per second) and the handle's
 // length (seconds) it leaves or arrives with, the segment's length, and whether the Zeq segment is
@@ -313,8 +356,10 @@ Side HostSide(const TFnAnimCurve& host, unsigned index, bool in, const SideUnits
     double x = 0, y = 0;
     host.getTangent(index, x, y, in);
     Side side;
-    // No slope without an x: never taken for the file's.
-    side.mSlope = x != 0 ? y / x * units.mValueDivisor * units.mSlopeDivisor / units.mSecondsPerUnit : std::nan("");
+    // A read that gives no slope gives no number (ZeqTuloCurveRules::TangentSlope): never taken for
+    // the file's.
+    side.mSlope =
+        ZeqTuloCurveRules::TangentSlope(x, y) * units.mValueDivisor * units.mSlopeDivisor / units.mSecondsPerUnit;
     if (units.mWeighted) side.mLength = x * units.mSecondsPerUnit / 3;
     return side;
 }
@@ -322,12 +367,15 @@ Side HostSide(const TFnAnimCurve& host, unsigned index, bool in, const SideUnits
 // Whether the host plays the file's side but for rounding: the slopes part by less than what moves a
 // value of the segment by a ten-millionth of the curve's range (a handle of length l carries a
 // slope's difference into the segment's values at most 4/9 l times), and, where a weighted curve's
-// segment is a cubic, the lengths by less than a millionth of the segment.
+// segment is a cubic, the lengths by less than a millionth of the segment. The slopes are weighed
+// apart from the millionth of ZeqTuloCurveRules::SlopesAgree on purpose: by the values they move, so
+// that a steep side beside a short segment is not written for rounding that plays nothing, and a
+// flat one that moves a value is.
 bool PlaysTheFilesSide(const Side& host, const Side& file, bool weighted, double range) {
     const bool lengthCounts = weighted && file.mCubic;
     const double handle = lengthCounts ? std::min(host.mLength, file.mSegment) : file.mSegment / 3;
     if (!(4.0 / 9.0 * handle * std::fabs(host.mSlope - file.mSlope) <= 1e-7 * range)) return false;
-    return !lengthCounts || std::fabs(host.mLength - file.mLength) <= 1e-6 * file.mSegment;
+    return !lengthCounts || ZeqTuloCurveRules::WithinAMillionthOf(host.mLength, file.mLength, file.mSegment);
 }
 
 // Writes the file's side as a fixed tangent in the host's UI units (x and y as floats); a weighted
@@ -359,53 +407,98 @@ double KeyValueRange(KFCurve& curve) {
     return high > low ? high - low : 0.0;
 }
 
-// Every key's sides play as the file has them. An explicit key's two sides are written. Another
-// key keeps the type it was added with where the host plays the file's slope (and length) with it;
-// a side that shapes a segment (not after a step) which the type would play otherwise is written:
-// the host's smooth slope reads the line between the key's neighbours where the file's automatic
-// key takes the mean of its two segments' slopes, and a step or line after an automatic key arrives
-// with the slope the automatic key gives it, not with the type it carried (the ten nanoseconds to a
-// "next" key's step key would make that slope steep). A key whose two sides then part is unlocked.
+// What the sides of the added keys are weighed and written with: the host curve, the Zeq curve, the
+// units, the spread of the key values (KeyValueRange) and the count of host keys added.
+struct SidesWork {
+    TFnAnimCurve& mHost;
+    KFCurve& mCurve;
+    const SideUnits& mUnits;
+    double mRange;
+    unsigned mCount;
+};
+
+// The two sides (in, out) of an added host key: whether each shapes a segment (not after a step),
+// the file's side, and whether it is written.
+struct KeySides {
+    bool mShapes[2];
+    Side mFile[2];
+    bool mWrite[2];
+};
+
+// An explicit key's two sides are written. Another key keeps the type it was added with where the
+// host plays the file's slope (and length) with it; a side that shapes a segment which the type
+// would play otherwise is written.
+KeySides SidesToWrite(const SidesWork& work, unsigned h, const AddedKey& key) {
+    const TFnAnimCurve& host = work.mHost;
+    KeySides sides;
+    sides.mShapes[0] = h > 0 && host.outTangentType(h - 1) != TFnAnimCurve::kTangentStep;
+    sides.mShapes[1] = h + 1 < work.mCount && host.outTangentType(h) != TFnAnimCurve::kTangentStep;
+    for (int side = 0; side < 2; ++side) {
+        const Side& file = sides.mFile[side] = FileSide(work.mCurve, key.mZeq, side == 0);
+        sides.mWrite[side] =
+            key.mKind.mExplicit ||
+            (sides.mShapes[side] &&
+             !PlaysTheFilesSide(HostSide(host, h, side == 0, work.mUnits), file, work.mUnits.mWeighted, work.mRange));
+    }
+    // A key with a side written has the other written too, but for an out-side that holds or runs
+    // straight as the file's key does: fixed on both sides, it is what an export reads back into a
+    // key with written tangents, which comes back so.
+    if (!key.mKind.mExplicit && (sides.mWrite[0] || sides.mWrite[1])) {
+        const int out = host.outTangentType(h);
+        sides.mWrite[0] = true;
+        sides.mWrite[1] = sides.mWrite[1] || (out != TFnAnimCurve::kTangentStep && out != TFnAnimCurve::kTangentLinear);
+    }
+    return sides;
+}
+
+// Writes the key's chosen sides (unlocked while they are written one by one). Answers whether the
+// key may stay locked: a key that is not explicit, whose written sides both shape a segment, only
+// where its two slopes are one.
+bool WriteTheFilesSides(const SidesWork& work, unsigned h, const AddedKey& key, const KeySides& sides) {
+    TFnAnimCurve& host = work.mHost;
+    if (sides.mWrite[0] || sides.mWrite[1]) {
+        host.setTangentsLocked(h, false);
+        if (work.mUnits.mWeighted) host.setWeightsLocked(h, false);
+        for (int side = 0; side < 2; ++side)
+            if (sides.mWrite[side]) WriteSide(host, h, side == 0, sides.mFile[side], work.mUnits);
+    }
+    if (key.mKind.mExplicit || !sides.mWrite[0] || !sides.mShapes[0] || !sides.mShapes[1]) return true;
+    const double in = HostSide(host, h, true, work.mUnits).mSlope, out = HostSide(host, h, false, work.mUnits).mSlope;
+    return ZeqTuloCurveRules::SlopesAgree(in, out);
+}
+
+// Every key's sides play as the file has them (SidesToWrite): the host's smooth slope reads the line
+// between the key's neighbours where the file's automatic key takes the mean of its two segments'
+// slopes, and a step or line after an automatic key arrives with the slope the automatic key gives
+// it, not with the type it carried (the ten nanoseconds to a "next" key's step key would make that
+// slope steep). A key whose two sides then part is unlocked.
 void KeepTheFilesSides(TFnAnimCurve& host, KFCurve& curve, const std::vector<AddedKey>& added,
                        const SideUnits& units) {
-    const double range = KeyValueRange(curve);
-    const unsigned count = static_cast<unsigned>(added.size());
-    for (unsigned h = 0; h < count; ++h) {
+    const SidesWork work{host, curve, units, KeyValueRange(curve), static_cast<unsigned>(added.size())};
+    for (unsigned h = 0; h < work.mCount; ++h) {
         const AddedKey& key = added[h];
         bool lock = key.mLocked;
         if (key.mZeq >= 0) {
-            const bool shapes[2] = {h > 0 && host.outTangentType(h - 1) != TFnAnimCurve::kTangentStep,
-                                    h + 1 < count && host.outTangentType(h) != TFnAnimCurve::kTangentStep};
-            bool write[2];
-            Side file[2];
-            for (int side = 0; side < 2; ++side) {
-                file[side] = FileSide(curve, key.mZeq, side == 0);
-                write[side] = key.mKind.mExplicit ||
-                              (shapes[side] &&
-                               !PlaysTheFilesSide(HostSide(host, h, side == 0, units), file[side], units.mWeighted, range));
-            }
-            // A key with a side written has the other written too, but for an out-side that holds or
-            // runs straight as the file's key does: fixed on both sides, it is what an export reads
-            // back into a key with written tangents, which comes back so.
-            if (!key.mKind.mExplicit && (write[0] || write[1])) {
-                const int out = host.outTangentType(h);
-                write[0] = true;
-                write[1] = write[1] || (out != TFnAnimCurve::kTangentStep && out != TFnAnimCurve::kTangentLinear);
-            }
-            if (write[0] || write[1]) {
-                // Unlocked while the sides are written one by one.
-                host.setTangentsLocked(h, false);
-                if (units.mWeighted) host.setWeightsLocked(h, false);
-                for (int side = 0; side < 2; ++side)
-                    if (write[side]) WriteSide(host, h, side == 0, file[side], units);
-            }
-            if (!key.mKind.mExplicit && write[0] && shapes[0] && shapes[1]) {
-                const double in = HostSide(host, h, true, units).mSlope, out = HostSide(host, h, false, units).mSlope;
-                lock = lock && ZeqTuloUtility::SlopesAgree(in, out);
-            }
+            const bool agree = WriteTheFilesSides(work, h, key, SidesToWrite(work, h, key));
+            lock = lock && agree;
         }
         host.setTangentsLocked(h, lock);
     }
+}
+
+// The user's answer for a locked plug, kept for the rest of the import: 0 unlock all, 1 unlock this
+// one (and ask again next time), 2 keep all locked.
+int AskLockedAttributePolicy(const KString& name, bool empty) {
+    ZeqTulo3ButtonDialog dialog;
+    dialog.Title("ZEQ import Warning");
+    KString message = name + kLockedText + (empty ? "data.\\n\\n" : "animation data.\\n\\n");
+    message += "NOTE: Clicking 'Unlock All' or 'Keep All Locked' will silence this dialog\\n";
+    message += "      until the end of the import (the affected attributes will still be printed in the log file).\\n";
+    dialog.Message(message);
+    dialog.Button(0, " Unlock All ");
+    dialog.Button(1, " Unlock ");
+    dialog.Button(2, " Keep All Locked ");
+    return dialog.Pop();
 }
 
 }  // namespace
@@ -441,9 +534,9 @@ KTime ZeqTuloImportSamplingPeriod() {
 KTime ZeqTuloImportGridStart(KTime first, KTime period) {
     const kLongLong p = period.Get(), t = first.Get();
     if (p <= 0) return first;
-    // In 128 bits: a grid point within a period of the time line's start may lie before it, where
-    // the key itself starts the samples.
-    const __int128 start = static_cast<__int128>(t / p - (t % p < 0 ? 1 : 0)) * p;
+    // A grid point within a period of the time line's start may lie before it, where the key itself
+    // starts the samples.
+    const Ticks start = MultipleAtOrBefore(t, p);
     return start < KTime::kMinusInfiniteTicks ? first : KTime(static_cast<kLongLong>(start));
 }
 
@@ -503,75 +596,61 @@ TStatus ZeqTuloImport::SetTuloCurve(TPlug& plug, KFCurve& curve, TFnAnimCurve::A
     }
     // The host refuses a curve on a locked plug: ask first, then take the locked road.
     TStatus status;
-    const bool locked = plug.isLocked(&status);
-    if (!empty && !locked) {
-        host.create(plug, type, nullptr, &status);
-        if (!status) return TStatus::kFailure;
-        SetTuloCurve(host, curve, valueDivisor, slopeDivisor, &status);
-        return status;
-    }
-    if (!locked) return empty ? status : TStatus(TStatus::kFailure);
+    if (!plug.isLocked(&status))
+        return empty ? status : CreateTuloCurve(plug, host, curve, type, valueDivisor, slopeDivisor);
+    return SetLockedTuloCurve(plug, host, curve, type, valueDivisor, slopeDivisor, status);
+}
 
-    // Locked: logged whatever happens next; then unlocked or kept by the remembered answer.
-    const KString name(plug.name().asChar());
-    KString line = name + kLockedText + (empty ? "data." : "animation data.");
-    if (mLogFile) *mLogFile += line.Buffer();
-
-    ZeqTuloUserParams* params = ZeqTuloUserParams::Instance();
-    if (!params->GetBoolParam(ZeqTuloUserParams::kImportShowUI)) {
-        mLockedAttributePolicy = params->GetBoolParam(ZeqTuloUserParams::kSetLockedAttrib) ? 2 : 0;
-    } else if (mLockedAttributePolicy == 1) {
-        ZeqTulo3ButtonDialog dialog;
-        dialog.Title("ZEQ import Warning");
-        KString message = name + kLockedText + (empty ? "data.\\n\\n" : "animation data.\\n\\n");
-        message += "NOTE: Clicking 'Unlock All' or 'Keep All Locked' will silence this dialog\\n";
-        message += "      until the end of the import (the affected attributes will still be printed in the log file).\\n";
-        dialog.Message(message);
-        dialog.Button(0, " Unlock All ");
-        dialog.Button(1, " Unlock ");
-        dialog.Button(2, " Keep All Locked ");
-        mLockedAttributePolicy = dialog.Pop();
-    }
-    if (mLockedAttributePolicy == 2) return status;
-
-    TStatus unlock = plug.setLocked(false);
-    if (!unlock) return unlock;
-    // A plug still locked through its parent would refuse the curve: unlock the parent first.
-    if (!empty && !plug.isLocked()) {
-        host.create(plug, type, nullptr, &status);
-        if (status) {
-            SetTuloCurve(host, curve, valueDivisor, slopeDivisor, &status);
-            return status;
-        }
-    }
-    TPlug parent = plug.parent();
-    if (parent.isNull()) return TStatus::kFailure;
-    unlock = parent.setLocked(false);
-    if (!unlock) return unlock;
-    if (empty) return status;
-    if (plug.isLocked()) return TStatus::kFailure;
+TStatus ZeqTuloImport::CreateTuloCurve(TPlug& plug, TFnAnimCurve& host, KFCurve& curve,
+                                       TFnAnimCurve::AnimCurveType type, double valueDivisor, double slopeDivisor) {
+    TStatus status;
     host.create(plug, type, nullptr, &status);
     if (!status) return TStatus::kFailure;
     SetTuloCurve(host, curve, valueDivisor, slopeDivisor, &status);
     return status;
 }
 
+bool ZeqTuloImport::UnlockLockedPlug(const KString& name, bool empty) {
+    KString line = name + kLockedText + (empty ? "data." : "animation data.");
+    if (mLogFile) *mLogFile += line.Buffer();
+    ZeqTuloUserParams* params = ZeqTuloUserParams::Instance();
+    if (!params->GetBoolParam(ZeqTuloUserParams::kImportShowUI))
+        mLockedAttributePolicy = params->GetBoolParam(ZeqTuloUserParams::kSetLockedAttrib) ? 2 : 0;
+    else if (mLockedAttributePolicy == 1)
+        mLockedAttributePolicy = AskLockedAttributePolicy(name, empty);
+    return mLockedAttributePolicy != 2;
+}
+
+TStatus ZeqTuloImport::SetLockedTuloCurve(TPlug& plug, TFnAnimCurve& host, KFCurve& curve,
+                                          TFnAnimCurve::AnimCurveType type, double valueDivisor, double slopeDivisor,
+                                          TStatus lockStatus) {
+    const bool empty = curve.KeyGetCount() == 0;
+    if (!UnlockLockedPlug(KString(plug.name().asChar()), empty)) return lockStatus;
+    TStatus unlock = plug.setLocked(false);
+    if (!unlock) return unlock;
+    // A plug still locked through its parent would refuse the curve: unlock the parent first.
+    if (!empty && !plug.isLocked()) {
+        TStatus created;
+        host.create(plug, type, nullptr, &created);
+        if (created) {
+            SetTuloCurve(host, curve, valueDivisor, slopeDivisor, &created);
+            return created;
+        }
+    }
+    TPlug parent = plug.parent();
+    if (parent.isNull()) return TStatus::kFailure;
+    unlock = parent.setLocked(false);
+    if (!unlock) return unlock;
+    if (empty) return lockStatus;
+    if (plug.isLocked()) return TStatus::kFailure;
+    return CreateTuloCurve(plug, host, curve, type, valueDivisor, slopeDivisor);
+}
+
 // ---- Form 3: the keys.
 
 TStatus ZeqTuloImport::SetTuloCurve(TFnAnimCurve& host, KFCurve& curve, double valueDivisor, double slopeDivisor,
                                     TStatus* attachStatus) {
-    const int n = curve.KeyGetCount();
-    if (n == 0) {
-        if (!attachStatus || !*attachStatus) return TStatus::kSuccess;
-        const unsigned count = host.numKeys();
-        for (unsigned i = 1; i < count; ++i) host.remove(0);
-        if (host.numKeys() == 0) return TStatus::kSuccess;
-        host.setTime(0, TTime(0.0, TTime::kSeconds));
-        // The remaining key stands for the default value, in the host's units as the keys are.
-        host.setValue(0, curve.GetValue() / valueDivisor);
-        return TStatus::kSuccess;
-    }
-
+    if (curve.KeyGetCount() == 0) return KeepOneKeyForTheDefault(host, curve, valueDivisor, attachStatus);
     for (unsigned i = host.numKeys(); i > 0; --i) host.remove(i - 1);
 
     int counts[KFCurveUtils::eCountSize];
@@ -582,19 +661,12 @@ TStatus ZeqTuloImport::SetTuloCurve(TFnAnimCurve& host, KFCurve& curve, double v
         return resampled;
     }
 
-    SideUnits units;
-    units.mWeighted = HasWeightedTangent(curve);
+    const SideUnits units = SideUnitsOf(curve, valueDivisor, slopeDivisor);
     host.setIsWeighted(units.mWeighted);
-    units.mValueDivisor = valueDivisor;
-    units.mSlopeDivisor = slopeDivisor;
-    units.mSecondsPerUnit = 1.0 / ZeqTuloUtility::TimeUnitRatio();
-    units.mUnitsPerSecond = static_cast<float>(TTime(1.0, TTime::kSeconds).as(TTime::uiUnit()));
-
-    int skipped = 0;
-    const std::vector<AddedKey> added = AddKeys(host, curve, valueDivisor, skipped);
-    KeepTheFilesSides(host, curve, added, units);
-    if (skipped > 0) {
-        LogSkippedKeys(mLogFile, CurveName(host), skipped);
+    const AddedKeys added = AddKeys(host, curve, valueDivisor);
+    KeepTheFilesSides(host, curve, added.mKeys, units);
+    if (added.mSkipped > 0) {
+        LogSkippedKeys(mLogFile, CurveName(host), added.mSkipped);
         HoldFirstValueWhenKeyless(host, curve, valueDivisor);
         return TStatus::kFailure;
     }

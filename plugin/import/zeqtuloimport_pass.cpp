@@ -13,6 +13,7 @@
 #include "plugin/import/zeqtuloimport.h"
 #include "plugin/zeqtulocharacter.h"
 #include "plugin/zeqtulocommand.h"
+#include "plugin/zeqtulocurverules.h"
 #include "plugin/zeqtulodialogs.h"
 #include "plugin/zeqtuloimageconverters.h"
 #include "plugin/zeqtuloprogressmeter.h"
@@ -232,7 +233,8 @@ ZeqTuloImport::EStepResult ZeqTuloImport::StepPropagateWorldTransform() {
 }
 
 ZeqTuloImport::EStepResult ZeqTuloImport::StepCurrentTime() {
-    mCurrentTime.SetSecondDouble(TAnimControl::currentTime().as(TTime::kSeconds));
+    // On the tick a key at that time goes to, so that the file plays there what the host plays.
+    mCurrentTime = ZeqTuloCurveRules::KeyTime(TAnimControl::currentTime().as(TTime::kSeconds));
     return eStepNext;
 }
 

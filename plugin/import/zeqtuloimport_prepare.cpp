@@ -15,6 +15,7 @@
 #include "fcurve/kfcurve.h"
 #include "io/kzeqimporter.h"
 #include "plugin/import/zeqtuloimport.h"
+#include "plugin/zeqtulocurverules.h"
 #include "plugin/zeqtulolookatrig.h"
 #include "plugin/zeqtulouserparams.h"
 #include "plugin/zeqtuloutility.h"
@@ -319,7 +320,7 @@ void ZeqTuloImport::LeaveOutHostCameras(KZeqNode& root) {
         // A keyed camera places its children where it is at the host's time: its motion goes.
         const bool keyed = !TransformKeyTimes(*camera).empty();
         KTime time;
-        if (keyed) time.SetSecondDouble(TAnimControl::currentTime().as(TTime::kSeconds));
+        if (keyed) time = ZeqTuloCurveRules::KeyTime(TAnimControl::currentTime().as(TTime::kSeconds));
         // Its translation, rotation and scaling: its pivots and rotation order take no part.
         const KZeqXMatrix above = TakeValuesMatrix(*camera, time);
         const bool moves = !SameMatrix(above, KZeqXMatrix());

@@ -173,7 +173,7 @@ TEST_F(CurveConversionTest, RotationChannelsAreInDegrees) {
     Curve("rotateX", {{0, kPi, 2, 2}, {1, 0, 2, 2}});
     Curve("translateY", {{0, 2.5, 2, 2}, {1, 0, 2, 2}});
     KFCurveNode* root = node->GetDefaultTakeNode()->GetKFCurveNode();
-    ZeqTuloConvertTuloCurve(mTransform, *root, mOptions);
+    ZeqTuloConvertTransformCurves(mTransform, *root, mOptions);
     KZeqTakeNode* take = node->GetDefaultTakeNode();
     ASSERT_EQ(take->GetEulerRotationX()->KeyGetCount(), 2);
     EXPECT_FLOAT_EQ(take->GetEulerRotationX()->KeyGetPtr(0)->GetValue(), 180.0f);
@@ -182,7 +182,7 @@ TEST_F(CurveConversionTest, RotationChannelsAreInDegrees) {
     EXPECT_EQ(take->GetScaleZ()->KeyGetCount(), 0);
     // A curve node without the channel: nothing, no fault.
     KFCurveNode bare("bare", "", nullptr);
-    ZeqTuloConvertTuloCurve(mTransform, bare, mOptions);
+    ZeqTuloConvertTransformCurves(mTransform, bare, mOptions);
 }
 
 // A global tangent plays the slope its neighbours give, as a smooth one does: after a fixed key

@@ -165,7 +165,7 @@ TEST_F(SmoothBindingTest, PostRotationLeavesTheBindMatrixOnlyWithPoses) {
     Skin("skin", {j}, {{1, 1, 1, 1}});
     for (bool poses : {true, false}) {
         mExport.reset(new TestExport);
-        ZeqTuloUserParams::Instance()->SetBoolParam(kExportBindPoseOption, poses);
+        ZeqTuloUserParams::Instance()->SetBoolParam(ZeqTuloUserParams::kExportBindPose, poses);
         auto nodes = Mirror();
         ZeqTuloNode* post = mExport->mSdkManager.CreateZeqTuloNode("j__Post_", nullptr);
         post->SetDefaultR(KZeqVector4(0, 0, 90, 1));
@@ -259,7 +259,7 @@ TEST_F(SmoothBindingTest, ConflictsAreReportedInNameOrder) {
 }
 
 TEST_F(SmoothBindingTest, PivotNodesJoinThePose) {
-    ZeqTuloUserParams::Instance()->SetBoolParam(kExportPivotToNullOption, true);
+    ZeqTuloUserParams::Instance()->SetBoolParam(ZeqTuloUserParams::kExportPivotToNull, true);
     TObject j = standin::createNode("joint", "j");
     TFnTransform(j).setTranslation(TVector(1, 2, 3), TSpace::kTransform);
     Skin("skin", {j}, {{1, 1, 1, 1}});

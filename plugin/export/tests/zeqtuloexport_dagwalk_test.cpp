@@ -270,7 +270,7 @@ TEST_F(DagWalkTest, SmoothFacetAndSkinnedVisibilityAreGivenBack) {
 // With the bind pose off no deformer is looked at: no warning, nothing changed.
 TEST_F(DagWalkTest, WithoutBindPoseNoDeformerIsInspected) {
     ASSERT_TRUE(standin::buildScene("skinRig"));
-    Params()->SetBoolParam(14, false);
+    Params()->SetBoolParam(ZeqTuloUserParams::kExportBindPose, false);
     ExportProbe exporter;
     exporter.OpenLog();
     exporter.Walk();

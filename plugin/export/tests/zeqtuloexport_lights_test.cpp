@@ -85,7 +85,7 @@ TEST_F(LightExportTest, ConstantCurvesCountOnlyWithoutTheReducer) {
     Keys(point.object(), "intensity", {{0, 1}, {1, 1}, {2, 1}});
     EXPECT_FALSE(mExport->ExportLights(mPath, *node));
     EXPECT_EQ(node->GetTakeNodeCount(), 1);
-    ZeqTuloUserParams::Instance()->SetBoolParam(kExportApplyCstKeyRedOption, false);
+    ZeqTuloUserParams::Instance()->SetBoolParam(ZeqTuloUserParams::kExportApplyCstKeyRed, false);
     ASSERT_TRUE(mExport->ExportLights(mPath, *node));
     EXPECT_EQ(node->GetCurrentTakeNode()->GetLightIntensity()->KeyGetCount(), 3);
 }

@@ -118,7 +118,7 @@ TEST_F(MeshTest, SkinnedPositionsComeFromTheInput) {
     std::vector<std::vector<float>> weights(1, std::vector<float>(4, 1.0f));
     ASSERT_FALSE(standin::createSkin("skin", original, finalShape, {joint}, weights).isNull());
     for (bool bindPose : {true, false}) {
-        Params()->SetBoolParam(14, bindPose);
+        Params()->SetBoolParam(ZeqTuloUserParams::kExportBindPose, bindPose);
         ExportProbe exporter;
         exporter.Walks();
         KZeqMesh* mesh = exporter.Node("|skinned")->GetMesh();

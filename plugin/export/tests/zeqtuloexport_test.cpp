@@ -69,7 +69,7 @@ KZeqVector4 DefaultS(KZeqNode* node) {
 TEST_F(DriverTest, MasterScaleTwoAddsAScaledRoot) {
     standin::createNode("transform", "a");
     standin::createNode("transform", "b");
-    Params()->SetDoubleParam(4, 2.0);
+    Params()->SetDoubleParam(ZeqTuloUserParams::kExportMasterScale, 2.0);
     ExportProbe exporter;
     ASSERT_TRUE(Export(exporter, File("scaled.zeq")));
     auto back = Read(File("scaled.zeq"));
@@ -150,7 +150,7 @@ class UnusableMasterScale : public ExportTest, public ::testing::WithParamInterf
 
 TEST_P(UnusableMasterScale, LeavesTheSceneUnscaled) {
     standin::createNode("transform", "a");
-    Params()->SetDoubleParam(4, GetParam().scale);
+    Params()->SetDoubleParam(ZeqTuloUserParams::kExportMasterScale, GetParam().scale);
     ExportProbe exporter;
     ASSERT_TRUE(Export(exporter, File("unscaled.zeq")));
     EXPECT_EQ(exporter.mRootNode->GetChildCount(false), 1);
@@ -363,7 +363,7 @@ TEST_F(DriverTest, HostZeqRootUndoingTheMasterScale) {
     TObject root = standin::createNode("transform", "Zeq_Root");
     TFnTransform(root).setScale(std::vector<double>{0.5, 0.5, 0.5}.data());
     standin::createNode("transform", "inside", root);
-    Params()->SetDoubleParam(4, 2.0);
+    Params()->SetDoubleParam(ZeqTuloUserParams::kExportMasterScale, 2.0);
     ExportProbe exporter;
     ASSERT_TRUE(Export(exporter, File("lifted.zeq")));
     auto back = Read(File("lifted.zeq"));

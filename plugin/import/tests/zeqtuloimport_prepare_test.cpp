@@ -523,3 +523,36 @@ TEST_P(LeftOutCameraNoteTest, SaysWhatCannotBeKept) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Prepare, LeftOutCameraNoteTest, ::testing::ValuesIn(kNoteCases), CaseName());
+
+// The host's current time is read on the tick its frame's keys stand on: a keyed camera left out
+// places its child where it is at that frame. At 30 frames a second the camera steps from 2 to 8 at
+// frame 11 (its key on the frame's tick, as the export writes it); merged at the host's frame 11, the
+// child takes the camera at 8, as the host plays the camera there, not 2 from the tick before.
+TEST_F(LeftOutCameraTest, AKeyedCameraPlacesItsChildAtTheTickOfTheHostsFrame) {
+    standin::setUnits(TDistance::kCentimeters, TAngle::kDegrees, TTime::kNTSCFrame);
+    const KTime frame11(11 * (KTime::kTicksPerSecond / 30));
+    ASSERT_NE(frame11.GetSecondDouble() * KTime::kTicksPerSecond, std::floor(frame11.GetSecondDouble() * KTime::kTicksPerSecond))
+        << "a frame whose seconds give no whole count of ticks";
+    KZeqXMatrix expected;
+    const std::string path = Write("steppingcamera", [&](KZeqSdkManager& m, KZeqScene& s) {
+        KZeqNode* camera = Placed(AddNode(m, s.GetRootNode(), "front", "camera"), {}, {0, 0, 30, 0});
+        KZeqNode* k = Placed(AddNode(m, camera, "K"), {10, 1, 0, 0});
+        s.CreateTake("Take 001");
+        camera->SetCurrentTakeNode("Take 001");
+        KFCurve* y = camera->GetCurrentTakeNode()->GetTranslationY();
+        Key(y, 0.0, 2.0f);
+        y->KeyGetPtr(0)->SetInterpolation(KFCURVE_INTERPOLATION_CONSTANT);
+        KFCurveKey key = *y->KeyGetPtr(0);
+        key.SetTime(frame11);
+        key.SetValue(8.0f);
+        y->KeyAdd(frame11, key);
+        Key(y, 1.0, 8.0f);
+        k->SetCurrentTakeNode("Take 001");
+        expected = k->GetGlobalFromCurrentTake(frame11);
+    });
+    ASSERT_TRUE(TAnimControl::setCurrentTime(TTime(11.0, TTime::kNTSCFrame)));
+    Params()->SetImportType(KZeqUserParams::kMerge);
+    ASSERT_TRUE(Import(path, "Take 001"));
+    ASSERT_DOUBLE_EQ(TAnimControl::currentTime().as(TTime::kNTSCFrame), 11.0);
+    ExpectWorld("K", expected, "at frame 11");
+}
