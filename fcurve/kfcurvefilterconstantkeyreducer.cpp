@@ -3,6 +3,7 @@
 #include "fcurve/kfcurvefilterconstantkeyreducer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -41,14 +42,21 @@ bool NameIs(const char* name, const char* a, const char* b) {
 // The key is reached with the slope it was reached with. An automatic parameter means a slope only
 // among the keys around it: after a hold it reads 0 (the hold arrives flat), but once the run's first
 // key, a cubic one, comes before, the same 0 is the mean of the slopes on either side. So the slope
-// is put back, as the parameter that gives it among the new neighbours.
+// is put back, as the parameter that gives it among the new neighbours, unless that gives a slope
+// further off than the parameter it had.
 void SetLeftKeepingRight(KFCurve& curve, int index, const KFCurveTangeantInfo& left) {
     KFCurveKey* key = curve.KeyGetPtr(index);
     if (index + 1 < curve.KeyGetCount() && key->GetInterpolation() == KFCURVE_INTERPOLATION_CUBIC &&
         key->GetTangeantMode() == KFCURVE_TANGEANT_USER && left.mDerivative != curve.KeyGetRightDerivative(index))
         key->SetTangeantMode(KFCURVE_TANGEANT_USER_BREAK);
     curve.KeySetLeftDerivativeInfo(index, left);
+    const float played = curve.KeyGetLeftDerivative(index);
     curve.KeySetLeftDerivative(index, left.mDerivative);
+    // Where the values about an automatic key nearly agree, no parameter among its new neighbours
+    // may give the old slope (the one found may give one far off): the parameter it had stays then.
+    const double wanted = left.mDerivative;
+    if (std::fabs(curve.KeyGetLeftDerivative(index) - wanted) > std::fabs(played - wanted))
+        curve.KeySetLeftDerivativeInfo(index, left);
 }
 
 // Removes the inner keys of flat runs, found from the last key down, as

@@ -154,6 +154,25 @@ TEST(KFCurveFilterConstantKeyReducerCurve, TheKeyAfterARemovedHoldIsStillReached
     }
 }
 
+// Automatic keys at 120 a second whose values are noise about 0 (a joint's channel read from a
+// motion file, within 1.4e-14 of 0): three of them are one run under the default tolerance and the
+// middle one goes. No parameter of the key after it gives its old slope among its new neighbours
+// (the one found gives -573 a second), so it keeps the parameter it had, and the curve plays as it
+// did, not 1.4 off.
+TEST(KFCurveFilterConstantKeyReducerCurve, TheKeyAfterARunOfNoiseKeepsItsParameter) {
+    const float values[] = {7.2059401e-16f, -8.15016965e-15f, 2.48481003e-17f, -1.12313003e-14f,
+                            3.08116006e-15f, 4.14963008e-15f, 1.38155004e-14f, -8.44835003e-16f};
+    KFCurve curve;
+    for (int k = 0; k < 8; ++k) Add(curve, (41 + k) / 120.0, MakeKey(values[k], kCubic, KFCURVE_TANGEANT_AUTO));
+    KFCurve before;
+    before.CopyFrom(curve, true);
+    KFCurveFilterConstantKeyReducer filter;
+    ASSERT_TRUE(filter.Apply(curve));
+    ASSERT_LT(curve.KeyGetCount(), 8);
+    for (int q = 41 * 8; q <= 48 * 8; ++q)
+        EXPECT_NEAR(curve.Evaluate(Sec(q / 960.0)), before.Evaluate(Sec(q / 960.0)), 1e-12) << q << "/960 s";
+}
+
 // Keys of one value that all arrive and leave with one slope other than 0 shape a wave, not a flat
 // run: 0 at 0, 1, 2 and 3 s, each with 1 a second on both sides (a motion keyed once a cycle), plays
 // 0.09375 at 0.25 s and -0.09375 at 0.75 s, where one segment from 0 s to 3 s with the same slopes
@@ -276,7 +295,13 @@ bool ReduceByDeletions(KFCurve& curve, KFCurveFilterConstantKeyReducer& options,
                 const bool ownRight = i + 1 < curve.KeyGetCount() && key->GetInterpolation() == kCubic &&
                                       (key->GetTangeantMode() & kUser);
                 curve.Delete(after, i - 1);
+                // The slope put back, unless the parameter found for it among the new neighbours
+                // gives one further off than the parameter the key had.
+                const KFCurveTangeantInfo had = curve.KeyGetLeftDerivativeInfo(after);
+                const float played = curve.KeyGetLeftDerivative(after);
                 curve.KeySetLeftDerivative(after, left);
+                if (std::fabs(curve.KeyGetLeftDerivative(after) - double(left)) > std::fabs(played - double(left)))
+                    curve.KeySetLeftDerivativeInfo(after, had);
                 if (ownRight && curve.KeyGetRightDerivative(after) != right) {
                     curve.KeyGetPtr(after)->SetTangeantMode(kUserBreak);
                     curve.KeySetRightDerivative(after, right);
