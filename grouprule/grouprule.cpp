@@ -142,6 +142,18 @@ struct GroupReading {
     }
 };
 
+// The system's entry for the group number, asked with room enough for the longest one: getgrgid_r's
+// code, found null where there is none.
+int askGroup(gid_t group, std::vector<char>& buffer, struct group& entry, struct group*& found) {
+    buffer.resize(16384);
+    found = nullptr;
+    int code;
+    while ((code = ::getgrgid_r(group, &entry, buffer.data(), buffer.size(), &found)) == ERANGE &&
+           buffer.size() < kLongestEntry)
+        buffer.resize(buffer.size() * 2);
+    return code;
+}
+
 // Every entry of the group database that bears the number group: each line of /etc/group as login
 // reads it (a line beginning with '#' among them: login grants it, though a listing skips it as a
 // comment), and the entry the system answers for the number from whatever source it asks; and the
@@ -164,13 +176,10 @@ bool groupsNumbered(gid_t group, GroupReading& reading) {
                            givesThePassword(fields[1], false)});
     });
     if (!whole) return false;
-    std::vector<char> buffer(16384);
+    std::vector<char> buffer;
     struct group entry;
     struct group* found = nullptr;
-    int code;
-    while ((code = ::getgrgid_r(group, &entry, buffer.data(), buffer.size(), &found)) == ERANGE &&
-           buffer.size() < kLongestEntry)
-        buffer.resize(buffer.size() * 2);
+    const int code = askGroup(group, buffer, entry, found);
     if (code != 0 && code != ENOENT && code != ESRCH) return false;
     if (code == 0 && found) {
         entries.push_back({found->gr_name, {}, givesThePassword(found->gr_passwd ? found->gr_passwd : "", false)});
@@ -478,13 +487,10 @@ bool othersMayRenameIn(const struct stat& st, Writers writers) {
 }
 
 std::string groupName(gid_t group) {
-    std::vector<char> buffer(16384);
+    std::vector<char> buffer;
     struct group entry;
     struct group* found = nullptr;
-    int code;
-    while ((code = ::getgrgid_r(group, &entry, buffer.data(), buffer.size(), &found)) == ERANGE &&
-           buffer.size() < kLongestEntry)
-        buffer.resize(buffer.size() * 2);
+    const int code = askGroup(group, buffer, entry, found);
     if (code == 0 && found && found->gr_name && *found->gr_name) return found->gr_name;
     return "group " + std::to_string(group);
 }

@@ -506,22 +506,24 @@ std::string Counted(long long count, const char* one, const char* many) {
 }
 
 void SayNotes(const TFnAnimCurve& host, const ZeqTuloCurveOptions& options, const CurveNotes& notes) {
-    if (notes.mLeftOut > 0)
-        Warn(host, options,
-             Counted(notes.mLeftOut, "key", "keys") +
-                 " left out: a Zeq file holds times within 199699919 s of 0, a tick (1/46186158000 s) apart.");
-    if (notes.mClippedWeights > 0)
-        Warn(host, options,
-             Counted(notes.mClippedWeights, "weighted tangent", "weighted tangents") +
-                 " of a length that no Zeq weight holds (0.0001 to 0.99 of its segment) made the nearest it holds.");
-    if (notes.mValuesBeyond > 0)
-        Warn(host, options,
-             Counted(notes.mValuesBeyond, "key value", "key values") +
-                 " beyond what a Zeq key holds (a float, within 3.40282e+38 of 0) made the nearest it holds.");
-    if (notes.mSlopesBeyond > 0)
-        Warn(host, options,
-             Counted(notes.mSlopesBeyond, "slope", "slopes") +
-                 " beyond what a Zeq key holds (a float, within 3.40282e+38 of 0 a second) made the nearest it holds.");
+    struct Loss {
+        long long mCount;
+        const char* mOne;
+        const char* mMany;
+        const char* mWhy;
+    };
+    const Loss losses[] = {
+        {notes.mLeftOut, "key", "keys",
+         " left out: a Zeq file holds times within 199699919 s of 0, a tick (1/46186158000 s) apart."},
+        {notes.mClippedWeights, "weighted tangent", "weighted tangents",
+         " of a length that no Zeq weight holds (0.0001 to 0.99 of its segment) made the nearest it holds."},
+        {notes.mValuesBeyond, "key value", "key values",
+         " beyond what a Zeq key holds (a float, within 3.40282e+38 of 0) made the nearest it holds."},
+        {notes.mSlopesBeyond, "slope", "slopes",
+         " beyond what a Zeq key holds (a float, within 3.40282e+38 of 0 a second) made the nearest it holds."},
+    };
+    for (const Loss& loss : losses)
+        if (loss.mCount > 0) Warn(host, options, Counted(loss.mCount, loss.mOne, loss.mMany) + loss.mWhy);
 }
 
 KFCurve* ChannelCurve(KFCurveNode& node, const char* channel, const char* axis) {
