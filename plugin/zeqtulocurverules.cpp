@@ -26,7 +26,39 @@ KTime ZeqTimeOf(double seconds, const HostFrames& frames) {
     return KTime(static_cast<kLongLong>(at.mFirst));
 }
 
+// The frames of a rate: so many a second, so many ticks each; the host's own play at its seconds.
+struct Grid {
+    double mPerSecond;
+    Ticks mTicks;
+    bool mHosts;
+};
+constexpr int kCommonRates[] = {15, 24, 25, 30, 48, 50, 60, 100, 120, 1000};
+constexpr int kMostGrids = 1 + static_cast<int>(sizeof(kCommonRates) / sizeof(kCommonRates[0]));
+
+// The host's frames first, then the common rates' (none where keys stand on no frame).
+int GridsOf(const HostFrames& frames, Grid (&grids)[kMostGrids]) {
+    if (frames.mTicks <= 0) return 0;
+    int count = 0;
+    grids[count++] = {frames.mPerSecond, frames.mTicks, true};
+    for (const int rate : kCommonRates) grids[count++] = {static_cast<double>(rate), KTime::kTicksPerSecond / rate, false};
+    return count;
+}
+
+double SecondsOfFrame(const Grid& grid, double frame) {
+    return grid.mHosts ? FrameSeconds(frame) : frame / grid.mPerSecond;
+}
+
+// Narrows the frames about a time to one grid's frame at or before it (tick, seconds) and the one
+// after, where they are nearer.
+void Narrow(AmongFrames& about, bool& first, Ticks before, double beforeSeconds, Ticks after, double afterSeconds) {
+    if (first || before > about.mBefore) about.mBefore = before, about.mBeforeSeconds = beforeSeconds;
+    if (first || after < about.mAfter) about.mAfter = after, about.mAfterSeconds = afterSeconds;
+    first = false;
+}
+
 }  // namespace
+
+Ticks MultipleAtOrBefore(Ticks t, Ticks step) { return (t / step - (t % step < 0 ? 1 : 0)) * step; }
 
 // From a guess, widened until it brackets the tick, then halved: far along, many ticks share one
 // double's seconds, and the guess may stand on either side of the first of them.
@@ -54,15 +86,54 @@ HostFrames FramesOfTheHost(bool timed) {
 
 double FrameSeconds(double frame) { return TTime(frame, TTime::uiUnit()).seconds(); }
 
+AmongFrames FramesAboutSeconds(double seconds, const HostFrames& frames) {
+    AmongFrames about;
+    Grid grids[kMostGrids];
+    const int count = GridsOf(frames, grids);
+    bool first = true;
+    for (int g = 0; g < count; ++g) {
+        const Grid& grid = grids[g];
+        // The nearest frame, or the one before it where the nearest plays after the seconds.
+        double frame = std::nearbyint(seconds * grid.mPerSecond);
+        if (SecondsOfFrame(grid, frame) > seconds) frame -= 1;
+        const double at = SecondsOfFrame(grid, frame);
+        const Ticks tick = static_cast<Ticks>(frame) * grid.mTicks;
+        Narrow(about, first, tick, at, tick + grid.mTicks, SecondsOfFrame(grid, frame + 1));
+        about.mOn = about.mOn || at == seconds;
+    }
+    return about;
+}
+
+AmongFrames FramesAboutTick(Ticks tick, const HostFrames& frames) {
+    AmongFrames about;
+    Grid grids[kMostGrids];
+    const int count = GridsOf(frames, grids);
+    bool first = true;
+    for (int g = 0; g < count; ++g) {
+        const Grid& grid = grids[g];
+        const Ticks before = MultipleAtOrBefore(tick, grid.mTicks);
+        const double frame = static_cast<double>(before / grid.mTicks);
+        Narrow(about, first, before, SecondsOfFrame(grid, frame), before + grid.mTicks,
+               SecondsOfFrame(grid, frame + 1));
+        about.mOn = about.mOn || before == tick;
+    }
+    return about;
+}
+
 KeyTicks KeyTicksOf(double seconds, const HostFrames& frames) {
     KeyTicks at;
     if (!(std::fabs(seconds) <= kReachSeconds)) return at;
-    const double frame = std::nearbyint(seconds * frames.mPerSecond);
-    at.mOnFrame = frames.mTicks > 0 && FrameSeconds(frame) == seconds;
-    at.mFrame = at.mOnFrame ? static_cast<Ticks>(frame) * frames.mTicks : 0;
     at.mFirst = FirstTickFrom(seconds);
     at.mExact = SecondsOf(at.mFirst) == seconds;
-    if (at.mOnFrame && !at.mExact) at.mFirst = std::min(at.mFirst, at.mFrame);
+    at.mLast = kLastTick;
+    const AmongFrames about = FramesAboutSeconds(seconds, frames);
+    if (about.mOn) {
+        at.mOnFrame = true;
+        at.mFrame = at.mFirst = at.mLast = about.mBefore;
+    } else if (about.mAfter != 0) {
+        at.mLast = about.mAfter;
+        at.mFirst = std::min(std::max(at.mFirst, about.mBefore + 1), at.mLast);
+    }
     at.mInRange = at.mFirst >= kFirstTick && at.mFirst <= kLastTick;
     return at;
 }
@@ -70,9 +141,18 @@ KeyTicks KeyTicksOf(double seconds, const HostFrames& frames) {
 KTime KeyTime(double seconds) { return ZeqTimeOf(seconds, FramesOfTheHost()); }
 
 double HostSecondsOf(kLongLong tick) {
+    const AmongFrames about = FramesAboutTick(tick, FramesOfTheHost());
+    if (about.mAfter == 0) return SecondsOf(tick);
+    if (about.mOn) return about.mBeforeSeconds;
+    const double low = std::nextafter(about.mBeforeSeconds, HUGE_VAL);
+    const double high = std::nextafter(about.mAfterSeconds, -HUGE_VAL);
+    return std::min(std::max(SecondsOf(tick), low), high);
+}
+
+double HostUnitsOf(kLongLong tick) {
     const Ticks frame = FramesOfTheHost().mTicks;
-    if (frame > 0 && tick % frame == 0) return FrameSeconds(static_cast<double>(tick / frame));
-    return SecondsOf(tick);
+    if (frame > 0 && tick % frame == 0) return static_cast<double>(tick / frame);
+    return HostSecondsOf(tick) * ZeqTuloUtility::TimeUnitRatio();
 }
 
 TFnAnimCurve::TangentType PlayedKind(int type) {

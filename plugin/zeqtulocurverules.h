@@ -38,6 +38,10 @@ inline double SecondsOf(Ticks tick) {
     return ticks / static_cast<double>(KTime::kTicksPerSecond);
 }
 
+// The whole multiple of step at or before t, whatever t's sign (a quotient toward zero would lie after
+// a negative t); in 128 bits, where times at the ends of the time line stay in range.
+Ticks MultipleAtOrBefore(Ticks t, Ticks step);
+
 // Seconds into ticks, for keys, spans and periods alike: the first tick whose seconds, as every
 // reader takes them (SecondsOf), are at or after the given ones (|seconds| within kReachSeconds).
 // A reader then plays the time from where the host does; a truncated product of the seconds and
@@ -49,7 +53,7 @@ Ticks FirstTickFrom(double seconds);
 // as KTime::SetSecondDouble has them.
 zeqsdk_400::KTime TimeFrom(double seconds);
 
-// ---- The host's frames ---------------------------------------------------------------------------
+// ---- Frames ----------------------------------------------------------------------------------------
 
 // The host's frames: its UI time units a second (ZeqTuloUtility::TimeUnitRatio), and a frame's ticks,
 // 0 where no whole number of ticks makes one, or where keys stand on no frame (a driven key's curve,
@@ -63,13 +67,34 @@ HostFrames FramesOfTheHost(bool timed = true);
 // line not always the seconds of the frame's tick, which are rounded twice.
 double FrameSeconds(double frame);
 
-// Where a key at the host's seconds stands: from mFirst, the first tick whose seconds are at or after
-// the key's (mExact: its seconds are the key's). A key whose seconds are a host frame's (mOnFrame;
-// mFrame the frame's tick) and no tick's (far along, where the seconds of the frame's tick may be a
-// neighbour's) stands from the frame's tick where that comes first, so that the frame plays it as the
-// host does. mInRange: the tick is one a Zeq time holds.
+// Keys stand on frames: the host's own, and those of the rates files and hosts key at (15, 24, 25,
+// 30, 48, 50, 60, 100, 120 and 1000 a second, each a whole number of ticks), whatever the host's unit.
+// Frame n of a rate plays at n / rate seconds (the host's own at FrameSeconds(n)), and at its tick in
+// a file: one instant, which far along the time line the tick's own seconds (rounded twice) may miss
+// by a few of their last bits. Frames of two rates are one instant or at least 1/120000 s apart.
+// Where a time stands among them: on a frame (mOn) or between two, the frames at or before it and
+// after it as ticks (mBefore, mAfter) and the seconds they play at; with no frames (keys not in time),
+// mAfter is 0.
+struct AmongFrames {
+    bool mOn = false;
+    Ticks mBefore = 0, mAfter = 0;
+    double mBeforeSeconds = 0, mAfterSeconds = 0;
+};
+AmongFrames FramesAboutSeconds(double seconds, const HostFrames& frames);
+AmongFrames FramesAboutTick(Ticks tick, const HostFrames& frames);
+
+// Where a key at the host's seconds stands: a key on a frame (mOnFrame) goes on the frame's tick
+// (mFrame), always, whatever that tick's own seconds; any other key on the first tick whose seconds
+// are at or after its own (mExact: they are its own), kept after the tick of the frame before it and
+// at most on the tick of the frame after it (on it only where that tick is the first at or after
+// its seconds: the frame plays the key's value where the host plays the key's segment from a hair
+// before), so that each frame plays the keys on its side of it as the host does. mLast: the last tick
+// the key may take where the one before it stands on or after its tick (the frame's tick for a key on
+// a frame, else that of the frame after it; with no frames, the last tick a Zeq time holds).
+// mInRange: mFirst is a tick a Zeq time holds.
 struct KeyTicks {
     Ticks mFirst = 0;
+    Ticks mLast = 0;
     Ticks mFrame = 0;
     bool mExact = false;
     bool mOnFrame = false;
@@ -79,10 +104,13 @@ KeyTicks KeyTicksOf(double seconds, const HostFrames& frames);
 // The tick a key at the host's seconds goes out on, as a Zeq time, for what must agree with the keys
 // (a take's span); a time no Zeq time holds is the infinity on its side, no number 0.
 zeqsdk_400::KTime KeyTime(double seconds);
-// The other way: the seconds at which the host plays a Zeq time. A frame's tick at the seconds the
-// host plays that frame at (far along the time line the tick's own seconds may be a neighbour's of
-// the frame's), so that the frame plays what the file plays on its tick; any other tick at its own.
+// The other way: the seconds at which the host plays a Zeq time. A frame's tick at its frame's
+// seconds, so that the frame plays what the file plays on its tick; any other tick at its own, kept
+// strictly between the seconds of the frames on either side of it, as KeyTicksOf keeps keys.
 double HostSecondsOf(zeqsdk_400::kLongLong tick);
+// The same in the host's UI time units: the tick of one of the host's frames is its frame's number
+// exactly (seconds times frames a second may round to a hair beside it).
+double HostUnitsOf(zeqsdk_400::kLongLong tick);
 
 // ---- "Next" keys -----------------------------------------------------------------------------------
 

@@ -90,17 +90,25 @@ struct HostKey {
     double mInLength = 0, mOutLength = 0;
 };
 
-// A tangent that gives no slope (ZeqTuloCurveRules::TangentSlope) goes out flat, of no length: a file
-// holds a number. A steep one has an x of almost nothing (1/sqrt(1 + s^2) for a slope s), which still
-// gives its slope.
+// A tangent's slope as the host plays it. Where the read gives none (ZeqTuloCurveRules::TangentSlope),
+// an unweighted tangent of no width is one too steep for the read (its x, 1/sqrt(1 + s^2), is 0 once
+// s^2 is past a double; its y keeps the slope's sign), and a weighted one whose y is past a double is
+// as steep: either is an infinite slope of its sign, beyond what a file holds. What else gives no
+// number (parts that are no numbers) is no number. A weighted tangent of no length plays no slope: it
+// goes out flat.
 void ReadSide(const TFnAnimCurve& host, unsigned i, bool in, const TangentUnits& units, double& slope,
               double& length) {
     double x = 0, y = 0;
     host.getTangent(i, x, y, in);
     const double read = ZeqTuloCurveRules::TangentSlope(x, y);
-    const bool usable = !std::isnan(read);
-    slope = usable ? read * units.mInternalPerY / units.mSecondsPerX : 0.0;
-    length = usable ? x * units.mSecondsPerX / 3.0 : 0.0;
+    const bool weighted = host.isWeighted();
+    if (!std::isnan(read))
+        slope = read * units.mInternalPerY / units.mSecondsPerX;
+    else if (weighted ? std::isfinite(x) && x > 0 && std::isinf(y) : x == 0 && !std::isnan(y))
+        slope = std::copysign(HUGE_VAL, y);
+    else
+        slope = weighted && x == 0 && !std::isnan(y) ? 0.0 : std::nan("");
+    length = std::isfinite(x) ? x * units.mSecondsPerX / 3.0 : 0.0;
 }
 
 // The key's input as the host keeps it (seconds on a timed curve): a time handed back in UI units
@@ -124,8 +132,9 @@ std::vector<HostKey> ReadKeys(const TFnAnimCurve& host, unsigned count, const Ho
 // ---- Values and slopes in floats ---------------------------------------------------------------
 
 // A value or slope as a Zeq key holds it: a float, the largest one with its sign for one beyond a
-// float's range (never an infinity, which a reader drops or reads as 0).
+// float's range (never an infinity, which a reader drops or reads as 0); 0 for no number.
 float KeyFloat(double value) {
+    if (std::isnan(value)) return 0.0f;
     const float single = static_cast<float>(value);
     return std::isinf(single) ? std::copysign(FLT_MAX, single) : single;
 }
@@ -217,21 +226,27 @@ bool IsNextPair(const std::vector<HostKey>& keys, const std::vector<KeyTicks>& t
     return ticks[i + 1].mFirst - ticks[i].mFirst <= window && keys[i + 1].mValue == keys[i + 2].mValue;
 }
 
+// Where a key goes: its tick, and the last tick it may move to where the key before it stands on or
+// after that tick.
+struct Placement {
+    Tick mTick = 0;
+    Tick mLast = 0;
+};
+
 // A "next" key plays its own value at its tick alone, the next value after it, and the segment before
-// it up to it. It takes the last of the ticks whose seconds are its own (far along, many ticks share
-// them), so that the next value plays from none of them and the segment before, which arrives at its
-// value, plays it at the others. On one of the host's frames it goes out on the frame's tick where
-// that comes later (far along, the tick may have other seconds than the frame), or after a hold of
-// another value (heldBefore), which would play at the frame up to the key: the frame plays the key's
-// own value, as the host does there. Where the step key stands on a frame, the import moved the key
-// back from there: it goes out on the tick before the first that plays the step's value (on the
-// frame or before it), so that the frame plays the next value, even where the key's seconds, far
-// along, are those of ticks up to the frame's.
-Tick NextKeyTick(double seconds, const KeyTicks& key, const KeyTicks& step, bool heldBefore) {
-    if (step.mOnFrame) return step.mFirst - 1;
+// it up to it; the host plays its own value from its seconds up to its step key's. A frame that plays
+// its own value in the host (the key on the frame, or a frame between the key and its step) has it on
+// its tick; where the step key stands on a frame, the key goes on the tick before the frame's, so that
+// the frame plays the next value. Elsewhere it takes the last of the ticks whose seconds are its own
+// (far along, many ticks share them) before the step key's first, so that the next value plays from
+// none of them and the segment before, which arrives at its value, plays it at the others.
+Placement NextKeyPlacement(double seconds, const KeyTicks& key, const KeyTicks& step) {
+    if (step.mOnFrame) return {step.mFrame - 1, step.mFrame - 1};
+    if (key.mOnFrame) return {key.mFrame, key.mFrame};
+    if (key.mLast < step.mFirst && key.mLast < ZeqTuloCurveRules::kLastTick) return {key.mLast, key.mLast};
     const Tick own = key.mExact ? FirstTickFrom(std::nextafter(seconds, HUGE_VAL)) - 1 : key.mFirst;
-    if (key.mOnFrame) return heldBefore ? key.mFrame : std::max(own, key.mFrame);
-    return own;
+    const Tick last = std::min(key.mLast, step.mFirst - 1);
+    return {std::min(std::max(own, key.mFirst), last), last};
 }
 
 // One key to write: the host key it stands for, its form and its tick.
@@ -257,8 +272,9 @@ InRangeSpan InRangeKeys(const std::vector<KeyTicks>& ticks) {
 
 // Each key's form, then its tick: a step's keys and the keys a step runs into on the first tick the
 // host plays them from, as every key not in "next" mode. A key whose tick is not after the one before
-// (far along, where keys come closer than a tick) is left out, counted in dropped; the step key a
-// "next" key stands for is written with it, not dropped.
+// (far along, where keys come closer than a tick's seconds) goes on the next tick free, short of the
+// next frame's; only where none is free is it left out, counted in dropped. The step key a "next" key
+// stands for is written with it, not dropped.
 std::vector<PlannedKey> PlanKeys(const std::vector<HostKey>& keys, const std::vector<KeyTicks>& ticks, InRangeSpan span,
                                  double scale, long long& dropped) {
     std::vector<PlannedKey> plan;
@@ -269,17 +285,20 @@ std::vector<PlannedKey> PlanKeys(const std::vector<HostKey>& keys, const std::ve
         const bool pair = IsNextPair(keys, ticks, i, span.mEnd);
         const bool afterHold = !plan.empty() && plan.back().mForm.mInterpolation == KFCURVE_INTERPOLATION_CONSTANT;
         const double arriving = ArrivingSlope(keys[i], plan.empty(), afterHold);
+        Placement at{ticks[i].mFirst, ticks[i].mLast};
         if (pair) {
-            const bool heldBefore = afterHold && plan.back().mForm.mMode == KFCURVE_CONSTANT_STANDARD &&
-                                    keys[plan.back().mHost].mValue != keys[i].mValue;
             key.mForm = kNextForm;
-            key.mTick = NextKeyTick(keys[i].mSeconds, ticks[i], ticks[i + 1], heldBefore);
+            at = NextKeyPlacement(keys[i].mSeconds, ticks[i], ticks[i + 1]);
         } else {
             key.mForm = i + 1 == span.mEnd ? LastKeyForm(keys[i])
                                            : InnerKeyForm(keys[i], keys[i + 1], arriving, scale);
-            key.mTick = ticks[i].mFirst;
         }
-        if (!plan.empty() && key.mTick <= plan.back().mTick) {
+        // A key on the tick of a frame the next key of the host's stands on leaves it to that key.
+        const unsigned after = pair ? i + 2 : i + 1;
+        if (after < span.mEnd && ticks[after].mOnFrame) at.mLast = std::min(at.mLast, ticks[after].mFrame - 1);
+        at.mTick = std::min(at.mTick, at.mLast);
+        key.mTick = plan.empty() ? at.mTick : std::max(at.mTick, plan.back().mTick + 1);
+        if (key.mTick > std::min(at.mLast, ZeqTuloCurveRules::kLastTick)) {
             ++dropped;
             continue;
         }
@@ -320,25 +339,30 @@ struct CurveNotes {
     long long mClippedWeights = 0;
     long long mValuesBeyond = 0;
     long long mSlopesBeyond = 0;
+    long long mSlopesUnknown = 0;
 };
 
 // A handle's length over its segment (a difference of ticks) as the curve's weight setters take it.
 // The file keeps weights in whole steps of 1/9999 and the setter truncates: the weight is handed half
 // a step above the nearest step, so that it keeps that step (a weight read from a file and written
 // again keeps its step instead of losing one to rounding on each pass). A length no weight holds is
-// counted and made the nearest one that does.
-float WeightOf(double length, Tick span, CurveNotes& notes) {
+// made the nearest one that does, and counted where the segment plays it (a cubic one).
+float WeightOf(double length, Tick span, bool plays, CurveNotes& notes) {
     const double weight = length * static_cast<double>(kTicksPerSecond) / static_cast<double>(span);
-    if (!(weight >= 1e-4 && weight <= static_cast<double>(KFCURVE_MAX_WEIGHT))) ++notes.mClippedWeights;
+    if (plays && !(weight >= 1e-4 && weight <= static_cast<double>(KFCURVE_MAX_WEIGHT))) ++notes.mClippedWeights;
     const double steps = std::floor(std::min(std::max(weight, 0.0), 1.0) * KFCURVE_WEIGHT_DIVIDER + 0.5);
     return static_cast<float>((steps + 0.5) / KFCURVE_WEIGHT_DIVIDER);
 }
 
-// Only a fixed side has a length of its own; the others span a third of their segment.
-void WriteWeights(KFCurve& curve, int j, const HostKey& key, const HostKey& next, Tick span, CurveNotes& notes) {
+// Only a fixed side has a length of its own; the others span a third of their segment. Only a cubic
+// segment plays its handles (a hold or a line plays none).
+void WriteWeights(KFCurve& curve, int j, const HostKey& key, const HostKey& next, Tick span, bool cubic,
+                  CurveNotes& notes) {
     const auto fixed = TFnAnimCurve::kTangentFixed;
-    const float right = key.mOutKind == fixed ? WeightOf(key.mOutLength, span, notes) : KFCURVE_DEFAULT_WEIGHT;
-    const float left = next.mInKind == fixed ? WeightOf(next.mInLength, span, notes) : KFCURVE_DEFAULT_WEIGHT;
+    const float right =
+        key.mOutKind == fixed ? WeightOf(key.mOutLength, span, cubic, notes) : KFCURVE_DEFAULT_WEIGHT;
+    const float left =
+        next.mInKind == fixed ? WeightOf(next.mInLength, span, cubic, notes) : KFCURVE_DEFAULT_WEIGHT;
     curve.KeySetRightTangeantWeight(j, right);
     curve.KeySetLeftTangeantWeight(j + 1, left);
 }
@@ -358,7 +382,10 @@ void WriteKeys(const std::vector<PlannedKey>& plan, const std::vector<HostKey>& 
         const KTime time(static_cast<kLongLong>(plan[j].mTick));
         WriteKey(curve.KeyGetPtr(j), time, KeyFloat(key.mValue * scale), plan[j].mForm,
                  KeyFloat(plan[j].mForm.mRight * scale), nextLeft);
-        if (weighted && next) WriteWeights(curve, j, key, *next, plan[j + 1].mTick - plan[j].mTick, notes);
+        if (weighted && next) {
+            const bool cubic = plan[j].mForm.mInterpolation == KFCURVE_INTERPOLATION_CUBIC;
+            WriteWeights(curve, j, key, *next, plan[j + 1].mTick - plan[j].mTick, cubic, notes);
+        }
     }
     curve.KeyModifyEnd();
 }
@@ -450,9 +477,9 @@ void KeepArrivingSlopes(const std::vector<PlannedKey>& plan, const std::vector<H
     }
 }
 
-// The written keys' values and slopes beyond a float's range, each counted once: every key's value,
-// and the host's two slopes of each cubic segment (an automatic key's, kept automatic, are the
-// file's own, within a millionth of the host's).
+// The written keys' values and slopes beyond a float's range, and the slopes the host gives as no
+// number, each counted once: every key's value, and the host's two slopes of each cubic segment (an
+// automatic key's, kept automatic, are the file's own, within a millionth of the host's).
 void CountBeyondFloats(const std::vector<PlannedKey>& plan, const std::vector<HostKey>& keys, double scale,
                        KFCurve& curve, CurveNotes& notes) {
     const int count = static_cast<int>(plan.size());
@@ -461,7 +488,10 @@ void CountBeyondFloats(const std::vector<PlannedKey>& plan, const std::vector<Ho
         notes.mValuesBeyond += BeyondFloat(key.mValue * scale);
         if (j + 1 == count || curve.KeyGetPtr(j)->GetInterpolation() != KFCURVE_INTERPOLATION_CUBIC) continue;
         const HostKey& next = keys[plan[j + 1].mHost];
-        notes.mSlopesBeyond += BeyondFloat(key.mOutSlope * scale) + BeyondFloat(next.mInSlope * scale);
+        for (const double slope : {key.mOutSlope * scale, next.mInSlope * scale}) {
+            notes.mSlopesBeyond += BeyondFloat(slope);
+            notes.mSlopesUnknown += std::isnan(slope);
+        }
     }
 }
 
@@ -521,6 +551,7 @@ void SayNotes(const TFnAnimCurve& host, const ZeqTuloCurveOptions& options, cons
          " beyond what a Zeq key holds (a float, within 3.40282e+38 of 0) made the nearest it holds."},
         {notes.mSlopesBeyond, "slope", "slopes",
          " beyond what a Zeq key holds (a float, within 3.40282e+38 of 0 a second) made the nearest it holds."},
+        {notes.mSlopesUnknown, "slope", "slopes", " that the host gives as no number made 0."},
     };
     for (const Loss& loss : losses)
         if (loss.mCount > 0) Warn(host, options, Counted(loss.mCount, loss.mOne, loss.mMany) + loss.mWhy);

@@ -9,9 +9,9 @@
 #include "io/kzeqimporter.h"
 #include "plugin/import/zeqtuloimport.h"
 #include "plugin/zeqtulodialogs.h"
+#include "plugin/zeqtulocurverules.h"
 #include "plugin/zeqtuloprogressmeter.h"
 #include "plugin/zeqtulouserparams.h"
-#include "plugin/zeqtuloutility.h"
 #include "scene/kzeqtakeinfo.h"
 
 using namespace zeqsdk_400;
@@ -219,7 +219,7 @@ TStatus CommandGetTakeTimeSpan::doIt(const TArgList& args) {
     const KZeqTakeInfo* info = smImporter->GetImporter()->GetTakeInfo(take);
     const KTimeSpan& span = mReference ? info->mReferenceTimeSpan : info->mLocalTimeSpan;
     const KTime time = bound == "-start" ? span.GetStart() : span.GetStop();
-    setResult(time.GetSecondDouble() * ZeqTuloUtility::TimeUnitRatio());
+    setResult(ZeqTuloCurveRules::HostUnitsOf(time.Get()));
     return TStatus::kSuccess;
 }
 

@@ -31,6 +31,7 @@
 using namespace zeqsdk_400;
 using ZeqTuloCurveRules::HostSecondsOf;
 using ZeqTuloCurveRules::kNextStepTicks;
+using ZeqTuloCurveRules::MultipleAtOrBefore;
 using Ticks = ZeqTuloCurveRules::Ticks;
 
 namespace {
@@ -76,16 +77,12 @@ KeyKind KindOf(const KFCurveKey& key, Kind carried) {
     return {carried, false, false};
 }
 
-// The whole multiple of step at or before t, whatever t's sign (a quotient toward zero would lie after
-// a negative t); in 128 bits, where times at the ends of the time line stay in range.
-Ticks MultipleAtOrBefore(Ticks t, Ticks step) { return (t / step - (t % step < 0 ? 1 : 0)) * step; }
-
 // After a constant key in "next" mode the take plays the next key's value, its own at the key's
 // time alone; a host step holds a key's value from its time on. So the key keeps its own value (it
 // ends the segment before it) and a step key of the next value follows it kNextStepTicks later, or
-// on the host's first frame after it where that comes sooner, the key then going kNextStepTicks
-// before that frame (where the host's key before it leaves room): every frame plays what the take
-// plays.
+// on the first frame after it (ZeqTuloCurveRules::FramesAboutTick) where that comes sooner, the key
+// then going kNextStepTicks before that frame (where the host's key before it leaves room): every
+// frame plays what the take plays.
 struct NextValueStep {
     bool mTaken = false;
     kLongLong mKey = 0;   // the key's own time on the host, in ticks
@@ -118,11 +115,10 @@ NextValueStep StepToNextValue(KFCurve& curve, int i, bool hasPrevious, kLongLong
     if (after.GetValue() == key.GetValue() || !std::isfinite(after.GetValue())) return step;
     // In 128 bits: times at the ends of the time line stay in range.
     const Ticks t0 = key.GetTime().Get(), t1 = after.GetTime().Get();
-    const Ticks frame = ZeqTuloCurveRules::FramesOfTheHost().mTicks;
+    const Ticks next = ZeqTuloCurveRules::FramesAboutTick(t0, ZeqTuloCurveRules::FramesOfTheHost()).mAfter;
     Ticks own = t0, at = t0 + kNextStepTicks;
     bool onFrame = false;
-    if (frame > 0) {
-        const Ticks next = MultipleAtOrBefore(t0, frame) + frame;
+    if (next != 0) {
         const Ticks earliest = hasPrevious ? static_cast<Ticks>(previous) + kNextStepTicks : KTime::kMinusInfiniteTicks;
         onFrame = next < at && next - kNextStepTicks >= earliest;
         if (onFrame) {

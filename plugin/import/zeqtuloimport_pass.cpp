@@ -283,7 +283,9 @@ ZeqTuloImport::EStepResult ZeqTuloImport::StepPlaybackRange() {
     mRootNode->GetAnimationInterval(start, stop);
     // No keys, or all at one time: the take spans nothing, and the host's range stays as it was.
     if (!(start.Get() < stop.Get())) return eStepNext;
-    const TTime min(start.GetSecondDouble(), TTime::kSeconds), max(stop.GetSecondDouble(), TTime::kSeconds);
+    // At the seconds the host plays the ticks at: a take from frame to frame spans those frames.
+    const TTime min(ZeqTuloCurveRules::HostSecondsOf(start.Get()), TTime::kSeconds);
+    const TTime max(ZeqTuloCurveRules::HostSecondsOf(stop.Get()), TTime::kSeconds);
     // Both bounds at once: one after the other, the host refuses a minimum above its maximum (or a
     // maximum below its minimum) when the take lies wholly after (or before) the old range.
     if (!TAnimControl::setMinMaxTime(min, max)) {

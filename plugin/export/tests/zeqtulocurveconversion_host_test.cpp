@@ -6,6 +6,7 @@
 #include "zeqtulo_test_support.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <random>
 #include <string>
@@ -22,7 +23,7 @@ using namespace zeqsdk_400;
 
 namespace {
 
-enum : int { kLinear = 2, kFlat = 3, kSmooth = 4, kStep = 5, kSlow = 6, kFast = 7, kClamped = 8 };
+enum : int { kFixed = 1, kLinear = 2, kFlat = 3, kSmooth = 4, kStep = 5, kSlow = 6, kFast = 7, kClamped = 8 };
 
 struct Rate {
     const char* name;
@@ -32,7 +33,11 @@ struct Rate {
 void PrintTo(const Rate& rate, std::ostream* out) { *out << rate.name; }
 
 const Rate kFilm{"Film24", TTime::kFilm, 24};
+// The host has no unit of 25 frames a second: its keys at 25 a second are keyed in seconds.
+const Rate kPal{"Pal25", TTime::kSeconds, 25};
 const Rate kNtsc{"Ntsc30", TTime::kNTSCFrame, 30};
+const Rate kShowScan{"ShowScan48", TTime::kShowScan, 48};
+const Rate kPalField{"PalField50", TTime::kPALField, 50};
 const Rate kField{"Field60", TTime::kNTSCField, 60};
 
 struct Key {
@@ -56,7 +61,8 @@ protected:
     }
     void Export(const TFnAnimCurve& host) { ZeqTuloSetFCurve(host, mCurve, 1.0, mOptions); }
     long long FrameTicks() const { return KTime::kTicksPerSecond / mRate.mPerSecond; }
-    double FrameSeconds(double frame) const { return TTime(frame, mRate.mUnit).seconds(); }
+    // The host plays frame n at n / rate seconds.
+    double FrameSeconds(double frame) const { return frame / mRate.mPerSecond; }
     double Host(const TFnAnimCurve& host, double seconds) const {
         return host.evaluate(TTime(seconds, TTime::kSeconds));
     }
@@ -112,14 +118,15 @@ protected:
         return said;
     }
     // The frames among those given (and the frame on either side of each) at which the copy does not
-    // play what the host plays, "frame: copy for host" each; the first ten of them.
-    std::string FramesOff(const TFnAnimCurve& host, const std::vector<long long>& frames) {
+    // play what the host plays (beyond the rounding of a float of 10, where given), "frame: copy for
+    // host" each; the first ten of them.
+    std::string FramesOff(const TFnAnimCurve& host, const std::vector<long long>& frames, double tolerance = 0) {
         std::string off;
         int count = 0;
         for (const long long f : frames) {
             for (const long long at : {f - 1, f, f + 1}) {
                 const double want = Host(host, FrameSeconds(static_cast<double>(at))), got = Copy(at * FrameTicks());
-                if (got == want || ++count > 10) continue;
+                if (std::fabs(got - want) <= tolerance || ++count > 10) continue;
                 off += " " + std::to_string(at) + ": " + std::to_string(got) + " for " + std::to_string(want);
             }
         }
@@ -228,39 +235,107 @@ TEST_P(CurveAtRatesTest, ANextKeyOnAFarFramePlaysItsOwnValueOnTheFramesTick) {
     EXPECT_EQ(Said(), std::vector<std::string>{});
 }
 
-// 448 frames spaced evenly in their logarithm from 100,000 s to 20,000,000 s, and as many before 0,
-// each with a hold half a second before and 8 half a second after, and between them a "next" key of
-// 5 in one of the two forms the import gives one: the key on the frame and its step key ten
-// nanoseconds on, or the key ten nanoseconds before the frame and the step on it. Every frame and the
-// frames on either side play as the host plays them; each "next" key goes out as one Zeq key.
-TEST_P(CurveAtRatesTest, NextKeysOnFarFramesPlayTheHostAtEveryFrameInBothForms) {
-    std::vector<long long> frames;
-    for (int k = 0; k < 448; ++k) {
-        const long long f = std::llround(1e5 * std::pow(200.0, k / 447.0)) * mRate.mPerSecond;
-        frames.insert(frames.end(), {f, -f});
+INSTANTIATE_TEST_SUITE_P(Rates, CurveAtRatesTest, ::testing::Values(kFilm, kNtsc, kField), CaseName());
+
+// A time the host holds apart from at (more than a nanosecond away), gap from it or, where a double's
+// seconds step by more than that, the nearest beyond.
+double Apart(double at, double gap) {
+    double t = at + gap;
+    while (!(std::fabs(t - at) > 1e-9)) t = std::nextafter(t, gap > 0 ? HUGE_VAL : -HUGE_VAL);
+    return t;
+}
+
+// A form of keys about a frame at the given seconds, and what the host plays at the frame.
+struct FarForm {
+    const char* mName;
+    std::vector<Key> (*mKeys)(double at);
+};
+const FarForm kFarForms[] = {
+    // A hold, then a step onto the frame: the frame plays the step's value.
+    {"a step after a hold on the frame",
+     [](double at) -> std::vector<Key> {
+         return {{at - 0.5, 0, kLinear, kStep}, {at, 5, kLinear, kLinear}, {at + 0.5, 8, kLinear, kLinear}};
+     }},
+    // A key on the frame, then 10 in 10 ns: the frame plays the key's value, not the rise.
+    {"a key on the frame before a steep segment",
+     [](double at) -> std::vector<Key> {
+         return {{at - 0.5, 0, kLinear, kLinear},
+                 {at, 0, kLinear, kLinear},
+                 {Apart(at, 1e-8), 10, kLinear, kLinear},
+                 {at + 0.5, 10, kLinear, kLinear}};
+     }},
+    // A "next" key on the frame: its own value there, the next value after it.
+    {"a next key on the frame",
+     [](double at) -> std::vector<Key> {
+         return {{at - 0.5, 0, kLinear, kStep}, {at, 5, kStep, kStep}, {Apart(at, 1e-8), 8, kStep, kStep},
+                 {at + 0.5, 8, kLinear, kLinear}};
+     }},
+    // A step onto the seconds just after the frame's (a double on), or just before: the frame plays
+    // the hold, or the step's value.
+    {"a step just after the frame",
+     [](double at) -> std::vector<Key> {
+         return {{at - 0.5, 0, kLinear, kStep}, {std::nextafter(at, HUGE_VAL), 5, kStep, kStep},
+                 {at + 0.5, 8, kLinear, kLinear}};
+     }},
+    {"a step just before the frame",
+     [](double at) -> std::vector<Key> {
+         return {{at - 0.5, 0, kLinear, kStep}, {std::nextafter(at, -HUGE_VAL), 5, kStep, kStep},
+                 {at + 0.5, 8, kLinear, kLinear}};
+     }},
+    // A "next" key 10 ns before the frame with its step key on it: the next value at the frame.
+    {"a next key before the frame with its step on it",
+     [](double at) -> std::vector<Key> {
+         return {{at - 0.5, 0, kLinear, kStep}, {Apart(at, -1e-8), 5, kStep, kStep}, {at, 8, kStep, kStep},
+                 {at + 0.5, 8, kLinear, kLinear}};
+     }},
+};
+
+// Every common rate: the host's units of frames, and 25 a second, which it keys in seconds.
+class FarFramesTest : public CurveAtRatesTest {
+protected:
+    // count random frames (none a whole second's) from 1,000 s to 199,000,000 s, spread evenly in
+    // their logarithm, half of them before 0, at least two seconds apart.
+    std::vector<long long> RandomFarFrames(std::mt19937& random, int count) const {
+        std::uniform_real_distribution<double> exponent(3.0, std::log10(1.99e8));
+        std::vector<long long> frames;
+        for (int k = 0; k < count; ++k) {
+            long long f = std::llround(std::pow(10.0, exponent(random)) * mRate.mPerSecond);
+            if (f % mRate.mPerSecond == 0) ++f;
+            frames.push_back(k % 2 ? -f : f);
+        }
+        std::sort(frames.begin(), frames.end());
+        std::vector<long long> apart;
+        for (const long long f : frames)
+            if (apart.empty() || f - apart.back() >= 2 * mRate.mPerSecond) apart.push_back(f);
+        return apart;
     }
-    std::sort(frames.begin(), frames.end());
-    for (const bool onTheFrame : {true, false}) {
-        SCOPED_TRACE(onTheFrame ? "the key on the frame" : "the step on the frame");
+};
+
+// Random frames far along the time line (never whole seconds, whose ticks all have their frames'
+// seconds), both ways, each in one curve per form: the frame, and the frames on either side of it,
+// play as in the host, and nothing is said, for nothing is lost.
+TEST_P(FarFramesTest, EveryFormPlaysTheHostAtRandomFarFrames) {
+    std::mt19937 random(170u + static_cast<unsigned>(GetParam().mPerSecond));
+    const std::vector<long long> frames = RandomFarFrames(random, 400);
+    ASSERT_GT(frames.size(), 350u);
+    for (const FarForm& form : kFarForms) {
+        SCOPED_TRACE(form.mName);
         std::vector<Key> keys;
         for (const long long f : frames) {
-            const double at = FrameSeconds(static_cast<double>(f));
-            keys.push_back({at - 0.5, 0, kLinear, kStep});
-            keys.push_back({onTheFrame ? at : at - 1e-8, 5, kStep, kStep});
-            keys.push_back({onTheFrame ? at + 1e-8 : at, 8, kStep, kStep});
-            keys.push_back({at + 0.5, 8, kStep, kStep});
+            const std::vector<Key> about = form.mKeys(FrameSeconds(static_cast<double>(f)));
+            keys.insert(keys.end(), about.begin(), about.end());
         }
         standin::clearTranscript();
         const TFnAnimCurve host = Curve(keys);
+        ASSERT_EQ(host.numKeys(), keys.size());
         Export(host);
-        EXPECT_EQ(mCurve.KeyGetCount(), static_cast<int>(3 * frames.size()));
-        EXPECT_EQ(FramesOff(host, frames), "");
+        EXPECT_EQ(FramesOff(host, frames, 1e-5), "");
         EXPECT_EQ(Said(), std::vector<std::string>{});
     }
 }
 
-
-INSTANTIATE_TEST_SUITE_P(Rates, CurveAtRatesTest, ::testing::Values(kFilm, kNtsc, kField), CaseName());
+INSTANTIATE_TEST_SUITE_P(Rates, FarFramesTest, ::testing::Values(kFilm, kPal, kNtsc, kShowScan, kPalField, kField),
+                         CaseName());
 
 // A "next" key as the import writes it (0 at 0.5 s, 5 at 1 s and, ten nanoseconds on, a step key of
 // 8; 8 at 1.5 s) goes out as its one Zeq key: three keys written, nothing lost and nothing said.
@@ -394,6 +469,135 @@ TEST_F(CurveHostPlayTest, FarNextKeysOnFramesPlayTheHostAtTheirFrames) {
             EXPECT_EQ(Copy(frame * FrameTicks()), Host(host, FrameSeconds(static_cast<double>(frame)))) << frame;
         }
     }
+}
+
+// At 24 frames a second, 431,480.54 s on (frame 10,355,533, whose tick reads as other seconds): a
+// hold of 0 from half a second before, then 5 on the frame and 8 half a second on, both linear; and a
+// key of 0 on the frame before a rise to 10 in 10 ns. The frame plays 5, then 0, as in the host: each
+// key on the frame goes out on the frame's tick.
+TEST_F(CurveHostPlayTest, AKeyOnAFarFrameGoesOutOnTheFramesTick) {
+    UseRate(kFilm);
+    const long long f = 10355533;
+    const double at = FrameSeconds(static_cast<double>(f));
+    ASSERT_NE(KTime(f * FrameTicks()).GetSecondDouble(), at) << "a frame whose tick reads as other seconds";
+    const TFnAnimCurve step = Curve({{FrameSeconds(f - 12.0), 0, kLinear, kStep},
+                                     {at, 5, kLinear, kLinear},
+                                     {FrameSeconds(f + 12.0), 8, kLinear, kLinear}});
+    Export(step);
+    ASSERT_EQ(mCurve.KeyGetCount(), 3);
+    EXPECT_EQ(mCurve.KeyGetPtr(1)->GetTime().Get(), f * FrameTicks());
+    EXPECT_EQ(Host(step, at), 5.0);
+    EXPECT_EQ(FramesOff(step, {f}, 1e-5), "");
+    const TFnAnimCurve steep = Curve({{FrameSeconds(f - 12.0), 0, kLinear, kLinear},
+                                      {at, 0, kLinear, kLinear},
+                                      {at + 1e-8, 10, kLinear, kLinear},
+                                      {FrameSeconds(f + 12.0), 10, kLinear, kLinear}});
+    Export(steep);
+    ASSERT_EQ(mCurve.KeyGetCount(), 4);
+    EXPECT_EQ(mCurve.KeyGetPtr(1)->GetTime().Get(), f * FrameTicks());
+    EXPECT_EQ(Host(steep, at), 0.0);
+    EXPECT_EQ(FramesOff(steep, {f}, 1e-5), "");
+    EXPECT_EQ(Said(), std::vector<std::string>{});
+}
+
+// At 24 frames a second, -117,039,376.125 s (a frame) holds a key of 0 and the next seconds a double
+// holds (15 ns on, 688 ticks) one of 10, between 0 and 10 half a second either side: a Zeq file
+// holds the two apart, and they go out on ticks of their own, the frame's and the one after, the
+// frame playing 0 as in the host. Two keys off the frames a double apart, whose first ticks at or
+// after their seconds are one, go out on neighbouring ticks too. Nothing is left out, nothing said.
+TEST_F(CurveHostPlayTest, KeysCloserThanATicksSecondsGoOutOnTicksOfTheirOwn) {
+    UseRate(kFilm);
+    const long long f = -2808945027;
+    const double at = FrameSeconds(static_cast<double>(f));
+    ASSERT_EQ(at, -117039376.125);
+    const TFnAnimCurve host = Curve({{-117039376.625, 0, kLinear, kLinear},
+                                     {at, 0, kLinear, kLinear},
+                                     {std::nextafter(at, HUGE_VAL), 10, kLinear, kLinear},
+                                     {-117039375.625, 10, kLinear, kLinear}});
+    ASSERT_EQ(host.unitlessInput(2), -117039376.12499999);
+    Export(host);
+    ASSERT_EQ(mCurve.KeyGetCount(), 4);
+    EXPECT_EQ(mCurve.KeyGetPtr(1)->GetTime().Get(), f * FrameTicks());
+    EXPECT_EQ(mCurve.KeyGetPtr(2)->GetTime().Get(), f * FrameTicks() + 1);
+    EXPECT_EQ(FramesOff(host, {f}, 1e-5), "");
+    EXPECT_EQ(Said(), std::vector<std::string>{});
+
+    // Off the frames, 120,000,000.3 s on (where a tick's seconds step by 22 ns, a double's by 15 ns):
+    // the first seconds whose first tick at or after them the next seconds share.
+    const auto firstTick = [](double seconds) {
+        long long t = std::llround(seconds * KTime::kTicksPerSecond);
+        while (KTime(t).GetSecondDouble() >= seconds) t -= 1024;
+        while (KTime(t).GetSecondDouble() < seconds) ++t;
+        return t;
+    };
+    double first = 120000000.3;
+    for (int n = 0; n < 100 && firstTick(first) != firstTick(std::nextafter(first, HUGE_VAL)); ++n)
+        first = std::nextafter(first, HUGE_VAL);
+    const double second = std::nextafter(first, HUGE_VAL);
+    ASSERT_EQ(firstTick(first), firstTick(second)) << "two seconds a double apart sharing their first tick";
+    const TFnAnimCurve close = Curve({{first - 0.5, 0, kLinear, kStep},
+                                      {first, 4, kStep, kStep},
+                                      {second, 6, kStep, kStep},
+                                      {second + 0.5, 8, kLinear, kLinear}});
+    standin::clearTranscript();
+    Export(close);
+    ASSERT_EQ(mCurve.KeyGetCount(), 4);
+    EXPECT_EQ(mCurve.KeyGetPtr(1)->GetTime().Get(), firstTick(first));
+    EXPECT_EQ(mCurve.KeyGetPtr(2)->GetTime().Get(), firstTick(first) + 1);
+    EXPECT_EQ(Said(), std::vector<std::string>{});
+}
+
+// What the export says of what a Zeq key cannot hold, each once, counted from what was lost: a slope
+// too steep for the host's tangent read (1e160 a second, whose tangent's x is 0) goes out as the
+// largest float, said; beside a value of 1.7e308 the value and the two slopes that reach it (smooth
+// keys) are said, and two the host gives as no number (a chord past a double); a fixed in-handle after a hold, which plays nothing, is written and not said, and
+// one too long for its cubic segment is.
+TEST_F(CurveHostPlayTest, EveryLossIsSaidAndNothingElse) {
+    UseRate(kFilm);
+    const auto said = [](const TFnAnimCurve& host, const std::string& what) {
+        return std::vector<std::string>{"// Warning: ZEQExport: " + std::string(host.name().asChar()) + ": " + what};
+    };
+    const std::string slopes = " beyond what a Zeq key holds (a float, within 3.40282e+38 of 0 a second) made the "
+                               "nearest it holds.";
+    const TFnAnimCurve steep = Curve({{0, 0, kFixed, kFixed}, {1, 1, kFixed, kFixed}});
+    ASSERT_TRUE(standin::setKeyTangent(steep.object(), 0, false, 1e160, 0.1));
+    double x = 1, y = 1;
+    steep.getTangent(0, x, y, false);
+    ASSERT_EQ(x, 0.0) << "a tangent too steep for the read";
+    standin::clearTranscript();
+    Export(steep);
+    EXPECT_EQ(mCurve.KeyGetRightDerivative(0), FLT_MAX);
+    EXPECT_EQ(Said(), said(steep, "1 slope" + slopes));
+
+    const TFnAnimCurve huge = Curve({{0, 0, kSmooth, kSmooth}, {1, 1.7e308, kSmooth, kSmooth}, {2, 0, kSmooth, kSmooth}});
+    standin::clearTranscript();
+    Export(huge);
+    const std::vector<std::string> both = {
+        said(huge, "1 key value beyond what a Zeq key holds (a float, within 3.40282e+38 of 0) made the nearest it "
+                   "holds.")[0],
+        said(huge, "2 slopes" + slopes)[0]};
+    EXPECT_EQ(Said(), both);
+    // From 1.7e308 to -1.7e308 in a second: a chord past a double, whose tangents read as no number.
+    const TFnAnimCurve past = Curve({{0, 1.7e308, kSmooth, kSmooth}, {1, -1.7e308, kSmooth, kSmooth}});
+    standin::clearTranscript();
+    Export(past);
+    EXPECT_EQ(mCurve.KeyGetRightDerivative(0), 0.0f);
+    EXPECT_EQ(Said().back(), said(past, "2 slopes that the host gives as no number made 0.")[0]);
+
+    TFnAnimCurve held = Curve({{0, 0, kStep, kStep}, {1, 5, kFixed, kFixed}, {2, 3, kLinear, kLinear}});
+    held.setIsWeighted(true);
+    ASSERT_TRUE(standin::setKeyTangent(held.object(), 1, true, 3.0, 1.5));
+    standin::clearTranscript();
+    Export(held);
+    EXPECT_EQ(Said(), std::vector<std::string>{});
+    EXPECT_LE(WorstOff(held), 2e-4);
+    TFnAnimCurve shaped = Curve({{0, 0, kLinear, kLinear}, {1, 5, kFixed, kFixed}, {2, 3, kLinear, kLinear}});
+    shaped.setIsWeighted(true);
+    ASSERT_TRUE(standin::setKeyTangent(shaped.object(), 1, true, 3.0, 1.5));
+    standin::clearTranscript();
+    Export(shaped);
+    EXPECT_EQ(Said(), said(shaped, "1 weighted tangent of a length that no Zeq weight holds (0.0001 to 0.99 of its "
+                                   "segment) made the nearest it holds."));
 }
 
 }  // namespace

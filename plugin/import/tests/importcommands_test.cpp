@@ -5,9 +5,14 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "base/ktime.h"
 #include "fcurve/kfcurve.h"
@@ -84,6 +89,73 @@ TEST_F(CommandsTest, TakeQueriesUnderTwoTimeUnits) {
     EXPECT_EQ(result, "15");
     ASSERT_TRUE(Run("ZEQGetTakeReferenceTimeSpan 1 -stop", &result));
     EXPECT_EQ(result, "60");
+}
+
+// Takes from frame to frame, far along the time line and near its start, at 24, 25, 30, 48, 50 and
+// 60 frames a second (25 in seconds, the host having no unit of it): the queries answer each end's
+// frame exactly (64,325 at 60 a second, 1,072 s on: not 64324.999999999993), or in seconds the
+// frame's seconds; an import of a take keyed from frame to frame plays from frame to frame.
+TEST_F(CommandsTest, TakeSpansAnswerTheirFramesExactly) {
+    const std::pair<int, int> rates[] = {{24, TTime::kFilm},     {25, TTime::kSeconds},  {30, TTime::kNTSCFrame},
+                                         {48, TTime::kShowScan}, {50, TTime::kPALField}, {60, TTime::kNTSCField}};
+    std::mt19937 random(170u);
+    // Near the start, and past 2^53 ticks (195,016 s), where a tick's seconds are rounded twice.
+    std::uniform_real_distribution<double> near(0.0, 5.0), far(5.3, 6.0);
+    for (const auto& [rate, unit] : rates) {
+        SCOPED_TRACE(rate);
+        const kLongLong frame = KTime::kTicksPerSecond / rate;
+        std::vector<std::pair<kLongLong, kLongLong>> spans = {{64323, 64325}, {-1, 11}};
+        for (int k = 0; k < 40; ++k) {
+            const kLongLong f = std::llround(std::pow(10.0, k < 10 ? near(random) : far(random)) * rate);
+            spans.emplace_back(k % 2 ? -f - 7 : f, k % 2 ? -f : f + 7);
+        }
+        const std::string file = Write("frames", [&](KZeqSdkManager& manager, KZeqScene& scene) {
+            KZeqNode* node = AddNode(manager, scene.GetRootNode(), "box");
+            for (std::size_t i = 0; i < spans.size(); ++i) {
+                KZeqTakeInfo take;
+                take.mName = ("Take " + std::to_string(i)).c_str();
+                take.mLocalTimeSpan = take.mReferenceTimeSpan =
+                    KTimeSpan(KTime(spans[i].first * frame), KTime(spans[i].second * frame));
+                scene.CreateTake(take.mName.Buffer());
+                scene.SetTakeInfo(take);
+                node->SetCurrentTakeNode(take.mName.Buffer());
+                for (const kLongLong f : {spans[i].first, spans[i].second}) {
+                    KFCurveKey key;
+                    key.Set(KTime(f * frame), float(f % 7), KFCURVE_INTERPOLATION_LINEAR, 0, 0.0f, 0.0f,
+                            KFCURVE_WEIGHTED_NONE, 0.3333333f, 0.3333333f, 0.0f, 0.0f);
+                    node->GetCurrentTakeNode()->GetTranslationX()->KeyAdd(KTime(f * frame), key);
+                }
+            }
+            node->SetCurrentTakeNode(0);
+        });
+        standin::setUnits(TDistance::kCentimeters, TAngle::kDegrees, unit);
+        // The frame in the host's unit, or its seconds where the unit is seconds.
+        const auto answer = [&](kLongLong f) { return unit == TTime::kSeconds ? double(f) / rate : double(f); };
+        ASSERT_TRUE(Run("ZEQRead \"" + file + "\""));
+        int off = 0;
+        for (std::size_t i = 0; i < spans.size(); ++i) {
+            for (const bool start : {true, false}) {
+                std::string result;
+                const std::string query = std::string("ZEQGetTakeLocalTimeSpan ") + std::to_string(i) +
+                                          (start ? " -start" : " -stop");
+                ASSERT_TRUE(Run(query, &result));
+                const kLongLong f = start ? spans[i].first : spans[i].second;
+                if (std::stod(result) != answer(f) && off++ < 3) ADD_FAILURE() << query << ": " << result << " for " << f;
+            }
+        }
+        // The takes far along, where a tick's seconds may miss its frame's.
+        for (std::size_t take = 12; take < spans.size(); ++take) {
+            ASSERT_TRUE(Run("ZEQImport -f \"" + file + "\" -take " + std::to_string(take))) << Log();
+            // The range as the host hands it back, from the seconds it keeps: the frames' own.
+            const auto played = [&](kLongLong f) { return TTime(double(f) / rate, TTime::kSeconds).as(unit); };
+            const bool on = TAnimControl::minTime().value() == played(spans[take].first) &&
+                            TAnimControl::maxTime().value() == played(spans[take].second);
+            if (!on && off++ < 3)
+                ADD_FAILURE() << "take " << take << " plays from " << TAnimControl::minTime().value() << " to "
+                              << TAnimControl::maxTime().value();
+        }
+        EXPECT_EQ(off, 0);
+    }
 }
 
 // Misuse: syntax errors, bad indices, no file read; each fails and names the problem.

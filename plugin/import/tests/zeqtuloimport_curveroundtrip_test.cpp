@@ -261,6 +261,38 @@ TEST_P(CurveRoundTripTest, ValuesAndSlopesBeyondAFloatComeBackAsTheLargestFloat)
     EXPECT_NEAR(y / x * TTime(1.0, TTime::kSeconds).as(TTime::uiUnit()), FLT_MAX, 1e-5 * FLT_MAX);
 }
 
+// 895,662.083 s on (frame 21,495,890 at 24 a second, 53,739,725 at 60, whose tick reads as other
+// seconds), a "next" key as the import makes one of a Zeq "next" key on the tick before a frame: a
+// hold of 0, then 5 ten nanoseconds before the frame, the step to 8 on it, and 8 half a second on.
+// The frame plays 8, the frame before it 0, in the host, after an export and an import, and after a
+// second trip (not the key's own 5, which the first import would otherwise bring in).
+TEST_P(CurveRoundTripTest, AStepOntoAFarFramePlaysThereAfterTrips) {
+    if (!ExporterRegistered()) return;
+    const double perSecond = TTime::unitsPerSecond(GetParam());
+    const double frame = std::nearbyint(895662.0833333334 * perSecond);
+    const double at = TTime(frame, GetParam()).seconds();
+    ASSERT_EQ(at, 895662.0833333334);
+    ASSERT_NE(double(std::llround(frame) * std::llround(kSecond / perSecond)) / double(kSecond), at)
+        << "a frame whose tick reads as other seconds";
+    const std::vector<HostKey> keys = {{at - 0.5, 0, TFnAnimCurve::kTangentLinear, TFnAnimCurve::kTangentStep},
+                                       {at - 1e-8, 5, TFnAnimCurve::kTangentStep, TFnAnimCurve::kTangentStep},
+                                       {at, 8, TFnAnimCurve::kTangentStep, TFnAnimCurve::kTangentStep},
+                                       {at + 0.5, 8, TFnAnimCurve::kTangentLinear, TFnAnimCurve::kTangentLinear}};
+    Build({"NextBeforeAFarFrame", keys, {}, false, 4});
+    if (HasFatalFailure()) return;
+    const auto frames = [&] {
+        std::vector<double> played;
+        for (const double f : {frame - 1, frame, frame + 1}) played.push_back(Curve().evaluate(TTime(f, GetParam())));
+        return played;
+    };
+    ASSERT_EQ(frames(), (std::vector<double>{0, 8, 8}));
+    for (const char* trip : {"1", "2"}) {
+        ASSERT_TRUE(ExportAndImport(std::string("NextBeforeAFarFrame") + trip)) << Log();
+        EXPECT_EQ(frames(), (std::vector<double>{0, 8, 8})) << "trip " << trip;
+        EXPECT_EQ(Curve().numKeys(), 4u) << "trip " << trip;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Rates, CurveRoundTripTest, ::testing::Values(TTime::kFilm, TTime::kNTSCField),
                          [](const ::testing::TestParamInfo<int>& info) {
                              return std::string(info.param == TTime::kFilm ? "Film24" : "Field60");

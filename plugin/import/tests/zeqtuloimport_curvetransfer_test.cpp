@@ -100,6 +100,21 @@ TEST_F(CurveTransferTest, TwoAutoKeysAreSmoothThenClamped) {
     }
 }
 
+// The last key is locked though its two sides differ in type (its out-side plays nothing): an
+// automatic key after linear ones takes the line in and leaves clamped; it is not broken in the file,
+// and does not come in so.
+TEST_F(CurveTransferTest, ALastKeyOfTwoTypesComesInLocked) {
+    AddKey(mCurve, 0.0, 0.0f, KFCURVE_INTERPOLATION_LINEAR);
+    AddKey(mCurve, 1.0, 1.0f, KFCURVE_INTERPOLATION_LINEAR);
+    AddKey(mCurve, 2.0, 3.0f);
+    ASSERT_TRUE(Transfer("scaleX", mCurve));
+    TFnAnimCurve host = HostCurve("scaleX");
+    ASSERT_EQ(host.numKeys(), 3u);
+    EXPECT_EQ(host.inTangentType(2), TFnAnimCurve::kTangentLinear);
+    EXPECT_EQ(host.outTangentType(2), TFnAnimCurve::kTangentClamped);
+    EXPECT_TRUE(host.tangentsLocked(2));
+}
+
 // Linear, user after linear, user after user, user-break, constant, last auto key.
 TEST_F(CurveTransferTest, TypesFollowTheKeyBeforeAndLocksFollowTheTypes) {
     AddKey(mCurve, 0.0, 0.0f, KFCURVE_INTERPOLATION_LINEAR);

@@ -139,6 +139,13 @@ protected:
         EXPECT_TRUE(read);
         return read;
     }
+    // Whether a tick other than a frame's reads as the frame's seconds (far along, where a double's
+    // seconds step by several ticks): there the host plays what it plays at the frame, which the
+    // frame's own tick answers for.
+    bool ReadsAsAFrame(kLongLong t) const {
+        const kLongLong frame = Frame() * static_cast<kLongLong>(std::llround(double(t) / double(Frame())));
+        return t != frame && double(t) / double(kSecond) == double(frame) / double(kSecond);
+    }
     std::string Differences(const std::function<double(kLongLong)>& got) {
         return Differences([this](kLongLong t) { return mFileCurve.Evaluate(KTime(t)); }, got);
     }
@@ -168,7 +175,7 @@ protected:
             bool nearKey = false;
             for (int k = 0; k < n; ++k) {
                 const kLongLong off = std::llabs(mFileCurve.KeyGetPtr(k)->GetTime().Get() - t);
-                nearKey = nearKey || (off < clear && (off != 0 || !ownInstants));
+                nearKey = nearKey || (off < clear && (off != 0 || !ownInstants || ReadsAsAFrame(t)));
             }
             if (nearKey) continue;
             const double wanted = want(t), value = got(t);
