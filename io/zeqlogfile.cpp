@@ -60,7 +60,7 @@ void ZeqLogFile::OutputLog() {
     if (mAppend) std::fputs("\n\n", file);
     kLocalTime now;
     KLib_GetCurrentLocalTime(now);
-    std::fprintf(file, "Date: %d/%d/%d %d:%d\n", now.mDay, now.mMonth, now.mYear, now.mHour, now.mMinute);
+    std::fprintf(file, "Date: %d/%d/%d %02d:%02d\n", now.mDay, now.mMonth, now.mYear, now.mHour, now.mMinute);
     std::fprintf(file, "%s\n\n", mTitle.Buffer());
     for (int i = 0; i < mLines.GetCount(); ++i) std::fprintf(file, "\t%s\n", mLines.GetStringAt(i));
     const bool written = !std::ferror(file);

@@ -6,7 +6,8 @@
 # last lines too); what the stages print goes to $ZEQ_RUN_OUTPUT_DIR/main-job.log, with those lines.
 # The output folder is judged after the build, by the host it built, as the host judges the plug-in
 # road's folder in it; until then the log is kept in the build folder (main-job.log.XXXXXX), and
-# nothing is written into the output folder before it is judged.
+# nothing is written into the output folder before it is judged. A job that ends before its log
+# reached the output folder (refused, failed or stopped) removes that log from the build folder.
 # Ctrl-C, SIGTERM or SIGHUP stops the running stage's whole process group and waits until none of
 # it runs, then says the job was stopped (status 1): nothing of the job goes on after it.
 # ZEQ_JOBS: parallel build jobs (default: all cores). ZEQ_RUN_BUILD_DIR: the build directory;
@@ -33,6 +34,8 @@ if ! log=$(mkdir -p -- "$build" && cd -- "$build" && mktemp -- "$PWD/main-job.lo
     exit 1
 fi
 out=""
+# The log while it is the build folder's, "" once it went to the output folder.
+temporary=$log
 # How the job ended: "" until it does, "passed", or "failed" (the failing stage said so).
 ended=""
 # The stage running now, for its closing line however it ends: its number, name and start
@@ -70,7 +73,7 @@ stage() {
         last=$(tail -n +$((before + 1)) "$log" | tail -n 15 | sed 's/^/  /')
         stage_said "FAILED after"
         printf 'its last lines:\n%s\n' "$last"
-        say "run: the main job stopped at stage \"$name\"; the whole output is in $log"
+        say "run: the main job stopped at stage \"$name\"$(whole_output)"
         ended=failed
         exit 1
     fi
@@ -78,17 +81,28 @@ stage() {
     name=""
 }
 
+# whole_output: where the whole output is, for a closing line: the log once it is in the output
+# folder; nothing before, when it goes with the job.
+whole_output() {
+    [ -n "$temporary" ] || printf '; the whole output is in %s' "$log"
+}
+
 # Every run ends here, by itself or by a signal (which stops the running stage first): a stopped
-# job says so, as its stage does, with status 1.
+# job says so, as its stage does, with status 1. A log still in the build folder goes: nothing
+# would ever remove it.
 on_exit() {
     zeq_closing
+    local status=1
     case $ended in
-        passed) say "Main job passed; the whole output is in $log"; exit 0 ;;
-        failed) exit 1 ;;
+        passed) say "Main job passed; the whole output is in $log"; status=0 ;;
+        failed) ;;
+        *)
+            [ -z "$name" ] || stage_said "stopped after"
+            say "Main job stopped before the end$(whole_output)"
+            ;;
     esac
-    [ -z "$name" ] || stage_said "stopped after"
-    say "Main job stopped before the end; the whole output is in $log"
-    exit 1
+    [ -z "$temporary" ] || rm -f -- "$temporary"
+    exit $status
 }
 zeq_close_with on_exit
 
@@ -103,19 +117,19 @@ main() {
     stage 1 build build_release
     if ! zeq_output_judged "$build"; then
         say "$zeq_refusal"
-        say "run: the main job stopped before stage 2, its output folder not used; the whole output is in $log"
+        say "run: the main job stopped before stage 2, its output folder not used"
         ended=failed
         exit 1
     fi
     out=$zeq_out
     # Judged: the log goes on there, with what was logged before.
     if ! cat -- "$log" >"$out/main-job.log"; then
-        say "run: the main job stopped before stage 2, no log could be written in \"$out\"; the whole output is in $log"
+        say "run: the main job stopped before stage 2, no log could be written in \"$out\""
         ended=failed
         exit 1
     fi
-    rm -f -- "$log"
-    log=$out/main-job.log
+    rm -f -- "$temporary"
+    log=$out/main-job.log temporary=""
     say "Main job: output in $out${zeq_out_note:+, $zeq_out_note}"
     # An animated take, then a whole scene (nodes, meshes, materials, textures, animated takes),
     # through binary, ASCII and encrypted Zeq files and back.

@@ -3,7 +3,7 @@
 
     skipped-tests.py <label> <report.xml>
     skipped-tests.py --failed <label> <report.xml> <log>
-    skipped-tests.py --totals [--stopped] <report.xml>...
+    skipped-tests.py --totals [--stopped [--cut-short <report.xml>]] <report.xml>...
 
 A test that skips says why in its output (GoogleTest's "Skipped" line, then the
 reason); a skip nobody reads would hide a test that CI never runs.
@@ -16,7 +16,9 @@ failed, 1 otherwise (a report CTest could not write is missing, whatever its sta
 With --totals, one line counts the tests of every report, e.g. "tests: 9493 passed,
 0 failed, 12 skipped". A report that is missing or unreadable (its build failed
 before the tests ran) counts as one failed test. With --stopped (the run stopped before its
-end), at least one test counts as failed.
+end), the line says so ("tests: 2 passed, 0 failed, 1 skipped before the run stopped"), and
+the report given with --cut-short, of the build the stop cut short, counts its tests where it
+was written whole and nothing where it was not: a stop fails no test.
 """
 import sys
 import xml.etree.ElementTree as ElementTree
@@ -72,13 +74,15 @@ def failed(label, report, log):
     return 1
 
 
-def totals(reports, stopped=False):
+def totals(reports, stopped=False, cut_short=None):
     passed = failed = skipped = 0
-    for report in reports:
+    for report, cut in [(report, False) for report in reports] + ([(cut_short, True)] if cut_short else []):
         try:
             cases = list(ElementTree.parse(report).getroot().iter("testcase"))
         except (OSError, ElementTree.ParseError):
-            failed += 1
+            # The build the stop cut short failed nothing: its tests had not ended.
+            if not cut:
+                failed += 1
             continue
         for case in cases:
             if is_failed(case):
@@ -87,15 +91,19 @@ def totals(reports, stopped=False):
                 skipped += 1
             else:
                 passed += 1
-    if stopped:
-        failed = max(failed, 1)
-    print(f"tests: {passed} passed, {failed} failed, {skipped} skipped")
+    said = " before the run stopped" if stopped else ""
+    print(f"tests: {passed} passed, {failed} failed, {skipped} skipped{said}")
     return 0
 
 
 def main():
     if sys.argv[1] == "--totals":
-        return totals([a for a in sys.argv[2:] if a != "--stopped"], "--stopped" in sys.argv[2:])
+        reports, stopped, cut_short = sys.argv[2:], False, None
+        if reports[:1] == ["--stopped"]:
+            reports, stopped = reports[1:], True
+            if reports[:1] == ["--cut-short"]:
+                reports, cut_short = reports[2:], reports[1]
+        return totals(reports, stopped, cut_short)
     if sys.argv[1] == "--failed":
         return failed(*sys.argv[2:5])
     label, report = sys.argv[1], sys.argv[2]

@@ -6,7 +6,8 @@
 # passed only where its tests' report was written and says none failed, whatever CTest's status),
 # and a last line counting the tests of both (e.g. "tests: 9603 passed, 0 failed, 12 skipped"). The
 # exit status is 0 only when both passed; a run that stops early (a package missing or not
-# installed, a signal) ends with both lines too.
+# installed, a signal) ends with both lines too, its counts line saying it stopped: the stop itself
+# counts as no failed test.
 # Before its tests, each build's test-tmp loses what earlier runs left there (a stopped test's
 # folder, a failed plug-in test's folder kept for a look), unless another run of this script is
 # testing in that build folder. Each build folder keeps its tests' JUnit report (test-report.xml)
@@ -35,13 +36,17 @@ held=""
 outputs=()
 
 # close_lines <verdict> [--stopped]: the skipped tests of each build, then its failed ones, the
-# verdict line and the counts line. Without the report script (python3 missing) the counts line says
-# one failed.
+# verdict line and the counts line. A stopped run's counts line says so; the build it stopped in
+# counts the tests its report holds, if it was written, and no failure where it was not.
+# Without the report script (python3 missing) the counts line says one failed.
 close_lines() {
-    local s
+    local s ended=${#outcomes[@]}
+    local counted=("${reports[@]:0:ended}")
     for s in "${summaries[@]}" "${failures[@]}"; do echo "$s"; done
     echo "zeq builds: $1"
-    python3 scripts/skipped-tests.py --totals ${2:+"$2"} "${reports[@]}" ||
+    # A build is noted in reports as it starts, in outcomes as it ends.
+    [ -z "${2:-}" ] || [ ${#reports[@]} -eq "$ended" ] || counted=(--cut-short "${reports[-1]}" "${counted[@]}")
+    python3 scripts/skipped-tests.py --totals ${2:+"$2"} "${counted[@]}" ||
         { echo "tests: 0 passed, 1 failed, 0 skipped"; return 1; }
 }
 

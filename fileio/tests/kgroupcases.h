@@ -5,6 +5,7 @@
 #ifndef ZEQ_FILEIO_TESTS_KGROUPCASES_H
 #define ZEQ_FILEIO_TESTS_KGROUPCASES_H
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
 #include <linux/capability.h>
@@ -253,16 +254,38 @@ private:
     std::thread mThread;
 };
 
+// The folders at or below path (never through a link) that their user may not list, enter or change,
+// each with its mode, "" where there are none. Read from the modes: root, whom no mode stops from
+// removing them, sees them too.
+inline std::string ClosedToTheirUser(const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return "";
+    char mode[8];
+    std::snprintf(mode, sizeof(mode), "%04o", static_cast<unsigned>(st.st_mode & 07777));
+    std::string closed = (st.st_mode & S_IRWXU) == S_IRWXU ? "" : path + " (mode " + mode + ")";
+    if (DIR* dir = ::opendir(path.c_str())) {
+        while (const dirent* entry = ::readdir(dir)) {
+            const std::string name = entry->d_name;
+            if (name == "." || name == "..") continue;
+            const std::string below = ClosedToTheirUser(path + "/" + name);
+            if (!below.empty()) closed += (closed.empty() ? "" : ", ") + below;
+        }
+        ::closedir(dir);
+    }
+    return closed;
+}
+
 // Judges c by judge (a definition's rule by the system's databases: owner, group) in a child with
 // mounts of its own, under c's database, 50 times (while another thread lists the group database
 // with setgrent, getgrent and endgrent, where mListedBeside), against the expectation: the owner's
 // alone only where login grants no other user the group (getgrouplist, asked there), the table
 // holds it the owner's alone (what login grants never shows: a gshadow member, a password, another
 // name bearing the number) and the rule may read the databases whole (ReadWhole). Answers "" where every
-// verdict agrees, else what disagreed; nothing where no such child can be made.
+// verdict agrees and the child left no folder of its /run closed to its user, else what disagreed and
+// what it left closed; nothing where no such child can be made.
 inline std::optional<std::string> JudgedUnderItsDatabase(const GroupRuleCase& c, const std::string& folder,
                                                          const std::function<bool(uid_t, gid_t)>& judge) {
-    return ChildAnswer([&]() -> std::optional<std::string> {
+    std::optional<std::string> answer = ChildAnswer([&]() -> std::optional<std::string> {
         if (!InMountsOfItsOwn()) return std::nullopt;
         std::string passwd, groups, gshadow;
         GroupRuleDatabase(c, passwd, groups, gshadow);
@@ -295,6 +318,11 @@ inline std::optional<std::string> JudgedUnderItsDatabase(const GroupRuleCase& c,
         return std::to_string(wrong) + " of 50 verdicts not \"" + (expected ? "alone" : "not alone") +
                "\" (login grants another user the group: " + (granted ? "yes" : "no") + ")";
     });
+    // The child's /run lies in the test's folder: a mode it took there and did not give back fails
+    // the folder's removal only for a user other than root, and is told here for root too.
+    const std::string closed = ClosedToTheirUser(folder + "/run");
+    if (answer && !closed.empty()) *answer += (answer->empty() ? "" : "; ") + std::string("left closed: ") + closed;
+    return answer;
 }
 
 // Makes path below /run (in a process whose /run is its own: WithRunOfItsOwn) with the folders on the

@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <regex>
 #include <sstream>
 #include <string>
 
@@ -130,4 +134,34 @@ TEST_F(KZeqUserNotificationTest, ALogAppendedToKeepsNoSetIdBit) {
     EXPECT_EQ(0755u, st.st_mode & 07777);
     EXPECT_EQ(0u, Log().find("before\n\n\nDate: ")) << Log();
     EXPECT_NE(std::string::npos, Log().find("\t[L] M logged\n")) << Log();
+}
+
+// A block's date gives the hour and the minute two digits each: 09:01, never 9:1. The time zone,
+// a fixed offset of the test's own, puts the clock a minute past nine.
+TEST_F(KZeqUserNotificationTest, TheDateGivesHoursAndMinutesTwoDigitsEach) {
+    const bool hadZone = std::getenv("TZ") != nullptr;
+    const std::string before = hadZone ? std::getenv("TZ") : "";
+    const long sinceMidnight = static_cast<long>(std::time(nullptr) % 86400);
+    // Local time is UTC less the zone's offset; nine minutes of slack keep the minute one digit.
+    long offset = (sinceMidnight - (9 * 3600 + 60)) % 86400;
+    if (offset > 43200) offset -= 86400;
+    if (offset < -43200) offset += 86400;
+    const long away = offset < 0 ? -offset : offset;
+    char fixed[32];
+    std::snprintf(fixed, sizeof(fixed), "ZQT%c%ld:%02ld:%02ld", offset < 0 ? '-' : '+', away / 3600, away / 60 % 60,
+                  away % 60);
+    setenv("TZ", fixed, 1), tzset();
+    {
+        Recorder notes;
+        notes.InitAccumulator();
+        notes.AddEntry("L", "M");
+        notes.AddDetail(0, KString("stamped"), true);
+        notes.Output(0, false);
+        notes.ClearAccumulator();
+    }
+    hadZone ? setenv("TZ", before.c_str(), 1) : unsetenv("TZ"), tzset();
+    std::smatch date;
+    const std::string log = Log();
+    ASSERT_TRUE(std::regex_search(log, date, std::regex("Date: [^\n]*"))) << log;
+    EXPECT_TRUE(std::regex_match(date.str(), std::regex("Date: [0-9]{1,2}/[0-9]{1,2}/[0-9]{4} 09:0[0-9]"))) << log;
 }

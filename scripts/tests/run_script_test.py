@@ -3,7 +3,8 @@
 stages and the verdict alone, and the log it names gets all the stages printed (the host's results,
 the listed differences) with those lines; a failing stage shows its last lines, its name and the
 log, and the status is 1. Stopped at any stage (Ctrl-C, SIGTERM, SIGHUP), it ends that stage's
-whole process group before it ends, and says so. The output folder is judged after the build by
+whole process group before it ends, and says so. A job that ends before its output folder is judged
+leaves no log in the build folder. The output folder is judged after the build by
 the built host (the stand-in host program hands --judge-folder to the real one, which CTest names:
 run_script_test.py HOST_PROGRAM HOST_LIBRARY), before anything is written into it.
 
@@ -63,7 +64,8 @@ wait
     "bin/dpkg-query": "#!/bin/sh\nprintf 'install ok installed'\n",
     "bin/cmake": "#!/bin/sh\nstage=build . \"$STUB_BIN/hang.sh\"\n"
                  "[ \"$3\" != -B ] || mkdir -p \"$4/CMakeFiles/zeq.dir\"\n"
-                 "for i in $(seq 40); do echo \"-- configuring line $i\"; done\n",
+                 "for i in $(seq 40); do echo \"-- configuring line $i\"; done\n"
+                 "[ \"$STUB_FAIL\" != cmake ] || { echo 'ninja: build stopped: subcommand failed.'; exit 1; }\n",
     "build/tools/zeqroundtrip": "#!/bin/sh\nstage='SDK round trip' . \"$STUB_BIN/hang.sh\"\n"
                                 "echo 'Round trip: 9 curves of 1000 keys'\n",
     "build/host/tulo-standin": """#!/bin/sh
@@ -381,22 +383,26 @@ class RunScript(unittest.TestCase):
                                          f'take {away} "{tree}") or name another folder'), lines[2])
                 self.assertFalse((tree / "results").exists())
 
-    def test_the_log_is_kept_in_the_build_folder_until_the_folder_is_judged(self):
-        # Refused after the build: nothing was written in it, and the build's log stays where it was.
+    def test_a_job_that_ends_before_the_folder_is_judged_leaves_no_log(self):
+        # The log is kept in the build folder until the output folder is judged; a refused or failed
+        # job left it there, and each run added one that nothing removed.
         self.out.mkdir()
         self.out.chmod(0o777)
         status, lines = self.run_script()
         self.assertEqual(1, status, lines)
-        [log] = self.build_logs()
-        self.assertEqual((0o600, self.folder / "build"), (stat.S_IMODE(log.stat().st_mode), log.parent))
         self.assertEqual(refusal(self.out, "it is a folder others may write that is not sticky, where they may put "
                                  "something else under the name of what is put in it",
                                  f'take their write away (chmod o-w "{self.out}") or name another folder'), lines[2])
-        self.assertEqual("run: the main job stopped before stage 2, its output folder not used; the whole output is in "
-                         f"{log}", lines[3])
-        self.assertEqual(4, len(lines), lines)
-        self.assertEqual(lines, [line for line in log.read_text().splitlines() if not line.startswith("-- ")])
+        self.assertEqual(["run: the main job stopped before stage 2, its output folder not used"], lines[3:])
         self.assertEqual([], list(self.out.iterdir()))
+        self.assertEqual([], self.build_logs())
+        self.out.chmod(0o755)
+        status, lines = self.run_script(fail="cmake")
+        self.assertEqual(1, status, lines)
+        self.assertRegex(lines[-18], r"^== stage 1/4, build: FAILED after \d+\.\d\d s$")
+        self.assertEqual(["  ninja: build stopped: subcommand failed.", 'run: the main job stopped at stage "build"'],
+                         lines[-2:])
+        self.assertEqual([], self.build_logs())
 
     def test_a_signal_at_any_stage_stops_its_whole_group(self):
         # SIGTERM or SIGHUP to the script alone ended it at once, its stage going on (the build's
@@ -414,19 +420,21 @@ class RunScript(unittest.TestCase):
                 self.assertEqual([], running)
                 self.assertFalse(group_runs(stage_group), f"the stage's group {stage_group} runs on")
                 self.assertEqual(1, status, lines)
-                # Before the output folder is judged, the log is the build folder's.
-                log = self.build_logs()[-1] if number == 1 else self.log
                 self.assertRegex(lines[-2], rf"^== stage {number}/4, {stage}: stopped after \d+\.\d\d s$")
-                self.assertEqual(f"Main job stopped before the end; the whole output is in {log}", lines[-1])
                 self.assertEqual(1, sum(line.startswith("Main job stopped") for line in lines), lines)
                 self.assertFalse(any(line.startswith(f"== stage {number + 1}/4") for line in lines), lines)
+                if number == 1:
+                    # Before the output folder is judged, the log is the build folder's, and goes with
+                    # the job once nothing of the stage writes in it (a late line would make it again).
+                    self.assertEqual("Main job stopped before the end", lines[-1])
+                    self.assertEqual([], self.build_logs())
+                    continue
+                self.assertEqual(f"Main job stopped before the end; the whole output is in {self.log}", lines[-1])
                 # The stage's last line comes before the job's: it waited until the stage ended.
-                logged = log.read_text().splitlines()
+                logged = self.log.read_text().splitlines()
                 self.assertIn(f"{stage}: still writing", logged)
                 self.assertIn(f"{stage}: stopped", logged)
                 self.assertEqual(lines[-2:], logged[-2:])
-                if number == 1:
-                    log.unlink()
 
 
 # The user a test running as root runs the job as, and a user number no one of the system bears.
@@ -709,8 +717,8 @@ class GroupWritableFolders(unittest.TestCase):
         self.assertEqual(expected, lines[2], lines)
         self.assertEqual("the runner's own", victim.read_text())
         self.assertEqual(["main-job.log"], [p.name for p in out.iterdir()])
-        # What was logged stays in the build folder.
-        self.assertEqual(1, len(list((self.folder / "build").glob("main-job.log.*"))))
+        # Nor is what was logged left in the build folder.
+        self.assertEqual([], list((self.folder / "build").glob("main-job.log.*")))
 
     def test_a_default_access_list_alone_counts_for_nothing(self):
         # It gives no one access: the folder is judged by its group alone, as the same folder without it.

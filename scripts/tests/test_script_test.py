@@ -36,7 +36,8 @@ SCRIPTS = pathlib.Path(__file__).resolve().parent.parent
 # ("configure:build/test", "build:build/test-o2", "tests:build/test", "signal:build/test-o2"); CTest's
 # stand-in exits 0 all the same where it names "quiet:BUILD" (a failed test in the report alone) or
 # "no-report:BUILD" (no report written, as Debian 12's CTest does where it cannot write it). The
-# failed test says where its files are kept, as a plug-in test does.
+# failed test says where its files are kept, as a plug-in test does. "late-signal:BUILD" sends the
+# signal once the report is written, before test.sh notes the build's end.
 # Where test.sh is made to run at-exit in its exit trap (hook_at_exit), that sends test.sh the
 # signals $STUB_AT_EXIT names ("HUP INT"), once: first, before the trap may ignore them, or once the
 # run said its closing lines.
@@ -126,9 +127,15 @@ case " $STUB_FAIL " in *" no-report:$build "*) failed=1 status=0;; esac
 } > "$report.tmp"
 case " $STUB_FAIL " in *" no-report:$build "*) rm "$report.tmp";; *) mv "$report.tmp" "$report";; esac
 rm "$log.tmpAb12C"
+case " $STUB_FAIL " in *" late-signal:$build "*) kill -TERM $PPID; exit 1;; esac
 exit $((failed * status))
 """,
 }
+
+# The counts of a run stopped before any test ended, and of one stopped once the sanitizer build's
+# tests passed: the stop itself fails no test.
+NONE_ENDED = "0 passed, 0 failed, 0 skipped before the run stopped"
+SANITIZER_ENDED = "2 passed, 0 failed, 1 skipped before the run stopped"
 
 
 class TestScript(unittest.TestCase):
@@ -325,14 +332,14 @@ class TestScript(unittest.TestCase):
         self.assertEqual(1, status)
         self.assertIn("apt-get install -y libtiff-dev", errors)
         self.assertClosedWith(lines, "failed (the packages the build needs are not installed: no build ran)",
-                              "0 passed, 1 failed, 0 skipped")
+                              NONE_ENDED)
         self.assertEqual([], calls)
 
     def test_a_failed_install_as_root(self):
         status, lines, _, calls = self.run_script(missing="cmake nettle-dev", uid="0", install_fails="1")
         self.assertEqual(1, status)
         self.assertClosedWith(lines, "failed (the packages the build needs are not installed: no build ran)",
-                              "0 passed, 1 failed, 0 skipped")
+                              NONE_ENDED)
         self.assertIn("apt-get install -y -qq --no-install-recommends cmake nettle-dev", calls)
         self.assertFalse(any(call.startswith(("cmake", "ctest")) for call in calls), calls)
 
@@ -380,16 +387,30 @@ class TestScript(unittest.TestCase):
         status, lines, _, _ = self.run_script(fail="signal:build/test-o2")
         self.assertEqual(1, status)
         self.assertClosedWith(lines, "failed (stopped before the end; sanitizer: passed)",
-                              "2 passed, 1 failed, 1 skipped")
+                              SANITIZER_ENDED)
+
+    def test_a_stop_counts_the_failures_the_reports_show(self):
+        # A stopped run whose tests had all passed said "1 failed". A build that failed before the
+        # stop counts; the build the stop cut short counts the tests of its report, where written.
+        for fail, sanitizer, counts in [
+                ("tests:build/test signal:build/test-o2", "failed", "1 passed, 1 failed, 1 skipped"),
+                ("configure:build/test signal:build/test-o2", "failed", "0 passed, 1 failed, 0 skipped"),
+                ("late-signal:build/test-o2", "passed", "4 passed, 0 failed, 2 skipped"),
+                ("tests:build/test-o2 late-signal:build/test-o2", "passed", "3 passed, 1 failed, 2 skipped")]:
+            with self.subTest(fail):
+                status, lines, _, _ = self.run_script(fail=fail)
+                self.assertEqual(1, status)
+                self.assertClosedWith(lines, f"failed (stopped before the end; sanitizer: {sanitizer})",
+                                      f"{counts} before the run stopped")
 
     def test_a_signal_at_any_step_stops_the_whole_run(self):
         for hang, number, whole_group, verdict, counts, later in [
-                ("configure:build/test", signal.SIGINT, True, "", "0 passed, 1 failed, 0 skipped", "cmake --build"),
-                ("build:build/test", signal.SIGINT, True, "", "0 passed, 1 failed, 0 skipped", "ctest"),
-                ("build:build/test", signal.SIGTERM, False, "", "0 passed, 1 failed, 0 skipped", "ctest"),
-                ("tests:build/test-o2", signal.SIGINT, False, "; sanitizer: passed", "2 passed, 1 failed, 1 skipped",
+                ("configure:build/test", signal.SIGINT, True, "", NONE_ENDED, "cmake --build"),
+                ("build:build/test", signal.SIGINT, True, "", NONE_ENDED, "ctest"),
+                ("build:build/test", signal.SIGTERM, False, "", NONE_ENDED, "ctest"),
+                ("tests:build/test-o2", signal.SIGINT, False, "; sanitizer: passed", SANITIZER_ENDED,
                  "<none>"),
-                ("configure:build/test-o2", signal.SIGHUP, False, "; sanitizer: passed", "2 passed, 1 failed, 1 skipped",
+                ("configure:build/test-o2", signal.SIGHUP, False, "; sanitizer: passed", SANITIZER_ENDED,
                  "cmake --build build/test-o2")]:
             self.forget_calls()
             # A script that does not stop fails at once, without the other cases' waits.
@@ -416,9 +437,9 @@ class TestScript(unittest.TestCase):
         # there ended the script at once, its step running on, its tests' folder left, no lines said.
         self.hook_at_exit()
         for hang, verdict, counts in [
-                ("configure:build/test", "", "0 passed, 1 failed, 0 skipped"),
-                ("build:build/test-o2", "; sanitizer: passed", "2 passed, 1 failed, 1 skipped"),
-                ("tests:build/test", "", "0 passed, 1 failed, 0 skipped")]:
+                ("configure:build/test", "", NONE_ENDED),
+                ("build:build/test-o2", "; sanitizer: passed", SANITIZER_ENDED),
+                ("tests:build/test", "", NONE_ENDED)]:
             for first, rest in [(signal.SIGHUP, "HUP"), (signal.SIGTERM, "HUP INT")]:
                 self.forget_calls()
                 stopped = self.stop_script(hang, first, False, at_exit=rest)
@@ -443,7 +464,7 @@ class TestScript(unittest.TestCase):
                  "3 passed, 1 failed, 2 skipped"),
                 ({"missing": "libtiff-dev", "uid": "1000"}, 1,
                  "failed (the packages the build needs are not installed: no build ran)",
-                 "0 passed, 1 failed, 0 skipped")]:
+                 NONE_ENDED)]:
             for signals in ("HUP HUP", "TERM HUP INT"):
                 self.assertClosesOnceWithSignals(stub, signals, status, verdict, counts)
 
@@ -540,7 +561,7 @@ class TestScript(unittest.TestCase):
         lines = out.decode(errors="replace").replace("\r", "").splitlines()
         self.assertEqual([], running, "the step ran on after test.sh ended")
         self.assertEqual(1, status)
-        self.assertClosedWith(lines, "failed (stopped before the end)", "0 passed, 1 failed, 0 skipped")
+        self.assertClosedWith(lines, "failed (stopped before the end)", NONE_ENDED)
         self.assertIn("ninja: build stopped: interrupted by user.", "\n".join(lines[:-2]))
         self.assertFalse(any(call.startswith(("ctest", "stub:")) for call in self.calls()), self.calls())
 
