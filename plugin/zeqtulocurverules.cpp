@@ -40,7 +40,8 @@ int GridsOf(const HostFrames& frames, Grid (&grids)[kMostGrids]) {
     if (frames.mTicks <= 0) return 0;
     int count = 0;
     grids[count++] = {frames.mPerSecond, frames.mTicks, true};
-    for (const int rate : kCommonRates) grids[count++] = {static_cast<double>(rate), KTime::kTicksPerSecond / rate, false};
+    for (const int rate : kCommonRates)
+        grids[count++] = {static_cast<double>(rate), KTime::kTicksPerSecond / rate, false};
     return count;
 }
 
@@ -50,10 +51,10 @@ double SecondsOfFrame(const Grid& grid, double frame) {
 
 // Narrows the frames about a time to one grid's frame at or before it (tick, seconds) and the one
 // after, where they are nearer.
-void Narrow(AmongFrames& about, bool& first, Ticks before, double beforeSeconds, Ticks after, double afterSeconds) {
-    if (first || before > about.mBefore) about.mBefore = before, about.mBeforeSeconds = beforeSeconds;
-    if (first || after < about.mAfter) about.mAfter = after, about.mAfterSeconds = afterSeconds;
-    first = false;
+void Narrow(AmongFrames& about, Ticks before, double beforeSeconds, Ticks after, double afterSeconds) {
+    if (!about.mFramed || before > about.mBefore) about.mBefore = before, about.mBeforeSeconds = beforeSeconds;
+    if (!about.mFramed || after < about.mAfter) about.mAfter = after, about.mAfterSeconds = afterSeconds;
+    about.mFramed = true;
 }
 
 }  // namespace
@@ -90,7 +91,6 @@ AmongFrames FramesAboutSeconds(double seconds, const HostFrames& frames) {
     AmongFrames about;
     Grid grids[kMostGrids];
     const int count = GridsOf(frames, grids);
-    bool first = true;
     for (int g = 0; g < count; ++g) {
         const Grid& grid = grids[g];
         // The nearest frame, or the one before it where the nearest plays after the seconds.
@@ -98,7 +98,7 @@ AmongFrames FramesAboutSeconds(double seconds, const HostFrames& frames) {
         if (SecondsOfFrame(grid, frame) > seconds) frame -= 1;
         const double at = SecondsOfFrame(grid, frame);
         const Ticks tick = static_cast<Ticks>(frame) * grid.mTicks;
-        Narrow(about, first, tick, at, tick + grid.mTicks, SecondsOfFrame(grid, frame + 1));
+        Narrow(about, tick, at, tick + grid.mTicks, SecondsOfFrame(grid, frame + 1));
         about.mOn = about.mOn || at == seconds;
     }
     return about;
@@ -108,12 +108,11 @@ AmongFrames FramesAboutTick(Ticks tick, const HostFrames& frames) {
     AmongFrames about;
     Grid grids[kMostGrids];
     const int count = GridsOf(frames, grids);
-    bool first = true;
     for (int g = 0; g < count; ++g) {
         const Grid& grid = grids[g];
         const Ticks before = MultipleAtOrBefore(tick, grid.mTicks);
         const double frame = static_cast<double>(before / grid.mTicks);
-        Narrow(about, first, before, SecondsOfFrame(grid, frame), before + grid.mTicks,
+        Narrow(about, before, SecondsOfFrame(grid, frame), before + grid.mTicks,
                SecondsOfFrame(grid, frame + 1));
         about.mOn = about.mOn || before == tick;
     }
@@ -130,7 +129,7 @@ KeyTicks KeyTicksOf(double seconds, const HostFrames& frames) {
     if (about.mOn) {
         at.mOnFrame = true;
         at.mFrame = at.mFirst = at.mLast = about.mBefore;
-    } else if (about.mAfter != 0) {
+    } else if (about.mFramed) {
         at.mLast = about.mAfter;
         at.mFirst = std::min(std::max(at.mFirst, about.mBefore + 1), at.mLast);
     }
@@ -142,7 +141,7 @@ KTime KeyTime(double seconds) { return ZeqTimeOf(seconds, FramesOfTheHost()); }
 
 double HostSecondsOf(kLongLong tick) {
     const AmongFrames about = FramesAboutTick(tick, FramesOfTheHost());
-    if (about.mAfter == 0) return SecondsOf(tick);
+    if (!about.mFramed) return SecondsOf(tick);
     if (about.mOn) return about.mBeforeSeconds;
     const double low = std::nextafter(about.mBeforeSeconds, HUGE_VAL);
     const double high = std::nextafter(about.mAfterSeconds, -HUGE_VAL);

@@ -72,10 +72,11 @@ double FrameSeconds(double frame);
 // Frame n of a rate plays at n / rate seconds (the host's own at FrameSeconds(n)), and at its tick in
 // a file: one instant, which far along the time line the tick's own seconds (rounded twice) may miss
 // by a few of their last bits. Frames of two rates are one instant or at least 1/120000 s apart.
-// Where a time stands among them: on a frame (mOn) or between two, the frames at or before it and
-// after it as ticks (mBefore, mAfter) and the seconds they play at; with no frames (keys not in time),
-// mAfter is 0.
+// Where a time stands among them (mFramed: there are frames; keys not in time have none): on a frame
+// (mOn) or between two, the frames at or before it and after it as ticks (mBefore, mAfter) and the
+// seconds they play at.
 struct AmongFrames {
+    bool mFramed = false;
     bool mOn = false;
     Ticks mBefore = 0, mAfter = 0;
     double mBeforeSeconds = 0, mAfterSeconds = 0;

@@ -115,10 +115,11 @@ NextValueStep StepToNextValue(KFCurve& curve, int i, bool hasPrevious, kLongLong
     if (after.GetValue() == key.GetValue() || !std::isfinite(after.GetValue())) return step;
     // In 128 bits: times at the ends of the time line stay in range.
     const Ticks t0 = key.GetTime().Get(), t1 = after.GetTime().Get();
-    const Ticks next = ZeqTuloCurveRules::FramesAboutTick(t0, ZeqTuloCurveRules::FramesOfTheHost()).mAfter;
+    const auto about = ZeqTuloCurveRules::FramesAboutTick(t0, ZeqTuloCurveRules::FramesOfTheHost());
     Ticks own = t0, at = t0 + kNextStepTicks;
     bool onFrame = false;
-    if (next != 0) {
+    if (about.mFramed) {
+        const Ticks next = about.mAfter;
         const Ticks earliest = hasPrevious ? static_cast<Ticks>(previous) + kNextStepTicks : KTime::kMinusInfiniteTicks;
         onFrame = next < at && next - kNextStepTicks >= earliest;
         if (onFrame) {

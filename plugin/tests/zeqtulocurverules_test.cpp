@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
 
 using namespace zeqsdk_400;
 namespace rules = ZeqTuloCurveRules;
@@ -65,6 +66,54 @@ TEST(CurveRulesTest, PeriodsOfRates) {
         EXPECT_EQ(rules::PeriodOf(rate), KTime(kThirtieth)) << rate;
     }
     EXPECT_TRUE(rules::IsUsableRate(1e-8));  // a period of 1e8 s is still a Zeq time
+}
+
+// At 24 frames a second (the host's), a key on a frame of any common rate goes on the frame's tick:
+// 1/25 s and 1/1000 s as 1/24 s; one between frames stays strictly between their ticks, on either side
+// of 0 (the tick of frame 0 is a frame's like any other).
+TEST(CurveRulesTest, KeysOnFramesOfEveryCommonRateGoOnTheirTicks) {
+    const rules::HostFrames film{24, KTime::kTicksPerSecond / 24};
+    for (const int rate : {24, 25, 30, 1000}) {
+        for (const kLongLong f : {kLongLong(1), kLongLong(-7), kLongLong(4321987) * rate + 1}) {
+            const rules::KeyTicks at = rules::KeyTicksOf(double(f) / rate, film);
+            EXPECT_TRUE(at.mOnFrame) << f << " at " << rate;
+            EXPECT_EQ(at.mFirst, rules::Ticks(f) * (KTime::kTicksPerSecond / rate)) << f << " at " << rate;
+        }
+    }
+    for (const double seconds : {-1e-4, 1e-4, -0.5 / 1000, std::nextafter(4321987.0 + 1.0 / 24, 0.0)}) {
+        const rules::AmongFrames about = rules::FramesAboutSeconds(seconds, film);
+        ASSERT_TRUE(about.mFramed) << seconds;
+        EXPECT_FALSE(about.mOn) << seconds;
+        EXPECT_LT(about.mBeforeSeconds, seconds);
+        EXPECT_GT(about.mAfterSeconds, seconds);
+        const rules::KeyTicks at = rules::KeyTicksOf(seconds, film);
+        EXPECT_GT(at.mFirst, about.mBefore) << seconds;
+        EXPECT_LE(at.mFirst, about.mAfter) << seconds;
+    }
+    EXPECT_EQ(rules::FramesAboutTick(-1, film).mAfter, 0);
+    EXPECT_TRUE(rules::FramesAboutTick(-1, film).mFramed);
+    EXPECT_FALSE(rules::FramesAboutTick(-1, rules::HostFrames{}).mFramed);
+}
+
+// The other way, far along (random frames past 2^53 ticks, where a tick's seconds are rounded
+// twice), under the host's unit: a frame's tick plays at the frame's seconds, the ticks beside it
+// strictly before and after them, so that a key a tick after a frame comes in after it.
+TEST(CurveRulesTest, TicksBesideAFrameComeInOnTheirSideOfIt) {
+    const rules::HostFrames host = rules::FramesOfTheHost();
+    ASSERT_GT(host.mTicks, 0);
+    std::mt19937 random(170);
+    std::uniform_real_distribution<double> exponent(5.3, 8.29);
+    int crossed = 0;
+    for (int n = 0; n < 2000; ++n) {
+        const rules::Ticks frame = std::llround(std::pow(10.0, exponent(random)) * host.mPerSecond) * (n % 2 ? -1 : 1);
+        const kLongLong tick = static_cast<kLongLong>(frame * host.mTicks);
+        const double at = rules::FrameSeconds(static_cast<double>(frame));
+        ASSERT_EQ(rules::HostSecondsOf(tick), at) << tick;
+        ASSERT_LT(rules::HostSecondsOf(tick - 1), at) << tick;
+        ASSERT_GT(rules::HostSecondsOf(tick + 1), at) << tick;
+        crossed += !(rules::SecondsOf(tick + 1) > at) || !(rules::SecondsOf(tick - 1) < at);
+    }
+    EXPECT_GT(crossed, 100) << "ticks whose own seconds are on the frame's other side";
 }
 
 }  // namespace

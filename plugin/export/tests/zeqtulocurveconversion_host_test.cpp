@@ -550,8 +550,9 @@ TEST_F(CurveHostPlayTest, KeysCloserThanATicksSecondsGoOutOnTicksOfTheirOwn) {
 // What the export says of what a Zeq key cannot hold, each once, counted from what was lost: a slope
 // too steep for the host's tangent read (1e160 a second, whose tangent's x is 0) goes out as the
 // largest float, said; beside a value of 1.7e308 the value and the two slopes that reach it (smooth
-// keys) are said, and two the host gives as no number (a chord past a double); a fixed in-handle after a hold, which plays nothing, is written and not said, and
-// one too long for its cubic segment is.
+// keys) are said, and two the host gives as no number (a chord past a double); a fixed in-handle
+// after a hold, which plays nothing, is written and not said, and one too long for its cubic segment
+// is.
 TEST_F(CurveHostPlayTest, EveryLossIsSaidAndNothingElse) {
     UseRate(kFilm);
     const auto said = [](const TFnAnimCurve& host, const std::string& what) {
@@ -569,7 +570,8 @@ TEST_F(CurveHostPlayTest, EveryLossIsSaidAndNothingElse) {
     EXPECT_EQ(mCurve.KeyGetRightDerivative(0), FLT_MAX);
     EXPECT_EQ(Said(), said(steep, "1 slope" + slopes));
 
-    const TFnAnimCurve huge = Curve({{0, 0, kSmooth, kSmooth}, {1, 1.7e308, kSmooth, kSmooth}, {2, 0, kSmooth, kSmooth}});
+    const TFnAnimCurve huge =
+        Curve({{0, 0, kSmooth, kSmooth}, {1, 1.7e308, kSmooth, kSmooth}, {2, 0, kSmooth, kSmooth}});
     standin::clearTranscript();
     Export(huge);
     const std::vector<std::string> both = {

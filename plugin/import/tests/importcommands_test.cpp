@@ -140,7 +140,8 @@ TEST_F(CommandsTest, TakeSpansAnswerTheirFramesExactly) {
                                           (start ? " -start" : " -stop");
                 ASSERT_TRUE(Run(query, &result));
                 const kLongLong f = start ? spans[i].first : spans[i].second;
-                if (std::stod(result) != answer(f) && off++ < 3) ADD_FAILURE() << query << ": " << result << " for " << f;
+                if (std::stod(result) != answer(f) && off++ < 3)
+                    ADD_FAILURE() << query << ": " << result << " for " << f;
             }
         }
         // The takes far along, where a tick's seconds may miss its frame's.

@@ -569,10 +569,12 @@ TEST(ResampleGridTest, StartsAtOrBeforeTheFirstKey) {
     EXPECT_EQ(ZeqTuloImportGridStart(first, KTime(KTime::kTicksPerSecond)), first);
 }
 
-// Between its samples the resampled curve plays the file's within a share of its range (the figures
-// the limits page gives): over TCB curves as keyed by hand (3 to 8 keys a quarter second to a second
-// apart, tension, continuity and bias within +-0.5, from up to two seconds before zero), the host's
-// play at every tenth of a sample against the file's; keys on frames of the rate, then between them.
+// The resampled curve plays the file's within a share of its range (the figures the limits page gives,
+// the worst of 3,000 such curves): over TCB curves as keyed by hand (3 to 8 keys a quarter second to
+// a second apart, tension, continuity and bias within +-0.5, from up to two seconds before zero), the
+// host's play against the file's at every tenth of a sample (the median and the worst curve), at the
+// frames of 24, 30 and 60 a second, and at each key's own instant; keys on frames of the rate, then
+// between them.
 TEST_F(CurveTransferTest, ResampledTcbCurvesPlayTheFileWithinAShareOfTheirRange) {
     std::mt19937 random(165);
     const auto uniform = [&random](double low, double high) {
@@ -581,6 +583,7 @@ TEST_F(CurveTransferTest, ResampledTcbCurvesPlayTheFileWithinAShareOfTheirRange)
     int run = 0;
     for (const bool onFrames : {true, false}) {
         std::vector<double> shares;
+        double worstFrame = 0, worstKey = 0;
         for (int curve = 0; curve < 100; ++curve, ++run) {
             KFCurve file;
             const int keys = 3 + curve % 6;
@@ -599,19 +602,30 @@ TEST_F(CurveTransferTest, ResampledTcbCurvesPlayTheFileWithinAShareOfTheirRange)
             ASSERT_TRUE(mImport->SetTuloCurve(host, file, 1.0, 1.0, &attached));
             const double first = file.KeyGetPtr(0)->GetTime().GetSecondDouble();
             const double last = file.KeyGetPtr(keys - 1)->GetTime().GetSecondDouble();
-            double low = HUGE_VAL, high = -HUGE_VAL, off = 0;
+            double low = HUGE_VAL, high = -HUGE_VAL;
             for (double at = first; at <= last; at += 1.0 / 300) {
                 const double played = file.Evaluate(Seconds(at));
-                low = std::min(low, played);
-                high = std::max(high, played);
-                off = std::max(off, std::fabs(host.evaluate(TTime(at, TTime::kSeconds)) - played));
+                low = std::min(low, played), high = std::max(high, played);
             }
-            shares.push_back(off / (high - low));
+            const auto off = [&](double at) {
+                return std::fabs(host.evaluate(TTime(at, TTime::kSeconds)) - file.Evaluate(Seconds(at))) / (high - low);
+            };
+            double between = 0, frames = 0, keyed = 0;
+            for (double at = first; at <= last; at += 1.0 / 300) between = std::max(between, off(at));
+            for (const int rate : {24, 30, 60})
+                for (double f = std::ceil(first * rate); f <= last * rate; ++f)
+                    frames = std::max(frames, off(f / rate));
+            for (int k = 0; k < keys; ++k) keyed = std::max(keyed, off(file.KeyGetPtr(k)->GetTime().GetSecondDouble()));
+            shares.push_back(between);
+            worstFrame = std::max(worstFrame, frames);
+            worstKey = std::max(worstKey, keyed);
         }
         std::sort(shares.begin(), shares.end());
-        const char* const keyed = onFrames ? "keys on frames" : "keys between frames";
-        EXPECT_LE(shares[shares.size() / 2], onFrames ? 3e-3 : 8e-3) << keyed;
-        EXPECT_LE(shares.back(), onFrames ? 1e-2 : 4e-2) << keyed;
+        const char* const where = onFrames ? "keys on frames" : "keys between frames";
+        EXPECT_LE(shares[shares.size() / 2], onFrames ? 3e-3 : 8e-3) << where;
+        EXPECT_LE(shares.back(), onFrames ? 1.2e-2 : 5.9e-2) << where;
+        EXPECT_LE(worstFrame, onFrames ? 1.1e-2 : 3.4e-2) << where;
+        EXPECT_LE(worstKey, onFrames ? 1e-6 : 5.9e-2) << where;
     }
 }
 

@@ -71,6 +71,8 @@ const Case kCases[] = {
     {"BreakBeforeLastNext", {{0, 0, 0, 0, kAuto}, {0.5, 0, 0, 9, kBreak}, {1, 0, 0, -8, kNext}}},
     {"BreakBeforeLastLine", {{0, 0, 0, 0, kAuto}, {0.5, 0, 0, 9, kBreak}, {1, 0, 0, -8, kLine}}},
     {"BreakOffTheFrames", {{0.5, 0, 7, 1, kBreak}, {1, 1, 1000000, 3, kBreak}, {1.5, 0, -1, -2, kNext}}},
+    // The tick before 0, whose frame is the first after it like any other.
+    {"ATickBeforeZero", {{-0.5, 0, 0, 0, kLine}, {0, 0, -1, 4, kNext}, {0.5, 0, 0, 8, kHold}, {1, 0, 0, 6, kHold}}},
 };
 
 // The scaling Z curve of "N" in the file's take "Take 001", as the SDK reads it.
