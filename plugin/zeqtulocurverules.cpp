@@ -26,36 +26,35 @@ KTime ZeqTimeOf(double seconds, const HostFrames& frames) {
     return KTime(static_cast<kLongLong>(at.mFirst));
 }
 
-// The frames of a rate: so many a second, so many ticks each; the host's own play at its seconds.
-struct Grid {
-    double mPerSecond;
-    Ticks mTicks;
-    bool mHosts;
-};
-constexpr int kCommonRates[] = {15, 24, 25, 30, 48, 50, 60, 100, 120, 1000};
-constexpr int kMostGrids = 1 + static_cast<int>(sizeof(kCommonRates) / sizeof(kCommonRates[0]));
+// Every frame of the common rates is a whole number of 6000ths of a second (6000 is the least common
+// multiple of the rates), a point of 7697693 ticks: the points that are multiples of 6 (the frames of
+// 1000, 120, 100, 60, 50, 30 and 25 a second), of 50 (15, 24, 30, 60 and 120) or of 125 (24 and 48).
+// A point's seconds, p / 6000, are those of each rate's frame there (one rational, rounded once).
+constexpr int kPointsPerSecond = 6000;
+constexpr Ticks kPointTicks = KTime::kTicksPerSecond / kPointsPerSecond;
+static_assert(kPointTicks * kPointsPerSecond == KTime::kTicksPerSecond, "a point is a whole number of ticks");
+constexpr Ticks kFramePoints[] = {6, 50, 125};
 
-// The host's frames first, then the common rates' (none where keys stand on no frame).
-int GridsOf(const HostFrames& frames, Grid (&grids)[kMostGrids]) {
-    if (frames.mTicks <= 0) return 0;
-    int count = 0;
-    grids[count++] = {frames.mPerSecond, frames.mTicks, true};
-    for (const int rate : kCommonRates)
-        grids[count++] = {static_cast<double>(rate), KTime::kTicksPerSecond / rate, false};
-    return count;
-}
+double SecondsOfPoint(Ticks point) { return static_cast<double>(point) / kPointsPerSecond; }
 
-double SecondsOfFrame(const Grid& grid, double frame) {
-    return grid.mHosts ? FrameSeconds(frame) : frame / grid.mPerSecond;
-}
-
-// Narrows the frames about a time to one grid's frame at or before it (tick, seconds) and the one
-// after, where they are nearer.
-void Narrow(AmongFrames& about, Ticks before, double beforeSeconds, Ticks after, double afterSeconds) {
-    if (!about.mFramed || before > about.mBefore) about.mBefore = before, about.mBeforeSeconds = beforeSeconds;
-    if (!about.mFramed || after < about.mAfter) about.mAfter = after, about.mAfterSeconds = afterSeconds;
+// The frames about point b (at or before the time): the last at or before it and the first after it.
+AmongFrames AboutPoint(Ticks b) {
+    AmongFrames about;
     about.mFramed = true;
+    Ticks before = 0, after = 0;
+    for (const Ticks every : kFramePoints) {
+        const Ticks at = MultipleAtOrBefore(b, every);
+        if (every == kFramePoints[0] || at > before) before = at;
+        if (every == kFramePoints[0] || at + every < after) after = at + every;
+    }
+    about.mBefore = before * kPointTicks, about.mBeforeSeconds = SecondsOfPoint(before);
+    about.mAfter = after * kPointTicks, about.mAfterSeconds = SecondsOfPoint(after);
+    return about;
 }
+
+// A host unit of a fraction of frames a second (minutes, hours) plays its frames at its own seconds
+// (FrameSeconds), which may miss the points' by a last bit.
+bool HostsOwnSeconds(const HostFrames& frames) { return frames.mPerSecond != std::floor(frames.mPerSecond); }
 
 }  // namespace
 
@@ -88,34 +87,28 @@ HostFrames FramesOfTheHost(bool timed) {
 double FrameSeconds(double frame) { return TTime(frame, TTime::uiUnit()).seconds(); }
 
 AmongFrames FramesAboutSeconds(double seconds, const HostFrames& frames) {
-    AmongFrames about;
-    Grid grids[kMostGrids];
-    const int count = GridsOf(frames, grids);
-    for (int g = 0; g < count; ++g) {
-        const Grid& grid = grids[g];
-        // The nearest frame, or the one before it where the nearest plays after the seconds.
-        double frame = std::nearbyint(seconds * grid.mPerSecond);
-        if (SecondsOfFrame(grid, frame) > seconds) frame -= 1;
-        const double at = SecondsOfFrame(grid, frame);
-        const Ticks tick = static_cast<Ticks>(frame) * grid.mTicks;
-        Narrow(about, tick, at, tick + grid.mTicks, SecondsOfFrame(grid, frame + 1));
-        about.mOn = about.mOn || at == seconds;
+    if (frames.mTicks <= 0) return {};
+    // The point at or before the seconds: the nearest, or the one before it.
+    Ticks point = static_cast<Ticks>(std::nearbyint(seconds * kPointsPerSecond));
+    if (SecondsOfPoint(point) > seconds) point -= 1;
+    AmongFrames about = AboutPoint(point);
+    about.mOn = about.mBefore == point * kPointTicks && about.mBeforeSeconds == seconds;
+    if (!about.mOn && HostsOwnSeconds(frames)) {
+        const double frame = std::nearbyint(seconds * frames.mPerSecond);
+        if (FrameSeconds(frame) == seconds) {
+            about.mOn = true;
+            about.mBefore = static_cast<Ticks>(frame) * frames.mTicks, about.mBeforeSeconds = seconds;
+        }
     }
     return about;
 }
 
 AmongFrames FramesAboutTick(Ticks tick, const HostFrames& frames) {
-    AmongFrames about;
-    Grid grids[kMostGrids];
-    const int count = GridsOf(frames, grids);
-    for (int g = 0; g < count; ++g) {
-        const Grid& grid = grids[g];
-        const Ticks before = MultipleAtOrBefore(tick, grid.mTicks);
-        const double frame = static_cast<double>(before / grid.mTicks);
-        Narrow(about, before, SecondsOfFrame(grid, frame), before + grid.mTicks,
-               SecondsOfFrame(grid, frame + 1));
-        about.mOn = about.mOn || before == tick;
-    }
+    if (frames.mTicks <= 0) return {};
+    AmongFrames about = AboutPoint(MultipleAtOrBefore(tick, kPointTicks) / kPointTicks);
+    about.mOn = about.mBefore == tick;
+    if (about.mOn && HostsOwnSeconds(frames) && tick % frames.mTicks == 0)
+        about.mBeforeSeconds = FrameSeconds(static_cast<double>(tick / frames.mTicks));
     return about;
 }
 

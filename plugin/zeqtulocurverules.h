@@ -67,11 +67,12 @@ HostFrames FramesOfTheHost(bool timed = true);
 // line not always the seconds of the frame's tick, which are rounded twice.
 double FrameSeconds(double frame);
 
-// Keys stand on frames: the host's own, and those of the rates files and hosts key at (15, 24, 25,
-// 30, 48, 50, 60, 100, 120 and 1000 a second, each a whole number of ticks), whatever the host's unit.
-// Frame n of a rate plays at n / rate seconds (the host's own at FrameSeconds(n)), and at its tick in
-// a file: one instant, which far along the time line the tick's own seconds (rounded twice) may miss
-// by a few of their last bits. Frames of two rates are one instant or at least 1/120000 s apart.
+// Keys stand on frames: those of the rates files and hosts key at (15, 24, 25, 30, 48, 50, 60, 100,
+// 120 and 1000 a second, each a whole number of ticks), whatever the host's unit (its frames are
+// among them, or whole seconds). Frame n of a rate plays at n / rate seconds (the host's own at
+// FrameSeconds(n)), and at its tick in a file: one instant, which far along the time line the tick's
+// own seconds (rounded twice) may miss by a few of their last bits. Frames of two rates are one
+// instant or at least 1/6000 s apart.
 // Where a time stands among them (mFramed: there are frames; keys not in time have none): on a frame
 // (mOn) or between two, the frames at or before it and after it as ticks (mBefore, mAfter) and the
 // seconds they play at.
