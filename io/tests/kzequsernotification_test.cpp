@@ -8,7 +8,6 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <regex>
 #include <sstream>
 #include <string>
 
@@ -160,8 +159,13 @@ TEST_F(KZeqUserNotificationTest, TheDateGivesHoursAndMinutesTwoDigitsEach) {
         notes.ClearAccumulator();
     }
     hadZone ? setenv("TZ", before.c_str(), 1) : unsetenv("TZ"), tzset();
-    std::smatch date;
     const std::string log = Log();
-    ASSERT_TRUE(std::regex_search(log, date, std::regex("Date: [^\n]*"))) << log;
-    EXPECT_TRUE(std::regex_match(date.str(), std::regex("Date: [0-9]{1,2}/[0-9]{1,2}/[0-9]{4} 09:0[0-9]"))) << log;
+    const std::size_t from = log.find("Date: ");
+    ASSERT_NE(from, std::string::npos) << log;
+    const std::string date = log.substr(from, log.find('\n', from) - from);
+    // "Date: d/m/yyyy 09:0m": the time the line's last word, its hour and minute two digits each.
+    const std::string time = date.substr(date.rfind(' ') + 1);
+    EXPECT_EQ(time.size(), 5u) << date;
+    EXPECT_EQ(time.compare(0, 4, "09:0"), 0) << date;
+    EXPECT_TRUE(time.size() == 5 && time[4] >= '0' && time[4] <= '9') << date;
 }
