@@ -4,7 +4,7 @@
 # Both builds run whatever the first one gives; the run ends with the skipped tests of each, the
 # failed ones (with where their output is), a line saying which build passed or failed (a build
 # passed only where its tests' report was written and says none failed, whatever CTest's status),
-# and a last line counting the tests of both (e.g. "tests: 9603 passed, 0 failed, 12 skipped"). The
+# and a last line counting the tests of both (e.g. "tests: 9633 passed, 0 failed, 12 skipped"). The
 # exit status is 0 only when both passed; a run that stops early (a package missing or not
 # installed, a signal) ends with both lines too, its counts line saying it stopped: the stop itself
 # counts as no failed test.
