@@ -7,6 +7,9 @@
 #   zeq_close_with FUNCTION   FUNCTION closes the script however it ends (its exit trap), and is
 #                             run once at the first signal, which ignores the ones after it
 #   zeq_closing               what FUNCTION does first: ignores later signals, stops the step
+# and what both check before anything:
+#   zeq_no_arguments SCRIPT VARIABLES [ARGUMENTS...]   refuses any argument
+#   zeq_jobs_checked SCRIPT JOBS                        ZEQ_JOBS, checked, as zeq_jobs
 
 # The process group of the step running now, "" between steps.
 zeq_step=""
@@ -90,4 +93,34 @@ zeq_close_with() {
     # Bash's own handling of a terminating signal without a trap may end the shell without its exit
     # trap when the signal comes while it is still starting the command that sent it.
     trap "trap '' INT TERM HUP; trap - EXIT; $1" INT TERM HUP
+}
+
+# zeq_no_arguments <script> <its variables> [arguments...]: false, saying so on the error output, where
+# the script is given any argument: it takes none, only the environment variables named.
+zeq_no_arguments() {
+    local script=$1 variables=$2 given
+    shift 2
+    [ $# -gt 0 ] || return 0
+    given=$(printf ' %q' "$@")
+    printf '%s: the script takes no arguments (given:%s); it is set by environment variables: %s\n' "$script" \
+        "$given" "$variables" >&2
+    return 1
+}
+
+# zeq_jobs_checked <script> <what the jobs run>: zeq_jobs becomes ZEQ_JOBS (leading zeros dropped), or
+# the number of cores where it is unset or empty; anything else but a whole number CMake takes for
+# its jobs is refused, saying so on the error output: false. Checked before anything: CMake, given a
+# bad one, prints its usage text, which buries why.
+zeq_jobs=""
+# shellcheck disable=SC2034  # zeq_jobs is the scripts' to use
+zeq_jobs_checked() {
+    if [ -z "${ZEQ_JOBS:-}" ]; then
+        zeq_jobs=$(nproc)
+    elif [[ $ZEQ_JOBS =~ ^0*([1-9][0-9]{0,9})$ ]] && [ "${BASH_REMATCH[1]}" -le 2147483647 ]; then
+        zeq_jobs=${BASH_REMATCH[1]}
+    else
+        printf '%s: ZEQ_JOBS=%q is refused: it takes the number of %s, a whole number from 1 to %s\n' \
+            "$1" "$ZEQ_JOBS" "$2" "2147483647 (unset: all cores)" >&2
+        return 1
+    fi
 }

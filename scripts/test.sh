@@ -13,7 +13,7 @@
 # testing in that build folder. Each build folder keeps its tests' JUnit report (test-report.xml)
 # and what CTest printed (test.log), each written whole in a folder of the run's own and moved into
 # place once its tests ended; the run counts its own tests, whatever another run writes meanwhile.
-# ZEQ_JOBS: parallel build and test jobs (default: all cores).
+# It takes no arguments. ZEQ_JOBS: parallel build and test jobs (default: all cores), checked first.
 # ZEQ_TEST_BUILD_DIR, ZEQ_TEST_O2_BUILD_DIR: the two build directories.
 set -euo pipefail
 
@@ -106,6 +106,7 @@ on_exit() {
     [ ${#outputs[@]} -eq 0 ] || rm -rf -- "${outputs[@]}" 2>/dev/null || true
     exit "$failed"
 }
+# shellcheck source=scripts/steps.sh
 source "$(dirname "$0")/steps.sh"
 # A signal stops the run at once (its step, and nothing more of it starts), and the run closes.
 zeq_close_with on_exit
@@ -115,13 +116,21 @@ cd "$(dirname "$0")/.."
 # user's umask: the host loads no plug-in from below a folder that a group which may hold other users
 # may write, and the tests load theirs from below the build folder.
 umask 022
+if ! zeq_no_arguments test "ZEQ_JOBS, ZEQ_TEST_BUILD_DIR, ZEQ_TEST_O2_BUILD_DIR (docs/testing.md)" "$@"; then
+    stopped="arguments refused: no build ran"
+    exit 1
+fi
+if ! zeq_jobs_checked test "parallel build and test jobs"; then
+    stopped="ZEQ_JOBS refused: no build ran"
+    exit 1
+fi
 source scripts/deps.sh
 if ! zeq_run_step zeq_ensure_packages; then
     stopped="the packages the build needs are not installed: no build ran"
     exit 1
 fi
 
-jobs=${ZEQ_JOBS:-$(nproc)}
+jobs=$zeq_jobs
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:strict_string_checks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1}
 

@@ -43,7 +43,8 @@ SCRIPTS = pathlib.Path(__file__).resolve().parent.parent
 # both note their process ids in $STUB_PIDS, then it says it is under way ($STUB_PIDS.ready) once
 # the worker's first line has gone through whatever the stage pipes it through into the log, where
 # the test looks for it (waiting at most as long as a test waits for a step).
-# CMake's stand-in makes folders in the build folder, as a configuring does. The host program's
+# CMake's stand-in says how it was called and makes folders in the build folder, as a configuring
+# does; "compile" fails its build with an error longer than the last lines shown. The host program's
 # stand-in hands --judge-folder to the built host ($STUB_HOST holds it and its library).
 STUBS = {
     "bin/hang.sh": """[ "$STUB_HANG" = "$stage" ] || return 0
@@ -62,10 +63,21 @@ done
 wait
 """,
     "bin/dpkg-query": "#!/bin/sh\nprintf 'install ok installed'\n",
-    "bin/cmake": "#!/bin/sh\nstage=build . \"$STUB_BIN/hang.sh\"\n"
-                 "[ \"$3\" != -B ] || mkdir -p \"$4/CMakeFiles/zeq.dir\"\n"
-                 "for i in $(seq 40); do echo \"-- configuring line $i\"; done\n"
-                 "[ \"$STUB_FAIL\" != cmake ] || { echo 'ninja: build stopped: subcommand failed.'; exit 1; }\n",
+    "bin/cmake": """#!/bin/sh
+stage=build . "$STUB_BIN/hang.sh"
+echo "cmake $*"
+[ "$3" != -B ] || mkdir -p "$4/CMakeFiles/zeq.dir"
+for i in $(seq 40); do echo "-- configuring line $i"; done
+[ "$STUB_FAIL" != cmake ] || { echo 'ninja: build stopped: subcommand failed.'; exit 1; }
+if [ "$STUB_FAIL" = compile ] && [ "$1" = --build ]; then
+  echo "FAILED: base/CMakeFiles/zeqbase.dir/kstring.cpp.o"
+  echo "/usr/bin/c++ -O3 -c base/kstring.cpp"
+  echo "base/kstring.cpp:12:5: error: 'x' was not declared in this scope"
+  for i in $(seq 60); do echo "base/kstring.cpp:$((12 + i)):5: note: required from here ($i)"; done
+  echo "ninja: build stopped: subcommand failed."
+  exit 1
+fi
+""",
     "build/tools/zeqroundtrip": "#!/bin/sh\nstage='SDK round trip' . \"$STUB_BIN/hang.sh\"\n"
                                 "echo 'Round trip: 9 curves of 1000 keys'\n",
     "build/host/tulo-standin": """#!/bin/sh
@@ -170,18 +182,20 @@ class RunScript(unittest.TestCase):
         shutil.rmtree(self.folder)
         FOLDERS.discard(self.folder)
 
-    def environment(self, stub):
+    def environment(self, stub, jobs=None):
         env = {k: v for k, v in os.environ.items() if not k.startswith(("ZEQ_", "STUB_"))}
         env.update({"PATH": f"{self.folder / 'bin'}:{env.get('PATH', '/usr/bin:/bin')}",
                     "ZEQ_RUN_BUILD_DIR": str(self.folder / "build"), "ZEQ_RUN_OUTPUT_DIR": str(self.out),
                     "STUB_BIN": str(self.folder / "bin"), "STUB_HOST": str(self.host)})
         env.update({f"STUB_{k.upper()}": v for k, v in stub.items()})
+        if jobs is not None:
+            env["ZEQ_JOBS"] = jobs
         return env
 
-    def run_script(self, script=None, **stub):
+    def run_script(self, script=None, args=(), jobs=None, **stub):
         script = script or self.folder / "tree" / "scripts" / "run.sh"
-        result = subprocess.run(["bash", str(script)], env=self.environment(stub), stdout=subprocess.PIPE,
-                                stderr=subprocess.STDOUT, text=True, timeout=WAIT_SECONDS)
+        result = subprocess.run(["bash", str(script), *args], env=self.environment(stub, jobs),
+                                stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, timeout=WAIT_SECONDS)
         return result.returncode, result.stdout.splitlines()
 
     def build_logs(self):
@@ -397,12 +411,90 @@ class RunScript(unittest.TestCase):
         self.assertEqual([], list(self.out.iterdir()))
         self.assertEqual([], self.build_logs())
         self.out.chmod(0o755)
+        # A failed build keeps its log as main-job.log alone.
         status, lines = self.run_script(fail="cmake")
         self.assertEqual(1, status, lines)
         self.assertRegex(lines[-18], r"^== stage 1/4, build: FAILED after \d+\.\d\d s$")
-        self.assertEqual(["  ninja: build stopped: subcommand failed.", 'run: the main job stopped at stage "build"'],
-                         lines[-2:])
+        self.assertEqual(["  ninja: build stopped: subcommand failed.", 'run: the main job stopped at stage "build"; '
+                          f'the whole output is in {self.folder / "build" / "main-job.log"}'], lines[-2:])
         self.assertEqual([], self.build_logs())
+
+    def test_what_it_is_given_is_checked_before_anything(self):
+        # Given to CMake, ZEQ_JOBS=abc failed the build with CMake's usage text, its reason scrolled
+        # away; an argument was ignored, the whole job run.
+        variables = "ZEQ_JOBS, ZEQ_RUN_BUILD_DIR, ZEQ_RUN_OUTPUT_DIR (docs/main-job.md)"
+        jobs = ("is refused: it takes the number of parallel build jobs, a whole number from 1 to 2147483647 "
+                "(unset: all cores)")
+        for args, value, said in [
+                (["--bogus"], None, "run: the script takes no arguments (given: --bogus); it is set by environment "
+                                    f"variables: {variables}"),
+                (["a", "b c"], "4", f"run: the script takes no arguments (given: a b\\ c); it is set by environment "
+                                    f"variables: {variables}"),
+                *[([], value, f"run: ZEQ_JOBS={value} {jobs}") for value in
+                  ("abc", "0", "-4", "4x", "1.5", "2147483648", "00099999999999")],
+                ([], " 4", f"run: ZEQ_JOBS=\\ 4 {jobs}")]:
+            with self.subTest(args=args, jobs=value):
+                status, lines = self.run_script(args=args, jobs=value)
+                self.assertEqual((1, [said]), (status, lines))
+                # Nothing was made: no log, no configuring, no output folder.
+                self.assertEqual([], self.build_logs())
+                self.assertFalse((self.folder / "build" / "CMakeFiles").exists())
+                self.assertFalse(self.out.exists())
+        # Leading zeros are dropped.
+        status, lines = self.run_script(jobs="08", fail="compile")
+        self.assertIn(f"cmake --build {self.folder / 'build'} -j 8",
+                      (self.folder / "build" / "main-job.log").read_text().splitlines())
+
+    def test_a_failed_build_shows_why_and_keeps_its_log(self):
+        # A compile error longer than the last lines lost its head, and the log went with the job.
+        build = self.folder / "build"
+        kept = build / "main-job.log"
+        status, lines = self.run_script(fail="compile")
+        self.assertEqual(1, status, lines)
+        failed = next(i for i, line in enumerate(lines) if line.startswith("== stage 1/4, build: FAILED after"))
+        # The 20 lines from the first that says why, then the last 15, the 29 between them left out.
+        self.assertEqual(["its first lines saying why:", "  FAILED: base/CMakeFiles/zeqbase.dir/kstring.cpp.o",
+                          "  /usr/bin/c++ -O3 -c base/kstring.cpp",
+                          "  base/kstring.cpp:12:5: error: 'x' was not declared in this scope"],
+                         lines[failed + 1:failed + 5])
+        self.assertEqual(["  base/kstring.cpp:29:5: note: required from here (17)", "  ... (29 lines)",
+                          "its last lines:", "  base/kstring.cpp:59:5: note: required from here (47)"],
+                         lines[failed + 21:failed + 25])
+        self.assertEqual(failed + 40, len(lines), lines)
+        self.assertEqual("  ninja: build stopped: subcommand failed.", lines[-2])
+        self.assertEqual(f'run: the main job stopped at stage "build"; the whole output is in {kept}', lines[-1])
+        # Kept whole, the user's own, with no temporary beside it; nothing in the output folder.
+        log = kept.read_text().splitlines()
+        self.assertEqual("-- configuring line 1", log[2])
+        self.assertIn("base/kstring.cpp:40:5: note: required from here (28)", log)
+        self.assertEqual([lines[failed], lines[-1]], log[-2:])
+        self.assertEqual((os.getuid(), 0o600), (kept.stat().st_uid, stat.S_IMODE(kept.stat().st_mode)))
+        self.assertEqual([], self.build_logs())
+        self.assertFalse(self.out.exists())
+        # A build that passes takes the failed one's log away.
+        status, lines = self.run_script()
+        self.assertEqual(0, status, lines)
+        self.assertFalse(kept.exists())
+        # In a build folder another user may put something else in, or not the user's, none is kept.
+        cases = [(os.getuid(), 0o777, "its group or others may write in it"),
+                 (os.getuid(), 0o775, "its group or others may write in it")]
+        if os.geteuid() == 0:
+            cases.append((NOBODY, 0o755, "it is not yours"))
+        for owner, mode, why in cases:
+            with self.subTest(owner=owner, mode=oct(mode)):
+                os.chown(build, owner, -1)
+                build.chmod(mode)
+                try:
+                    status, lines = self.run_script(fail="compile")
+                finally:
+                    os.chown(build, os.getuid(), -1)
+                    build.chmod(0o755)
+                self.assertEqual(1, status, lines)
+                self.assertEqual(f'run: the main job stopped at stage "build"; no log is kept in the build folder '
+                                 f'"{build}": {why}', lines[-1])
+                self.assertIn("  base/kstring.cpp:12:5: error: 'x' was not declared in this scope", lines)
+                self.assertFalse(kept.exists())
+                self.assertEqual([], self.build_logs())
 
     def test_a_signal_at_any_stage_stops_its_whole_group(self):
         # SIGTERM or SIGHUP to the script alone ended it at once, its stage going on (the build's

@@ -168,9 +168,12 @@ class TestScript(unittest.TestCase):
     def calls(self):
         return self.log.read_text().splitlines() if self.log.exists() else []
 
-    def run_script(self, **stub):
+    def run_script(self, args=(), jobs=None, **stub):
         """test.sh's status, its output's lines and the stand-ins' calls."""
-        script = start(["bash", str(self.script)], self.environment(stub))
+        env = self.environment(stub)
+        if jobs is not None:
+            env["ZEQ_JOBS"] = jobs
+        script = start(["bash", str(self.script), *args], env)
         try:
             out, errors = self.communicate(script)
         finally:
@@ -326,6 +329,27 @@ class TestScript(unittest.TestCase):
         self.assertIn("./fileio-Stopped-Ab12Cd/deep.3ds.tmp123.abc", next(c for c in calls if c.startswith("test-tmp of build/test:")))
         self.assertTrue((scratch / "zeqtulo/Suite.Failed-Xy34Zw").exists())
         self.assertTrue((scratch / "run-4242-987654/zeqtulo/Suite.Failed-Xy34Zw/zeqtulolog.txt").exists())
+
+    def test_what_it_is_given_is_checked_before_anything(self):
+        # ZEQ_JOBS=abc went to CMake, whose usage text hid why the builds failed; an argument was
+        # ignored. Refused before the packages' step, which would install the one missing here.
+        jobs = ("is refused: it takes the number of parallel build and test jobs, a whole number from 1 to 2147483647 "
+                "(unset: all cores)")
+        for args, value, said, why in [
+                (["--bogus"], None, "test: the script takes no arguments (given: --bogus); it is set by environment "
+                 "variables: ZEQ_JOBS, ZEQ_TEST_BUILD_DIR, ZEQ_TEST_O2_BUILD_DIR (docs/testing.md)", "arguments"),
+                ([], "abc", f"test: ZEQ_JOBS=abc {jobs}", "ZEQ_JOBS"),
+                ([], "0", f"test: ZEQ_JOBS=0 {jobs}", "ZEQ_JOBS")]:
+            with self.subTest(args=args, jobs=value):
+                status, lines, errors, calls = self.run_script(args, value, missing="cmake", uid="0")
+                self.assertEqual((1, [said]), (status, errors.splitlines()))
+                self.assertClosedWith(lines, f"failed ({why} refused: no build ran)", NONE_ENDED)
+                self.assertEqual([], calls)
+        # Leading zeros are dropped, for the builds and the tests alike.
+        status, _, _, calls = self.run_script(jobs="007")
+        self.assertEqual(0, status)
+        self.assertEqual(4, sum(call.startswith(("cmake --build", "ctest")) and " -j 7 " in f"{call} " for call in calls),
+                         calls)
 
     def test_a_missing_package_without_root(self):
         status, lines, errors, calls = self.run_script(missing="libtiff-dev", uid="1000")
