@@ -442,8 +442,9 @@ class RunScript(unittest.TestCase):
                 self.assertFalse(self.out.exists())
         # Leading zeros are dropped.
         status, lines = self.run_script(jobs="08", fail="compile")
-        self.assertIn(f"cmake --build {self.folder / 'build'} -j 8",
-                      (self.folder / "build" / "main-job.log").read_text().splitlines())
+        self.assertEqual([f"cmake --build {self.folder / 'build'} -j 8"],
+                         [line for line in (self.folder / "build" / "main-job.log").read_text().splitlines()
+                          if line.startswith("cmake --build")])
 
     def test_a_failed_build_shows_why_and_keeps_its_log(self):
         # A compile error longer than the last lines lost its head, and the log went with the job.

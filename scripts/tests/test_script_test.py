@@ -341,11 +341,13 @@ class TestScript(unittest.TestCase):
                 ([], "abc", f"test: ZEQ_JOBS=abc {jobs}", "ZEQ_JOBS"),
                 ([], "0", f"test: ZEQ_JOBS=0 {jobs}", "ZEQ_JOBS")]:
             with self.subTest(args=args, jobs=value):
+                self.forget_calls()
                 status, lines, errors, calls = self.run_script(args, value, missing="cmake", uid="0")
                 self.assertEqual((1, [said]), (status, errors.splitlines()))
                 self.assertClosedWith(lines, f"failed ({why} refused: no build ran)", NONE_ENDED)
                 self.assertEqual([], calls)
         # Leading zeros are dropped, for the builds and the tests alike.
+        self.forget_calls()
         status, _, _, calls = self.run_script(jobs="007")
         self.assertEqual(0, status)
         self.assertEqual(4, sum(call.startswith(("cmake --build", "ctest")) and " -j 7 " in f"{call} " for call in calls),
