@@ -4,7 +4,9 @@ stages and the verdict alone, and the log it names gets all the stages printed (
 the listed differences) with those lines; a failing stage shows its last lines, its name and the
 log, and the status is 1. Stopped at any stage (Ctrl-C, SIGTERM, SIGHUP), it ends that stage's
 whole process group before it ends, and says so. A job that ends before its output folder is judged
-leaves no log in the build folder. The output folder is judged after the build by
+leaves no temporary log in the build folder; a failed build keeps its own there as main-job.log,
+named, where no one else may write in that folder. What it is given (an argument, ZEQ_JOBS) is
+checked before anything. The output folder is judged after the build by
 the built host (the stand-in host program hands --judge-folder to the real one, which CTest names:
 run_script_test.py HOST_PROGRAM HOST_LIBRARY), before anything is written into it.
 
@@ -397,7 +399,7 @@ class RunScript(unittest.TestCase):
                                          f'take {away} "{tree}") or name another folder'), lines[2])
                 self.assertFalse((tree / "results").exists())
 
-    def test_a_job_that_ends_before_the_folder_is_judged_leaves_no_log(self):
+    def test_a_job_that_ends_before_the_folder_is_judged_leaves_no_temporary_log(self):
         # The log is kept in the build folder until the output folder is judged; a refused or failed
         # job left it there, and each run added one that nothing removed.
         self.out.mkdir()
@@ -487,6 +489,7 @@ class RunScript(unittest.TestCase):
                 build.chmod(mode)
                 try:
                     status, lines = self.run_script(fail="compile")
+                    self.assertEqual(mode, stat.S_IMODE(build.stat().st_mode))
                 finally:
                     os.chown(build, os.getuid(), -1)
                     build.chmod(0o755)
