@@ -245,14 +245,27 @@ inline bool Same(const void* a, const void* b, std::size_t size) { return std::m
 
 // ---- Weighted segments ---------------------------------------------------
 
-// The secant of rtsec: at most 15 steps from the bracket's ends. converged
-// tells whether it stopped on its own test (a step under 1e-6 or a root hit)
-// rather than after its 15 steps or on a flat secant.
-float Secant(float (*f)(float, float, float, float), float x1, float x2, float u, float w1, float w2,
-             bool& converged) {
+// CubicWarp, inlined where the secant runs (the library's own symbol may be
+// interposed, so the compiler calls that one).
+inline float TimeWarp(float x, float u, float w1, float w2) {
+    const float s = 1.0f - x;
+    const float p1 = 1.0f - w2;
+    const float a = w1 * s;
+    const float b = w1 + (p1 - w1) * s;
+    const float c = p1 + (1.0f - p1) * s;
+    const float d = a + (b - a) * s;
+    const float e = b + (c - b) * s;
+    return d + (e - d) * s - u;
+}
+
+// The secant of rtsec over f(x): at most 15 steps from the bracket's ends.
+// converged tells whether it stopped on its own test (a step under 1e-6 or a
+// root hit) rather than after its 15 steps or on a flat secant.
+template <class F>
+float Secant(const F& f, float x1, float x2, bool& converged) {
     converged = false;
-    float fl = f(x1, u, w1, w2);
-    float fh = f(x2, u, w1, w2);
+    float fl = f(x1);
+    float fh = f(x2);
     float r;
     float p;
     if (std::fabs(fl) < std::fabs(fh)) {
@@ -271,7 +284,7 @@ float Secant(float (*f)(float, float, float, float), float x1, float x2, float u
         p = r;
         fl = fh;
         r += dx;
-        fh = f(r, u, w1, w2);
+        fh = f(r);
         if (std::fabs(dx) < 1e-6f || fh == 0.0f) {
             converged = true;
             break;
@@ -280,19 +293,20 @@ float Secant(float (*f)(float, float, float, float), float x1, float x2, float u
     return r;
 }
 
-// A cubic Bezier and its derivative by its parameter, in double precision.
-double BezierD(double p0, double p1, double p2, double p3, double s) {
+// A cubic Bezier's value and derivative by its parameter, in double precision,
+// by de Casteljau's construction.
+struct BezierPoint {
+    double value;
+    double slope;
+};
+
+BezierPoint BezierAt(double p0, double p1, double p2, double p3, double s) {
     const double a = p0 + (p1 - p0) * s;
     const double b = p1 + (p2 - p1) * s;
     const double c = p2 + (p3 - p2) * s;
     const double d = a + (b - a) * s;
-    return d + (b + (c - b) * s - d) * s;
-}
-
-double BezierSlope(double p0, double p1, double p2, double p3, double s) {
-    const double a = (p1 - p0) + ((p2 - p1) - (p1 - p0)) * s;
-    const double b = (p2 - p1) + ((p3 - p2) - (p2 - p1)) * s;
-    return 3.0 * (a + (b - a) * s);
+    const double e = b + (c - b) * s;
+    return {d + (e - d) * s, 3.0 * (e - d)};
 }
 
 // The real roots of a2 x^2 + a1 x + a0, the smaller first; a linear one when a2 is 0.
@@ -327,7 +341,7 @@ double ValueRange(double p0, double p1, double p2, double p3) {
     const int count = QuadraticRoots(d0 - 2.0 * d1 + d2, 2.0 * (d1 - d0), d0, roots);
     for (int k = 0; k < count; ++k) {
         if (!(roots[k] > 0.0 && roots[k] < 1.0)) continue;
-        const double v = BezierD(p0, p1, p2, p3, roots[k]);
+        const double v = BezierAt(p0, p1, p2, p3, roots[k]).value;
         low = std::min(low, v);
         high = std::max(high, v);
     }
@@ -349,10 +363,11 @@ double WeightedParameter(double u, double w1, double w2, double guess) {
     double high = 1.0;
     double s = guess > 0.0 && guess < 1.0 ? guess : u;
     for (int k = 0; k < 100; ++k) {
-        const double miss = BezierD(0.0, w1, t2, 1.0, s) - u;
+        const BezierPoint time = BezierAt(0.0, w1, t2, 1.0, s);
+        const double miss = time.value - u;
         if (miss == 0.0) break;
         (miss < 0.0 ? low : high) = s;
-        double next = s - miss / BezierSlope(0.0, w1, t2, 1.0, s);
+        double next = s - miss / time.slope;
         if (!(next > low && next < high)) next = 0.5 * (low + high);
         if (next == s || high - low <= 4.0 * DBL_EPSILON) break;
         s = next;
@@ -367,20 +382,23 @@ double WeightedParameter(double u, double w1, double w2, double guess) {
 // weights defeat it, the parameter found anew in double precision.
 float WeightedValueAt(const SegmentMemo& memo, double u) {
     bool converged;
-    const float x = Secant(&CubicWarp, 0.0f, 1.0f, static_cast<float>(u), memo.w1, memo.w2, converged);
+    const float uf = static_cast<float>(u);
+    const auto warp = [&memo, uf](float at) { return TimeWarp(at, uf, memo.w1, memo.w2); };
+    const float x = Secant(warp, 0.0f, 1.0f, converged);
     const double s = 1.0 - static_cast<double>(x);
     const double w1 = memo.w1;
     const double t2 = 1.0 - static_cast<double>(memo.w2);
     const bool onSegment = s >= 0.0 && s <= 1.0;
     if (converged && onSegment) {
         const float rounded = static_cast<float>(s);
-        const double miss = BezierD(0.0, w1, t2, 1.0, rounded) - u;
-        const double off = miss * BezierSlope(memo.v0, memo.p1, memo.p2, memo.v3, rounded) /
-                           BezierSlope(0.0, w1, t2, 1.0, rounded);
-        if (std::fabs(off) <= memo.tolerance) return Bezier(memo.v0, memo.p1, memo.p2, memo.v3, rounded);
+        const BezierPoint time = BezierAt(0.0, w1, t2, 1.0, rounded);
+        const double valueSlope = BezierAt(memo.v0, memo.p1, memo.p2, memo.v3, rounded).slope;
+        // The value's miss, the time's times the value's slope over the time's (positive).
+        if (std::fabs((time.value - u) * valueSlope) <= memo.tolerance * time.slope)
+            return Bezier(memo.v0, memo.p1, memo.p2, memo.v3, rounded);
     }
     const double root = WeightedParameter(u, w1, memo.w2, onSegment ? s : u);
-    return static_cast<float>(BezierD(memo.v0, memo.p1, memo.p2, memo.v3, root));
+    return static_cast<float>(BezierAt(memo.v0, memo.p1, memo.p2, memo.v3, root).value);
 }
 
 // Makes the memo describe segment i (0 <= i < n - 1) of curve.
@@ -479,21 +497,12 @@ int LastAtOrBefore(const kLongLong* times, int n, kLongLong t) {
 
 }  // namespace
 
-float CubicWarp(float x, float u, float w1, float w2) {
-    const float s = 1.0f - x;
-    const float p1 = 1.0f - w2;
-    const float a = w1 * s;
-    const float b = w1 + (p1 - w1) * s;
-    const float c = p1 + (1.0f - p1) * s;
-    const float d = a + (b - a) * s;
-    const float e = b + (c - b) * s;
-    return d + (e - d) * s - u;
-}
+float CubicWarp(float x, float u, float w1, float w2) { return TimeWarp(x, u, w1, w2); }
 
 float rtsec(float (*f)(float, float, float, float), float x1, float x2, float u, float w1, float w2) {
     if (!f) return x1;
     bool converged;
-    return Secant(f, x1, x2, u, w1, w2, converged);
+    return Secant([&](float at) { return f(at, u, w1, w2); }, x1, x2, converged);
 }
 
 // ---- Extrapolation -------------------------------------------------------

@@ -399,9 +399,12 @@ TEST(KFCurveEvalTest, UnevenWeightsPlayTheExactBezierAtEveryFrame) {
 TEST(KFCurveEvalTest, RandomWeightedSegmentsPlayTheExactBezier) {
     std::mt19937_64 random(174);
     const auto unit = [&random] { return static_cast<double>(random() >> 11) * 0x1.0p-53; };
-    const auto weight = [&] { return static_cast<float>(random() % 2 ? 0.0001 + 0.9899 * unit() : std::pow(10.0, -4.0 + 4.0 * unit()) * 0.99); };
+    const auto weight = [&] {
+        return static_cast<float>(random() % 2 ? 0.0001 + 0.9899 * unit() : 0.99 * std::pow(10.0, -4.0 + 4.0 * unit()));
+    };
     const auto slope = [&] {
-        return random() % 8 == 0 ? 0.0f : static_cast<float>((random() % 2 ? 1 : -1) * std::pow(10.0, -3.0 + 10.0 * unit()));
+        const double size = std::pow(10.0, -3.0 + 10.0 * unit());
+        return random() % 8 == 0 ? 0.0f : static_cast<float>(random() % 2 ? size : -size);
     };
     constexpr int kSegments = 4000;
     KFCurve curve;

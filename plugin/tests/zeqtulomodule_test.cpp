@@ -84,7 +84,8 @@ TEST_F(ModuleTest, AnUnreadSettingIsSaidAndItsLineKept) {
         SCOPED_TRACE(value);
         Unload();
         std::remove((mDirectory + "zeqtulolog.txt").c_str());
-        std::ofstream(mDirectory + "zeqplugins6.0registry.txt") << "[Tulo60]\nkExportApplyCstKeyRed = " << value << "\n";
+        std::ofstream(mDirectory + "zeqplugins6.0registry.txt")
+            << "[Tulo60]\nkExportApplyCstKeyRed = " << value << "\n";
         standin::clearTranscript();
         LoadRootsModule();
         const bool read = std::string(value) == "false";
