@@ -281,6 +281,44 @@ void BM_EvaluateSortedEdited(benchmark::State& state) {
     curve->Destroy();
 }
 
+// A weighted cubic curve of n keys, user tangents of slopes up to 100 a
+// second. Even: weights 0.2 to 0.5 on both sides, where the secant finds the
+// time's parameter; uneven: 0.0001 to 0.99 at random, where it often does not.
+KFCurve* MakeWeightedCurve(int n, bool uneven) {
+    KFCurve* curve = KFCurveCreate();
+    std::mt19937 random(7);
+    const auto fraction = [&random] { return static_cast<float>(random() % 10000) / 10000.0f; };
+    for (int i = 0; i < n; ++i) {
+        const float w0 = uneven ? 0.0001f + 0.9899f * fraction() : 0.2f + 0.3f * fraction();
+        const float w1 = uneven ? 0.0001f + 0.9899f * fraction() : 0.2f + 0.3f * fraction();
+        KFCurveKey key{};
+        key.Set(KTime(0), fraction() * 10.0f, KFCURVE_INTERPOLATION_CUBIC, KFCURVE_TANGEANT_USER,
+                (fraction() - 0.5f) * 200.0f, (fraction() - 0.5f) * 200.0f, KFCURVE_WEIGHTED_ALL, w0, w1, 0, 0);
+        curve->KeyAdd(KTime(i * kFrame), key);
+    }
+    return curve;
+}
+
+// 10^6 evaluations at increasing times over a weighted curve, with a hint.
+void EvaluateWeighted(benchmark::State& state, bool uneven) {
+    const int n = static_cast<int>(state.range(0));
+    KFCurve* curve = MakeWeightedCurve(n, uneven);
+    const kLongLong end = kFrame * (n - 1);
+    for (auto _ : state) {
+        int hint = 0;
+        float sum = 0.0f;
+        for (int k = 0; k < kSamples; ++k) sum += curve->Evaluate(KTime(end / kSamples * k + 12345), &hint);
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations() * kSamples);
+    curve->Destroy();
+}
+
+void BM_EvaluateWeightedEven(benchmark::State& state) { EvaluateWeighted(state, false); }
+void BM_EvaluateWeightedUneven(benchmark::State& state) { EvaluateWeighted(state, true); }
+BENCHMARK(BM_EvaluateWeightedEven)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EvaluateWeightedUneven)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
 void BM_EvaluateSortedAuto(benchmark::State& state) { EvaluateSorted(state, false); }
 void BM_EvaluateSortedUser(benchmark::State& state) { EvaluateSorted(state, true); }
 void BM_EvaluateRandomAuto(benchmark::State& state) { EvaluateRandom(state, false); }

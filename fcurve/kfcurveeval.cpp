@@ -1,6 +1,7 @@
 // Curve evaluation: extrapolation, segment interpolation (constant, linear,
 // cubic and weighted cubic Bezier), derivatives and the extrema of a segment.
 #include <algorithm>
+#include <cfloat>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -163,6 +164,8 @@ struct SegmentMemo {
     // takes time differences as signed numbers, then never serves it.
     kLongLong fastT1;
     double scale;  // 1 / (t1 - t0) in ticks
+    // How far the secant's value may lie from the exact one on a weighted segment.
+    double tolerance;
     float v0, p1, p2, v3, w1, w2;
     unsigned int interpolation;
     bool constantNext;
@@ -240,6 +243,164 @@ inline bool Same(const void* a, const void* b, std::size_t size) { return std::m
     return i + 2 >= n || Same(slot < 30 ? a + 2 : curve.KeyGetPtr(i + 2), memo.after, kValueAndTime);
 }
 
+// ---- Weighted segments ---------------------------------------------------
+
+// CubicWarp, inlined where the secant runs (the library's own symbol may be
+// interposed, so the compiler calls that one).
+inline float TimeWarp(float x, float u, float w1, float w2) {
+    const float s = 1.0f - x;
+    const float p1 = 1.0f - w2;
+    const float a = w1 * s;
+    const float b = w1 + (p1 - w1) * s;
+    const float c = p1 + (1.0f - p1) * s;
+    const float d = a + (b - a) * s;
+    const float e = b + (c - b) * s;
+    return d + (e - d) * s - u;
+}
+
+// The secant of rtsec over f(x): at most 15 steps from the bracket's ends.
+// converged tells whether it stopped on its own test (a step under 1e-6 or a
+// root hit) rather than after its 15 steps or on a flat secant.
+template <class F>
+float Secant(const F& f, float x1, float x2, bool& converged) {
+    converged = false;
+    float fl = f(x1);
+    float fh = f(x2);
+    float r;
+    float p;
+    if (std::fabs(fl) < std::fabs(fh)) {
+        r = x1;
+        p = x2;
+        std::swap(fl, fh);
+    } else {
+        p = x1;
+        r = x2;
+    }
+    for (int k = 0; k < 15; ++k) {
+        // A flat secant has no root; the estimate so far is the best there is.
+        const float slope = fh - fl;
+        if (slope == 0.0f) break;
+        const float dx = (p - r) * fh / slope;
+        p = r;
+        fl = fh;
+        r += dx;
+        fh = f(r);
+        if (std::fabs(dx) < 1e-6f || fh == 0.0f) {
+            converged = true;
+            break;
+        }
+    }
+    return r;
+}
+
+// A cubic Bezier's value and derivative by its parameter, in double precision,
+// by de Casteljau's construction.
+struct BezierPoint {
+    double value;
+    double slope;
+};
+
+BezierPoint BezierAt(double p0, double p1, double p2, double p3, double s) {
+    const double a = p0 + (p1 - p0) * s;
+    const double b = p1 + (p2 - p1) * s;
+    const double c = p2 + (p3 - p2) * s;
+    const double d = a + (b - a) * s;
+    const double e = b + (c - b) * s;
+    return {d + (e - d) * s, 3.0 * (e - d)};
+}
+
+// The real roots of a2 x^2 + a1 x + a0, the smaller first; a linear one when a2 is 0.
+int QuadraticRoots(double a2, double a1, double a0, double roots[2]) {
+    if (a2 == 0.0) {
+        if (a1 == 0.0) return 0;
+        roots[0] = -a0 / a1;
+        return 1;
+    }
+    const double discriminant = a1 * a1 - 4.0 * a2 * a0;
+    if (discriminant < 0.0) return 0;
+    if (discriminant == 0.0) {
+        roots[0] = -a1 / (2.0 * a2);
+        return 1;
+    }
+    // The form without cancellation, for nearly linear ones.
+    const double q = -0.5 * (a1 + std::copysign(std::sqrt(discriminant), a1));
+    roots[0] = q / a2;
+    roots[1] = a0 / q;
+    if (roots[0] > roots[1]) std::swap(roots[0], roots[1]);
+    return 2;
+}
+
+// The spread of a cubic Bezier's values: its ends and its extrema between.
+double ValueRange(double p0, double p1, double p2, double p3) {
+    double low = std::min(p0, p3);
+    double high = std::max(p0, p3);
+    const double d0 = p1 - p0;
+    const double d1 = p2 - p1;
+    const double d2 = p3 - p2;
+    double roots[2];
+    const int count = QuadraticRoots(d0 - 2.0 * d1 + d2, 2.0 * (d1 - d0), d0, roots);
+    for (int k = 0; k < count; ++k) {
+        if (!(roots[k] > 0.0 && roots[k] < 1.0)) continue;
+        const double v = BezierAt(p0, p1, p2, p3, roots[k]).value;
+        low = std::min(low, v);
+        high = std::max(high, v);
+    }
+    return high - low;
+}
+
+// How far from the exact value the secant's may lie, in ranges of the segment
+// (as its miss in time shows it): half the millionth evaluation keeps to, the
+// rest left to that estimate and to the rounding of the float value.
+constexpr double kSecantTolerance = 5e-7;
+
+// The parameter at which the time Bezier (0, w1, 1 - w2, 1), rising for
+// weights between 0 and 1, reaches u: Newton steps from the guess, each kept
+// inside a bracket of the root that every step narrows (a halving where a step
+// would leave it), to the last bits of a double.
+double WeightedParameter(double u, double w1, double w2, double guess) {
+    const double t2 = 1.0 - w2;
+    double low = 0.0;
+    double high = 1.0;
+    double s = guess > 0.0 && guess < 1.0 ? guess : u;
+    for (int k = 0; k < 100; ++k) {
+        const BezierPoint time = BezierAt(0.0, w1, t2, 1.0, s);
+        const double miss = time.value - u;
+        if (miss == 0.0) break;
+        (miss < 0.0 ? low : high) = s;
+        double next = s - miss / time.slope;
+        if (!(next > low && next < high)) next = 0.5 * (low + high);
+        if (next == s || high - low <= 4.0 * DBL_EPSILON) break;
+        s = next;
+    }
+    return s;
+}
+
+// The memo's weighted segment at time fraction u (0 < u < 1). The secant's
+// parameter, as files have always played, where it converged on the segment
+// near enough the root (the time it misses by, times the value's slope over
+// the time's, within the memo's tolerance); elsewhere, as where unequal
+// weights defeat it, the parameter found anew in double precision.
+float WeightedValueAt(const SegmentMemo& memo, double u) {
+    bool converged;
+    const float uf = static_cast<float>(u);
+    const auto warp = [&memo, uf](float at) { return TimeWarp(at, uf, memo.w1, memo.w2); };
+    const float x = Secant(warp, 0.0f, 1.0f, converged);
+    const double s = 1.0 - static_cast<double>(x);
+    const double w1 = memo.w1;
+    const double t2 = 1.0 - static_cast<double>(memo.w2);
+    const bool onSegment = s >= 0.0 && s <= 1.0;
+    if (converged && onSegment) {
+        const float rounded = static_cast<float>(s);
+        const BezierPoint time = BezierAt(0.0, w1, t2, 1.0, rounded);
+        const double valueSlope = BezierAt(memo.v0, memo.p1, memo.p2, memo.v3, rounded).slope;
+        // The value's miss, the time's times the value's slope over the time's (positive).
+        if (std::fabs((time.value - u) * valueSlope) <= memo.tolerance * time.slope)
+            return Bezier(memo.v0, memo.p1, memo.p2, memo.v3, rounded);
+    }
+    const double root = WeightedParameter(u, w1, memo.w2, onSegment ? s : u);
+    return static_cast<float>(BezierAt(memo.v0, memo.p1, memo.p2, memo.v3, root).value);
+}
+
 // Makes the memo describe segment i (0 <= i < n - 1) of curve.
 void FillMemo(SegmentMemo& memo, KFCurve& curve, int i) {
     const int n = curve.KeyGetCount();
@@ -274,6 +435,7 @@ void FillMemo(SegmentMemo& memo, KFCurve& curve, int i) {
         memo.w2 = shape.w2;
         memo.weighted = shape.weighted;
         memo.plainCubic = !shape.weighted;
+        if (shape.weighted) memo.tolerance = kSecantTolerance * ValueRange(memo.v0, memo.p1, memo.p2, memo.v3);
         const unsigned int modeA = a->GetTangeantMode();
         const bool cubicB = b->GetInterpolation() == KFCURVE_INTERPOLATION_CUBIC;
         const unsigned int modeB = b->GetTangeantMode();
@@ -301,12 +463,7 @@ void FillMemo(SegmentMemo& memo, KFCurve& curve, int i) {
             return 0.0f;
     }
     if (!memo.weighted) return Bezier(memo.v0, memo.p1, memo.p2, memo.v3, static_cast<float>(u));
-    const float x = rtsec(&CubicWarp, 0.0f, 1.0f, static_cast<float>(u), memo.w1, memo.w2);
-    // The parameter stays on the segment even when the secant strays.
-    double s = 1.0 - static_cast<double>(x);
-    if (!(s >= 0.0)) s = std::isnan(s) ? u : 0.0;
-    if (s > 1.0) s = 1.0;
-    return Bezier(memo.v0, memo.p1, memo.p2, memo.v3, static_cast<float>(s));
+    return WeightedValueAt(memo, u);
 }
 
 // The memo's segment at a time t0 <= t < t1: the fraction by one
@@ -340,43 +497,12 @@ int LastAtOrBefore(const kLongLong* times, int n, kLongLong t) {
 
 }  // namespace
 
-float CubicWarp(float x, float u, float w1, float w2) {
-    const float s = 1.0f - x;
-    const float p1 = 1.0f - w2;
-    const float a = w1 * s;
-    const float b = w1 + (p1 - w1) * s;
-    const float c = p1 + (1.0f - p1) * s;
-    const float d = a + (b - a) * s;
-    const float e = b + (c - b) * s;
-    return d + (e - d) * s - u;
-}
+float CubicWarp(float x, float u, float w1, float w2) { return TimeWarp(x, u, w1, w2); }
 
 float rtsec(float (*f)(float, float, float, float), float x1, float x2, float u, float w1, float w2) {
     if (!f) return x1;
-    float fl = f(x1, u, w1, w2);
-    float fh = f(x2, u, w1, w2);
-    float r;
-    float p;
-    if (std::fabs(fl) < std::fabs(fh)) {
-        r = x1;
-        p = x2;
-        std::swap(fl, fh);
-    } else {
-        p = x1;
-        r = x2;
-    }
-    for (int k = 0; k < 15; ++k) {
-        // A flat secant has no root; the estimate so far is the best there is.
-        const float slope = fh - fl;
-        if (slope == 0.0f) break;
-        const float dx = (p - r) * fh / slope;
-        p = r;
-        fl = fh;
-        r += dx;
-        fh = f(r, u, w1, w2);
-        if (std::fabs(dx) < 1e-6f || fh == 0.0f) break;
-    }
-    return r;
+    bool converged;
+    return Secant([&](float at) { return f(at, u, w1, w2); }, x1, x2, converged);
 }
 
 // ---- Extrapolation -------------------------------------------------------
@@ -661,25 +787,9 @@ int KFCurve::FindPeaks(int index, KTime& time1, KTime& time2) {
     const double a1 = 6.0f * p0 + 6.0f * p2 - 12.0f * p1;
     const double a0 = 3.0f * p1 - 3.0f * p0;
 
+    // A linear derivative (a symmetric hump, say) has its one root too.
     double roots[2];
-    int rootCount = 0;
-    if (a2 == 0.0) {
-        // A linear derivative (a symmetric hump, say) has its one root here.
-        if (a1 != 0.0) roots[rootCount++] = -a0 / a1;
-    } else {
-        const double discriminant = a1 * a1 - 4.0 * a2 * a0;
-        if (discriminant < 0.0) return 0;
-        if (discriminant == 0.0) {
-            roots[rootCount++] = -a1 / (2.0 * a2);
-        } else {
-            // The form without cancellation, for nearly linear derivatives.
-            const double q = -0.5 * (a1 + std::copysign(std::sqrt(discriminant), a1));
-            roots[0] = q / a2;
-            roots[1] = a0 / q;
-            if (roots[0] > roots[1]) std::swap(roots[0], roots[1]);
-            rootCount = 2;
-        }
-    }
+    const int rootCount = QuadraticRoots(a2, a1, a0, roots);
 
     int found = 0;
     KTime times[2];

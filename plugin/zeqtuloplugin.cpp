@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "fileio/kownfolders.h"
 #include "fileio/kpath.h"
@@ -46,6 +47,19 @@ void SaySettings(const char* what, const char* reason, bool asError) {
     said = why;
     zeqsdk_400::ZeqLogFile log("zeqtulolog.txt", "Zeq settings", true, false);
     log += text.asChar();
+    log.OutputLog();
+}
+
+// The settings file's values the options could not take, each said as a warning and all in one
+// block of the log, at every start-up that reads them.
+void SayUnreadSettings(const std::vector<std::string>& lines) {
+    if (lines.empty()) return;
+    zeqsdk_400::ZeqLogFile log("zeqtulolog.txt", "Zeq settings", true, false);
+    for (const std::string& line : lines) {
+        const std::string text = "Zeq: the settings file's " + line;
+        TPxCommand::displayWarning(TString(text.c_str()));
+        log += text.c_str();
+    }
     log.OutputLog();
 }
 
@@ -178,6 +192,7 @@ TStatus ZeqTuloInitialize(const TObject& plugin, const ZeqTuloCommandRow* comman
     // here (its save, refused for that reason, is not said again).
     const KString& notRead = ZeqTuloUserParams::Instance()->GetLoadRefusal();
     if (!notRead.IsEmpty()) SaySettings("Zeq: the settings are neither read nor saved: ", notRead.Buffer(), false);
+    SayUnreadSettings(ZeqTuloUserParams::Instance()->GetUnreadLines());
     status = fn.registerFileTranslator(kTranslatorName, "", ZeqTuloTranslator::creator, nullptr, nullptr);
     for (std::size_t i = 0; status && i < count; ++i) {
         status = fn.registerCommand(commands[i].mName, commands[i].mCreator);

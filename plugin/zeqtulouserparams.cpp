@@ -1,8 +1,10 @@
 #include "plugin/zeqtulouserparams.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <strings.h>
 
 #include "base/klib.h"
 #include "fileio/kownfolders.h"
@@ -40,6 +42,28 @@ float ToFloat(double value) {
     if (value < -3.4028234663852886e38) return -std::numeric_limits<float>::infinity();
     return static_cast<float>(value);
 }
+
+// A switch's text: true/false, yes/no, on/off in any case, or a whole number (0 is off). False when
+// it is none of these.
+bool ReadSwitch(const char* text, bool& value) {
+    static const struct {
+        const char* mWord;
+        bool mOn;
+    } kWords[] = {{"true", true}, {"yes", true}, {"on", true}, {"false", false}, {"no", false}, {"off", false}};
+    for (const auto& w : kWords) {
+        if (strcasecmp(text, w.mWord) != 0) continue;
+        value = w.mOn;
+        return true;
+    }
+    char* end = nullptr;
+    const long long number = std::strtoll(text, &end, 10);
+    if (end == text || *end) return false;
+    value = number != 0;
+    return true;
+}
+
+// A file's value never holds a line break: the text a read gives back for a key the file lacks.
+const char kMissing[] = "\n";
 
 bool HaveConfigurationDirectory() {
     const char* directory = KLib_GetConfigDirectory();
@@ -163,8 +187,40 @@ KString ZeqTuloUserParams::Unescape(const char* text) {
     return out;
 }
 
+// Stores the file's text of a bool or double entry, or for a key the file lacks the entry's own value
+// again (a double in single precision, as the file keeps it). False when the text cannot be read: the
+// entry keeps its value.
+bool ZeqTuloUserParams::ReadEntry(int index, const KString& text) {
+    const unsigned int i = static_cast<unsigned int>(index);
+    const bool missing = text == kMissing;
+    if (Entry(i)->mType == KZeqUserParamEntry::eBool) {
+        bool value = GetBoolParam(i);
+        if (!missing && !ReadSwitch(text.Buffer(), value)) return false;
+        SetBoolParam(i, value);
+        return true;
+    }
+    float value = ToFloat(GetDoubleParam(i));
+    const bool read = missing || std::sscanf(text.Buffer(), "%f", &value) == 1;
+    SetDoubleParam(i, value);
+    return read;
+}
+
+// Keeps the line Load could not read, and what is said of it: the option, its text, what it kept.
+void ZeqTuloUserParams::NoteUnread(int index, const KString& text) {
+    const KZeqUserParamEntry* entry = Entry(static_cast<unsigned int>(index));
+    const bool isBool = entry->mType == KZeqUserParamEntry::eBool;
+    char kept[64];
+    std::snprintf(kept, sizeof kept, "%g", GetDouble(entry->mValue.Buffer()));
+    mUnread.push_back({index, text, entry->mValue});
+    mUnreadSaid.push_back(std::string(entry->mName.Buffer()) + " = " + text.Buffer() + " is not read (" +
+                          (isBool ? "a switch is true or false, yes or no, on or off, 1 or 0" : "it is no number") +
+                          "): it stays " + (isBool ? entry->mValue.Buffer() : kept) + ", and the line as written");
+}
+
 void ZeqTuloUserParams::Load() {
     mLoadRefusal = "";
+    mUnread.clear();
+    mUnreadSaid.clear();
     if (!HaveConfigurationDirectory()) return;
     KRegistry* registry = KRegistry::Instance();
     registry->Connect(GetRegistryPath().Buffer(), mSection.Buffer());
@@ -172,22 +228,18 @@ void ZeqTuloUserParams::Load() {
         KZeqUserParamEntry* entry = Entry(static_cast<unsigned int>(i));
         if (!entry) continue;
         const char* key = entry->mName.Buffer();
+        KString text;
         switch (entry->mType) {
         case KZeqUserParamEntry::eBool:
-            SetBoolParam(static_cast<unsigned int>(i),
-                         registry->ReadInt(kIgnoredSection, key, GetBool(entry->mValue.Buffer()) ? 1 : 0) != 0);
-            break;
         case KZeqUserParamEntry::eDouble:
-            SetDoubleParam(static_cast<unsigned int>(i),
-                           registry->ReadFloat(kIgnoredSection, key, ToFloat(GetDouble(entry->mValue.Buffer()))));
+            registry->ReadString(kIgnoredSection, key, kMissing, text);
+            if (!ReadEntry(i, text)) NoteUnread(i, text);
             break;
-        case KZeqUserParamEntry::eString: {
+        case KZeqUserParamEntry::eString:
             // A missing key gives back the current text, escaped so that unescaping restores it.
-            KString text;
             registry->ReadString(kIgnoredSection, key, Escape(entry->mValue.Buffer()).Buffer(), text);
             entry->mValue = Unescape(text.Buffer());
             break;
-        }
         default: break;
         }
     }
@@ -195,6 +247,13 @@ void ZeqTuloUserParams::Load() {
     mImportType = StringToLoadMode(mode);
     mLoadRefusal = registry->GetRefusal();
     registry->Close();
+}
+
+// The user's line that Load could not read, while its option holds what it kept: null otherwise.
+const KString* ZeqTuloUserParams::KeptLine(int index) const {
+    for (const UnreadLine& line : mUnread)
+        if (line.mIndex == index && Entry(static_cast<unsigned int>(index))->mValue == line.mTaken) return &line.mText;
+    return nullptr;
 }
 
 void ZeqTuloUserParams::Save() {
@@ -218,6 +277,10 @@ void ZeqTuloUserParams::Save() {
         if (!entry) continue;
         const char* key = entry->mName.Buffer();
         KString text;
+        if (const KString* kept = KeptLine(i)) {
+            registry->WriteString(kIgnoredSection, key, kept->Buffer());
+            continue;
+        }
         switch (entry->mType) {
         case KZeqUserParamEntry::eBool:
             registry->WriteInt(kIgnoredSection, key, GetBool(entry->mValue.Buffer()) ? 1 : 0);

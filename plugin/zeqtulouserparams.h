@@ -1,6 +1,9 @@
 #ifndef ZEQ_PLUGIN_ZEQTULOUSERPARAMS_H
 #define ZEQ_PLUGIN_ZEQTULOUSERPARAMS_H
 
+#include <string>
+#include <vector>
+
 #include "base/kstring.h"
 #include "io/kzequserparams.h"
 
@@ -43,6 +46,11 @@ public:
     // Why the last Load did not read the settings file: another user may have put it under its name
     // (KConfigFile::GetRefusal). Such a file is not this user's: Save leaves it too, with this reason.
     const zeqsdk_400::KString& GetLoadRefusal() const { return mLoadRefusal; }
+    // The settings file's values the last Load could not read (a switch that is none of true/false,
+    // yes/no, on/off or a whole number in any case, a number that does not begin with one), each said
+    // with its option, its text and what the option kept. Save writes such a line back as written
+    // while its option still holds what it kept.
+    const std::vector<std::string>& GetUnreadLines() const { return mUnreadSaid; }
     ESysUnits GetSystemUnitInfo() const override;
     double GetSystemScale(ESysUnits unit) const override;
 
@@ -58,10 +66,21 @@ public:
     static zeqsdk_400::KString Unescape(const char* text);
 
 private:
+    struct UnreadLine {
+        int mIndex;
+        zeqsdk_400::KString mText;   // the line's value as the file has it
+        zeqsdk_400::KString mTaken;  // the entry's text it left
+    };
+    bool ReadEntry(int index, const zeqsdk_400::KString& text);
+    void NoteUnread(int index, const zeqsdk_400::KString& text);
+    const zeqsdk_400::KString* KeptLine(int index) const;
+
     static ZeqTuloUserParams smInstance;
     zeqsdk_400::KString mSection;
     zeqsdk_400::KString mSaveError;
     zeqsdk_400::KString mLoadRefusal;
+    std::vector<UnreadLine> mUnread;
+    std::vector<std::string> mUnreadSaid;
 };
 
 #endif

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <random>
 #include <thread>
@@ -16,21 +18,49 @@ using namespace fcurvetest::core;
 
 namespace {
 
-double Bezier(double p0, double p1, double p2, double p3, double s) {
-    const double r = 1.0 - s;
+template <class T>
+T Bezier(T p0, T p1, T p2, T p3, T s) {
+    const T r = 1 - s;
     return r * r * r * p0 + 3 * r * r * s * p1 + 3 * r * s * s * p2 + s * s * s * p3;
 }
 
-// The value of a weighted segment found by bisection on its time Bezier, in
-// double precision, as an independent reference.
-double WeightedReference(double v0, double v3, double d0, double d3, double w1, double w2, double u) {
-    double lo = 0.0, hi = 1.0;
-    for (int k = 0; k < 100; ++k) {
-        const double mid = 0.5 * (lo + hi);
-        (Bezier(0.0, w1, 1.0 - w2, 1.0, mid) < u ? lo : hi) = mid;
+// A weighted segment as its keys give it (values, slopes, weights, times), with its value at a time
+// found apart from the SDK: its time Bezier (0, w1, 1 - w2, 1) inverted by plain bisection and its
+// value Bezier at that parameter, in long double.
+struct WeightedSegment {
+    WeightedSegment(KFCurve& curve, int i)
+        : t0(curve.KeyGetPtr(i)->GetTime().Get()), t1(curve.KeyGetPtr(i + 1)->GetTime().Get()) {
+        const long double seconds = static_cast<long double>(t1 - t0) / KTime::kTicksPerSecond;
+        w1 = curve.KeyGetRightTangeantWeight(i);
+        w2 = curve.KeyGetLeftTangeantWeight(i + 1);
+        p[0] = curve.KeyGetPtr(i)->GetValue();
+        p[3] = curve.KeyGetPtr(i + 1)->GetValue();
+        p[1] = p[0] + curve.KeyGetRightDerivative(i) * seconds * w1;
+        p[2] = p[3] - curve.KeyGetLeftDerivative(i + 1) * seconds * w2;
     }
-    return Bezier(v0, v0 + d0 * w1, v3 - d3 * w2, v3, 0.5 * (lo + hi));
-}
+    long double At(kLongLong t) const {
+        const long double u = static_cast<long double>(t - t0) / (t1 - t0);
+        long double lo = 0, hi = 1;
+        for (int k = 0; k < 70; ++k) {
+            const long double mid = (lo + hi) / 2;
+            (Bezier<long double>(0, w1, 1 - w2, 1, mid) < u ? lo : hi) = mid;
+        }
+        return Bezier(p[0], p[1], p[2], p[3], (lo + hi) / 2);
+    }
+    // How near the SDK plays it: a millionth of its range (the value Bezier sampled densely), plus
+    // the resolution of the float control values and answer, which no float beats.
+    double Tolerance() const {
+        long double lo = p[0], hi = p[0], largest = 0;
+        for (int k = 0; k <= 2000; ++k) {
+            lo = std::min(lo, Bezier(p[0], p[1], p[2], p[3], k / 2000.0L));
+            hi = std::max(hi, Bezier(p[0], p[1], p[2], p[3], k / 2000.0L));
+        }
+        for (long double q : p) largest = std::max(largest, std::fabs(q));
+        return static_cast<double>(1e-6L * (hi - lo) + 2 * FLT_EPSILON * largest);
+    }
+    kLongLong t0, t1;
+    long double w1, w2, p[4];
+};
 
 // The value of a non-weighted cubic segment from the public tangent getters.
 double ReferenceCubic(KFCurve& curve, int i, double u) {
@@ -148,10 +178,9 @@ TEST(KFCurveEvalTest, WeightedSegmentsFollowTheirTimeBezier) {
         KFCurve curve;
         Add(curve, 0.0, MakeKey(0.0f, kCubic, KFCURVE_TANGEANT_USER, 4.0f, 1.0f, c.mode, c.w0, c.w1));
         Add(curve, 1.0, MakeKey(2.0f));
-        const double w1 = curve.KeyGetRightTangeantWeight(0);
-        const double w2 = c.mode == KFCURVE_WEIGHTED_ALL ? curve.KeyGetLeftTangeantWeight(1) : 1.0 / 3;
+        const WeightedSegment exact(curve, 0);
         for (double u = 0.05; u < 1.0; u += 0.1)
-            EXPECT_NEAR(curve.Evaluate(Sec(u)), WeightedReference(0, 2, 4, 1, w1, w2, u), 1e-4) << u;
+            EXPECT_NEAR(curve.Evaluate(Sec(u)), static_cast<double>(exact.At(Sec(u).Get())), 1e-4) << u;
     }
     // Handles at 0.99 on both sides make the time Bezier turn back on itself: the
     // values stay within the convex hull of the control values 0, 4.95, -3.95 and 1.
@@ -306,4 +335,142 @@ TEST(KFCurveEvalTest, SeveralThreadsWithTheirOwnHintsAgree) {
     }
     for (std::thread& t : threads) t.join();
     EXPECT_EQ(mismatches, std::vector<int>(4, 0));
+}
+
+// ---- Weighted segments against an exact Bezier -------------------------------------------------
+
+namespace {
+
+// A weighted user key at a tick: value, right and next left slopes, right and next left weights.
+struct WeightedKey {
+    kLongLong tick;
+    float value, right, nextLeft, rightWeight, nextLeftWeight;
+};
+
+void AddWeighted(KFCurve& curve, const WeightedKey& k) {
+    KFCurveKey key = MakeKey(k.value, kCubic, KFCURVE_TANGEANT_USER_BREAK, k.right, k.nextLeft, KFCURVE_WEIGHTED_ALL,
+                             k.rightWeight, k.nextLeftWeight);
+    curve.KeyAdd(KTime(k.tick), key);
+}
+
+// Whether curve plays segment i at the ticks within the tolerance of its exact Bezier; the largest
+// error in tolerances goes to worst.
+::testing::AssertionResult PlaysExactBezier(KFCurve& curve, int i, const std::vector<kLongLong>& ticks,
+                                            double& worst) {
+    const WeightedSegment g(curve, i);
+    const double tolerance = g.Tolerance();
+    for (const kLongLong t : ticks) {
+        const float got = curve.Evaluate(KTime(t));
+        const double error = static_cast<double>(std::fabs(got - g.At(t))) / tolerance;
+        worst = std::max(worst, error);
+        if (!(error <= 1.0))
+            return ::testing::AssertionFailure()
+                   << "segment " << i << " at tick " << t - g.t0 << " of " << g.t1 - g.t0 << ": " << got << ", not "
+                   << static_cast<double>(g.At(t)) << " (weights " << static_cast<double>(g.w1) << ", "
+                   << static_cast<double>(g.w2) << ")";
+    }
+    return ::testing::AssertionSuccess();
+}
+
+}  // namespace
+
+// Weights 0.99 and 0.0001, slope 100 on both sides, from 0 at 0 s to 1 at 1 s: every frame at 24
+// and 60 frames a second and every point halfway between plays the exact Bezier (frame 22 at 24
+// frames a second 32.0, not 12.99).
+TEST(KFCurveEvalTest, UnevenWeightsPlayTheExactBezierAtEveryFrame) {
+    KFCurve curve;
+    AddWeighted(curve, {0, 0.0f, 100.0f, 100.0f, 0.99f, 0.0001f});
+    KFCurveKey last = MakeKey(1.0f);
+    curve.KeyAdd(KTime(KTime::kTicksPerSecond), last);
+    double worst = 0.0;
+    for (const int rate : {24, 60}) {
+        const kLongLong frame = KTime::kTicksPerSecond / rate;
+        std::vector<kLongLong> ticks;
+        for (kLongLong half = 1; half < 2 * rate; ++half) ticks.push_back(half * frame / 2);
+        EXPECT_TRUE(PlaysExactBezier(curve, 0, ticks, worst)) << rate << " frames a second";
+    }
+    EXPECT_NEAR(curve.Evaluate(KTime(22 * KTime::kTicksPerSecond / 24)), 32.0, 1e-3);
+}
+
+// Thousands of random weighted segments: weights 0.0001 to 0.99 (evenly and by their order of
+// magnitude) on both sides, slopes of 0 and from 0.001 to 10^7 a second either way, lengths from
+// two ticks to ten seconds, played at random ticks and at random frames at 24, 30 and 60 frames a
+// second and halfway between: every value within the tolerance of the exact Bezier.
+TEST(KFCurveEvalTest, RandomWeightedSegmentsPlayTheExactBezier) {
+    std::mt19937_64 random(174);
+    const auto unit = [&random] { return static_cast<double>(random() >> 11) * 0x1.0p-53; };
+    const auto weight = [&] {
+        return static_cast<float>(random() % 2 ? 0.0001 + 0.9899 * unit() : 0.99 * std::pow(10.0, -4.0 + 4.0 * unit()));
+    };
+    const auto slope = [&] {
+        const double size = std::pow(10.0, -3.0 + 10.0 * unit());
+        return random() % 8 == 0 ? 0.0f : static_cast<float>(random() % 2 ? size : -size);
+    };
+    constexpr int kSegments = 4000;
+    KFCurve curve;
+    kLongLong tick = 0;
+    for (int i = 0; i <= kSegments; ++i) {
+        AddWeighted(curve, {tick, static_cast<float>(20.0 * unit() - 10.0), slope(), slope(), weight(), weight()});
+        const int kind = static_cast<int>(random() % 4);
+        tick += kind == 0   ? 2 + static_cast<kLongLong>(random() % 2)
+                : kind == 1 ? KTime::kTicksPerSecond / 24 * (1 + static_cast<kLongLong>(random() % 3))
+                            : static_cast<kLongLong>(KTime::kTicksPerSecond * (0.01 + 10.0 * unit()));
+    }
+    ASSERT_EQ(curve.KeyGetCount(), kSegments + 1);
+    double worst = 0.0;
+    for (int i = 0; i < kSegments; ++i) {
+        const kLongLong t0 = curve.KeyGetPtr(i)->GetTime().Get(), t1 = curve.KeyGetPtr(i + 1)->GetTime().Get();
+        std::vector<kLongLong> ticks;
+        for (int k = 0; k < 6; ++k) ticks.push_back(t0 + 1 + static_cast<kLongLong>(random() % (t1 - t0 - 1)));
+        for (const kLongLong rate : {24, 30, 60}) {
+            // A random frame of the segment (frames of the whole curve's clock), and halfway to the next.
+            const kLongLong frame = KTime::kTicksPerSecond / rate, first = t0 / frame + 1, last = (t1 - 1) / frame;
+            if (first > last) continue;
+            const kLongLong f = first + static_cast<kLongLong>(random() % (last - first + 1));
+            ticks.push_back(f * frame);
+            if (f * frame + frame / 2 < t1) ticks.push_back(f * frame + frame / 2);
+        }
+        ASSERT_TRUE(PlaysExactBezier(curve, i, ticks, worst));
+    }
+    RecordProperty("worst_in_tolerances", std::to_string(worst));
+}
+
+// Weighted segments of moderate weights (0.1 to 0.9, slopes up to 10 a second, a frame to a second
+// long) play bit for bit as before wherever the secant comes within the tolerance: the hash of
+// 6,000 values and the first few, recorded before the parameter was found anew where it does not.
+// One of them it left 6.1e-7 of the segment's range off (segment 236, sample 18): now nearer.
+TEST(KFCurveEvalTest, WeightedSegmentsTheSecantSolvesPlayAsBefore) {
+    std::mt19937_64 random(1740);
+    const auto unit = [&random] { return static_cast<double>(random() >> 11) * 0x1.0p-53; };
+    const auto weight = [&] { return static_cast<float>(0.1 + 0.8 * unit()); };
+    const auto slope = [&] { return static_cast<float>(20.0 * unit() - 10.0); };
+    KFCurve curve;
+    kLongLong tick = 0;
+    for (int i = 0; i <= 300; ++i) {
+        AddWeighted(curve, {tick, static_cast<float>(20.0 * unit() - 10.0), slope(), slope(), weight(), weight()});
+        tick += static_cast<kLongLong>(KTime::kTicksPerSecond * (1.0 / 24 + unit()));
+    }
+    std::uint32_t hash = 2166136261u;  // FNV-1a over the values' bits
+    std::vector<std::uint32_t> first;
+    double worst = 0.0;
+    for (int i = 0; i < 300; ++i) {
+        const kLongLong t0 = curve.KeyGetPtr(i)->GetTime().Get(), t1 = curve.KeyGetPtr(i + 1)->GetTime().Get();
+        for (int k = 0; k < 20; ++k) {
+            const kLongLong t = t0 + 1 + static_cast<kLongLong>(random() % (t1 - t0 - 1));
+            const float value = curve.Evaluate(KTime(t));
+            std::uint32_t bits;
+            std::memcpy(&bits, &value, sizeof bits);
+            if (i == 236 && k == 18) {
+                const long double exact = WeightedSegment(curve, i).At(t), before = -1.65493584f;  // 0xbfd3d4f0
+                EXPECT_LT(std::fabs(value - exact), std::fabs(before - exact));
+                EXPECT_TRUE(PlaysExactBezier(curve, i, {t}, worst));
+                continue;
+            }
+            for (int byte = 0; byte < 4; ++byte) hash = (hash ^ ((bits >> (8 * byte)) & 0xFFu)) * 16777619u;
+            if (first.size() < 6) first.push_back(bits);
+        }
+    }
+    EXPECT_EQ(hash, 0x83d2f4e2u);
+    EXPECT_EQ(first, (std::vector<std::uint32_t>{0xbdad4700u, 0x40895d90u, 0xc01b588eu, 0xbfae68a7u, 0xc07a470du,
+                                                 0xc06d2c2au}));
 }

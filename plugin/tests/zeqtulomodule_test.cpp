@@ -74,6 +74,33 @@ TEST_F(ModuleTest, HostProgramRunsAnOptionCommand) {
         << output;
 }
 
+// A value the options cannot take is said at start-up, as a warning and in the log, with the option,
+// the value and what it kept; the unload leaves the user's line as written. A value they take is
+// said nowhere.
+TEST_F(ModuleTest, AnUnreadSettingIsSaidAndItsLineKept) {
+    const std::string said = "Zeq: the settings file's kExportApplyCstKeyRed = flase is not read (a switch is true "
+                             "or false, yes or no, on or off, 1 or 0): it stays true, and the line as written";
+    for (const char* value : {"flase", "false"}) {
+        SCOPED_TRACE(value);
+        Unload();
+        std::remove((mDirectory + "zeqtulolog.txt").c_str());
+        std::ofstream(mDirectory + "zeqplugins6.0registry.txt")
+            << "[Tulo60]\nkExportApplyCstKeyRed = " << value << "\n";
+        standin::clearTranscript();
+        LoadRootsModule();
+        const bool read = std::string(value) == "false";
+        EXPECT_EQ(transcribed("// Warning: " + said), !read);
+        EXPECT_EQ(transcribed("settings file"), !read);
+        const std::string log = ZeqTuloReadFile(mDirectory + "zeqtulolog.txt");
+        EXPECT_EQ(log.find("\t" + said) != std::string::npos, !read) << log;
+        Unload();
+        EXPECT_NE(Settings().find(read ? "kExportApplyCstKeyRed = 0\n" : "kExportApplyCstKeyRed = flase\n"),
+                  std::string::npos)
+            << Settings();
+        LoadRootsModule();
+    }
+}
+
 // The host program's option command where the settings file cannot be written (a folder under
 // its name): the run succeeds, and the unload says why the settings are not saved.
 TEST_F(ModuleTest, SettingsThatCannotBeSavedAtUnloadAreSaid) {

@@ -74,13 +74,52 @@ TEST_P(Loads, ValueFromTheFile) {
 const LoadCase kLoads[] = {
     {"BoolTwoIsTrue", "kExportHardEdges = 2", "kExportHardEdges", "true"},
     {"BoolZeroIsFalse", "kImportShowUI = 0", "kImportShowUI", "false"},
-    {"BoolWordKeepsTheValue", "kImportShowUI = yes", "kImportShowUI", "true"},
+    // The reducer's switch as docs/animation.md writes it, and the other words in any case.
+    {"BoolFalseAsTheDocsWriteIt", "kExportApplyCstKeyRed = false", "kExportApplyCstKeyRed", "false"},
+    {"BoolFalseInCapitals", "kExportApplyCstKeyRed = False", "kExportApplyCstKeyRed", "false"},
+    {"BoolNo", "kImportShowUI = NO", "kImportShowUI", "false"},
+    {"BoolOff", "kExportShowUI = off", "kExportShowUI", "false"},
+    {"BoolTrue", "kExportSelectionOnly = TRUE", "kExportSelectionOnly", "true"},
+    {"BoolYes", "kImportHardEdges = Yes", "kImportHardEdges", "true"},
+    {"BoolOn", "kSetLockedAttrib = oN", "kSetLockedAttrib", "true"},
+    {"BoolUnreadKeepsTheValue", "kImportShowUI = nope", "kImportShowUI", "true"},
     {"DoubleAsFloat", "kExportSamplingRate = 24.5", "kExportSamplingRate", "24.500000"},
     {"DoubleWordKeepsTheValue", "kExportMasterScale = big", "kExportMasterScale", "1.000000"},
     {"SmallFactorKept", "kImportMasterScale = 0.0000001", "kImportMasterScale", "0.0000001"},
     {"OtherSectionIgnored", "[Other]\nkImportShowUI = 0", "kImportShowUI", "true"},
 };
 INSTANTIATE_TEST_SUITE_P(UserParams, Loads, ::testing::ValuesIn(kLoads), CaseName());
+
+// Values the options cannot take are said with the option, the value and what it kept, and saved as
+// the user wrote them while the option keeps that; a value set since is saved as set.
+TEST_F(UserParamsTest, UnreadValuesAreSaidAndTheirLinesKept) {
+    Write("[Tulo60]\nkExportApplyCstKeyRed = flase\nkImportHardEdges = 1.0\nkExportSamplingRate = fast\n"
+          "kExportBindPose = off\n");
+    ZeqTuloUserParams params;
+    EXPECT_EQ(params.GetUnreadLines(),
+              (std::vector<std::string>{
+                  "kExportSamplingRate = fast is not read (it is no number): it stays 30, and the line as written",
+                  "kExportApplyCstKeyRed = flase is not read (a switch is true or false, yes or no, on or off, 1 "
+                  "or 0): it stays true, and the line as written",
+                  "kImportHardEdges = 1.0 is not read (a switch is true or false, yes or no, on or off, 1 or 0): "
+                  "it stays false, and the line as written"}));
+    EXPECT_TRUE(params.GetBoolParam(KZeqUserParams::kExportApplyCstKeyRed));
+    EXPECT_FALSE(params.GetBoolParam(KZeqUserParams::kExportBindPose));
+    params.Save();
+    std::string file = Read();
+    for (const char* line : {"kExportApplyCstKeyRed = flase\n", "kImportHardEdges = 1.0\n",
+                             "kExportSamplingRate = fast\n", "kExportBindPose = 0\n"})
+        EXPECT_NE(file.find(line), std::string::npos) << line << " in\n" << file;
+    params.SetBoolParam(KZeqUserParams::kExportApplyCstKeyRed, false);
+    params.Save();
+    file = Read();
+    EXPECT_NE(file.find("kExportApplyCstKeyRed = 0\n"), std::string::npos) << file;
+    EXPECT_NE(file.find("kImportHardEdges = 1.0\n"), std::string::npos) << file;
+    // Read again: said again, nothing else.
+    params.Load();
+    EXPECT_EQ(params.GetUnreadLines().size(), 2u);
+    EXPECT_FALSE(params.GetBoolParam(KZeqUserParams::kExportApplyCstKeyRed));
+}
 
 TEST_F(UserParamsTest, LoadModeText) {
     for (auto c : {std::make_pair("kExclusiveMerge", 0), std::make_pair("kMerge", 1), std::make_pair("kCreate", 2),

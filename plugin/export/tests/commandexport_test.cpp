@@ -13,7 +13,10 @@
 #include "content/kzeqmesh.h"
 #include "content/kzeqnurb.h"
 #include "content/kzeqtexture.h"
+#include "fcurve/kfcurve.h"
 #include "fileio/tests/fileio_test_support.h"
+#include "scene/kzeqtakenode.h"
+#include "tfnanimcurve.h"
 
 using namespace zeqsdk_400;
 
@@ -190,6 +193,41 @@ TEST_F(CommandExportTest, WritesThroughLinksAndRefusesPipes) {
     EXPECT_TRUE(std::filesystem::is_fifo(pipe));
     EXPECT_TRUE(transcribed("ZEQExport: File Export Failed: " + pipe + " (\"" + pipe +
                             "\" is not replaced: it is a named pipe, not a regular file)"));
+}
+
+// The constant key reducer's switch as docs/animation.md writes it, `kExportApplyCstKeyRed = false`,
+// in the settings file the module reads at start-up: the export keeps every key of a hold (0 at 0,
+// 0.3 and 0.6 s linear, 9 at 0.9 s), of which the reducer, on by default and with `true`, takes the
+// key at 0.3 s. The switch is said nowhere.
+TEST_F(CommandExportTest, TheReducersSwitchAsTheDocsWriteIt) {
+    for (const auto& [line, keys] : {std::make_pair("kExportApplyCstKeyRed = false", 4),
+                                     std::make_pair("kExportApplyCstKeyRed = true", 3), std::make_pair("", 3)}) {
+        SCOPED_TRACE(line);
+        Unload();
+        std::ofstream(mDirectory + "zeqplugins6.0registry.txt") << "[Tulo60]\n" << line << "\n";
+        standin::clearTranscript();
+        LoadRootsModule();
+        ASSERT_EQ(run("file -f -new; ZEQExportShowUI 0"), "");
+        ASSERT_FALSE(standin::createNode("transform", "X").isNull());
+        TFnAnimCurve host;
+        host.create(standin::plug("X.translateX"));
+        const double seconds[] = {0.0, 0.3, 0.6, 0.9}, values[] = {0, 0, 0, 9};
+        for (int k = 0; k < 4; ++k)
+            host.addKey(TTime(seconds[k], TTime::kSeconds), values[k], TFnAnimCurve::kTangentLinear,
+                        TFnAnimCurve::kTangentLinear);
+        const std::string file = mDirectory + "hold.zeq";
+        ASSERT_NE(run("ZEQExport -f \"" + file + "\""), "<failed>");
+        for (const std::string& said : standin::transcript())
+            EXPECT_EQ(said.find("Warning"), std::string::npos) << said;
+
+        auto manager = std::unique_ptr<KZeqSdkManager>(KZeqSdkManager::CreateKZeqSdkManager());
+        KZeqScene* scene = manager->CreateKZeqScene();
+        KZeqImporter* importer = manager->CreateKZeqImporter();
+        ASSERT_TRUE(importer->Initialize(file.c_str()) && importer->Import(*scene));
+        KZeqNode* x = scene->GetRootNode()->FindChild("X", true);
+        ASSERT_TRUE(x && x->SetCurrentTakeNode("Take 001"));
+        EXPECT_EQ(x->GetCurrentTakeNode()->GetTranslationX()->KeyGetCount(), keys);
+    }
 }
 
 // The host program, strict: an empty scene, the cube fixture and the NURBS fixture exported to
