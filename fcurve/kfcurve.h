@@ -445,6 +445,10 @@ float CubicWarp(float x, float u, float w1, float w2);
 // A root of f(x, u, w1, w2) between x1 and x2 by the secant method (at most
 // 15 steps); the last estimate when it does not converge.
 float rtsec(float (*f)(float, float, float, float), float x1, float x2, float u, float w1, float w2);
+// The Bezier parameter at which a weighted segment's time (the Bezier 0, w1, 1 - w2, 1) reaches u,
+// 0 < u < 1, found on its bracket in double precision whatever the weights (where rtsec may not
+// converge, unequal weights among them).
+double WeightedSegmentParameter(double u, double w1, double w2);
 
 }  // namespace zeqsdk_400
 

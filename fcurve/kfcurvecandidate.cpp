@@ -71,8 +71,7 @@ SegmentSplit SplitAt(KFCurve& curve, int i, KTime time) {
     const double u = (time - a->GetTime()).GetSecondDouble() / dt;
     const float w1 = curve.KeyGetRightTangeantWeight(i);
     const float w2 = curve.KeyGetLeftTangeantWeight(i + 1);
-    double s = 1.0 - rtsec(&CubicWarp, 0.0f, 1.0f, static_cast<float>(u), w1, w2);
-    s = std::isnan(s) ? u : std::min(std::max(s, 0.0), 1.0);
+    const double s = u > 0.0 && u < 1.0 ? WeightedSegmentParameter(u, w1, w2) : std::min(std::max(u, 0.0), 1.0);
     const double v0 = a->GetValue();
     const double v3 = b->GetValue();
     const double t[4] = {0.0, w1, 1.0 - w2, 1.0};

@@ -499,6 +499,8 @@ int LastAtOrBefore(const kLongLong* times, int n, kLongLong t) {
 
 float CubicWarp(float x, float u, float w1, float w2) { return TimeWarp(x, u, w1, w2); }
 
+double WeightedSegmentParameter(double u, double w1, double w2) { return WeightedParameter(u, w1, w2, u); }
+
 float rtsec(float (*f)(float, float, float, float), float x1, float x2, float u, float w1, float w2) {
     if (!f) return x1;
     bool converged;

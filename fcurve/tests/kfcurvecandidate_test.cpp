@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "fcurve/tests/fcurve_test_support.h"
@@ -103,4 +104,28 @@ TEST_F(KFCurveCandidateTest, ABrokenKeyGetsFlatOrOneSidedTangentsAndTheNeighbour
     EXPECT_EQ(std::vector<float>({key->GetDataDouble(KFCURVEKEY_TCB_TENSION),
                                   key->GetDataDouble(KFCURVEKEY_TCB_CONTINUITY), key->GetDataDouble(KFCURVEKEY_TCB_BIAS)}),
               (std::vector<float>{0, -1, 0}));
+}
+
+// A key put on a weighted segment splits it where the segment's time reaches the key's: with
+// unequal weights (0.99 and 0.0001, where a float secant does not converge) as with even ones, the
+// curve plays as before, at the key and around it.
+TEST(KFCurveCandidateWeightedTest, AKeyOnAWeightedSegmentKeepsItsShape) {
+    const float weights[][2] = {{0.99f, 0.0001f}, {0.0001f, 0.99f}, {0.3f, 0.5f}};
+    for (const auto& w : weights) {
+        for (const double at : {0.1, 0.37, 0.8}) {
+            KFCurve curve;
+            KFCurveKey first = MakeKey(0.0f, kCubic, KFCURVE_TANGEANT_USER_BREAK, 100.0f, 100.0f,
+                                       KFCURVE_WEIGHTED_ALL, w[0], w[1]);
+            KFCurveKey last = MakeKey(1.0f);
+            curve.KeyAdd(Sec(0.0), first);
+            curve.KeyAdd(Sec(1.0), last);
+            const std::vector<float> before = Sample(curve, 0.0, 1.0, 200);
+            const auto [low, high] = std::minmax_element(before.begin(), before.end());
+            curve.CandidateEvaluate(Sec(at));
+            ASSERT_EQ(curve.CandidateKey(nullptr, kCubic, KFCURVE_TANGEANT_USER, false), 0);
+            ASSERT_EQ(curve.KeyGetCount(), 3);
+            EXPECT_TRUE(AllNear(before, Sample(curve, 0.0, 1.0, 200), 1e-4 * (*high - *low)))
+                << "weights " << w[0] << ", " << w[1] << ", key at " << at << " s";
+        }
+    }
 }
