@@ -134,7 +134,8 @@ std::vector<HostKey> ReadKeys(const TFnAnimCurve& host, unsigned count, const Ho
         ReadSide(host, i, true, units, key.mInSlope, key.mInLength);
         ReadSide(host, i, false, units, key.mOutSlope, key.mOutLength);
     }
-    for (unsigned i = 0; host.isWeighted() && i + 1 < count; ++i) {
+    const bool weighted = host.isWeighted();
+    for (unsigned i = 0; weighted && i + 1 < count; ++i) {
         const double span = keys[i + 1].mSeconds - keys[i].mSeconds;
         keys[i].mOutOwnLength = OwnLength(keys[i].mOutKind, keys[i].mOutLength, span);
         keys[i + 1].mInOwnLength = OwnLength(keys[i + 1].mInKind, keys[i + 1].mInLength, span);
