@@ -3,7 +3,8 @@
 // import shares (ZeqTuloCurveRules::KeyTicksOf), integer ticks from there on, and the keys no Zeq time
 // holds are left out; each key's form
 // is planned from the records (a hold, a line, or a cubic with the slopes the host plays), then its
-// tick (PlanKeys); the keys are written (WriteKeys); later passes mend what only the written curve
+// tick (PlanKeys); on a weighted curve, each segment's weights and the slopes the file holds with
+// them (HeldWeights); the keys are written (WriteKeys); later passes mend what only the written curve
 // shows (automatic keys, arriving slopes); the constant key reducer runs last. What cannot go out as
 // the host plays it is said in the export's log and where the user sees the command's warnings.
 #include "plugin/export/zeqtulocurveconversion.h"
@@ -88,6 +89,8 @@ struct HostKey {
     bool mLocked = true;
     double mInSlope = 0, mOutSlope = 0;
     double mInLength = 0, mOutLength = 0;
+    // On a weighted curve, a side the host plays at a length other than a third of its segment.
+    bool mInOwnLength = false, mOutOwnLength = false;
 };
 
 // A tangent's slope as the host plays it. Where the read gives none (ZeqTuloCurveRules::TangentSlope),
@@ -111,6 +114,11 @@ void ReadSide(const TFnAnimCurve& host, unsigned i, bool in, const TangentUnits&
     length = std::isfinite(x) ? x * units.mSecondsPerX / 3.0 : 0.0;
 }
 
+// Only a fixed side has a length of its own: the host plays the others a third of their segment long.
+bool OwnLength(Kind kind, double length, double span) {
+    return kind == TFnAnimCurve::kTangentFixed && !WithinAMillionthOf(length, span / 3, span / 3);
+}
+
 // The key's input as the host keeps it (seconds on a timed curve): a time handed back in UI units
 // would have gone through a product and a quotient.
 std::vector<HostKey> ReadKeys(const TFnAnimCurve& host, unsigned count, const HostFrames& frames) {
@@ -125,6 +133,12 @@ std::vector<HostKey> ReadKeys(const TFnAnimCurve& host, unsigned count, const Ho
         key.mLocked = host.tangentsLocked(i);
         ReadSide(host, i, true, units, key.mInSlope, key.mInLength);
         ReadSide(host, i, false, units, key.mOutSlope, key.mOutLength);
+    }
+    const bool weighted = host.isWeighted();
+    for (unsigned i = 0; weighted && i + 1 < count; ++i) {
+        const double span = keys[i + 1].mSeconds - keys[i].mSeconds;
+        keys[i].mOutOwnLength = OwnLength(keys[i].mOutKind, keys[i].mOutLength, span);
+        keys[i + 1].mInOwnLength = OwnLength(keys[i + 1].mInKind, keys[i + 1].mInLength, span);
     }
     return keys;
 }
@@ -167,11 +181,19 @@ KeyForm UserForm(const HostKey& key, double arriving, double scale) {
             key.mOutSlope};
 }
 
+// A file holds no weight on an automatic key: it writes one without its weights, and reading it drops
+// the weight the key before holds for the segment into it. So a key goes out automatic only where the
+// sides it would hold play at a third of their segments, as the file's plain sides do: its in-side
+// (where that shapes a cubic), its out-side and the next key's in-side.
+bool HoldsNoWeight(const HostKey& key, const HostKey* next, bool inShapes) {
+    return !(inShapes && key.mInOwnLength) && !key.mOutOwnLength && !(next && next->mInOwnLength);
+}
+
 // The last key shapes no segment of its own (its out-side plays nothing): it goes out as its
 // out-tangent names it (a clamped or smooth one an automatic key, as the import writes an automatic
-// last key clamped; a fixed one broken as the host's lock says), so that a key read from a file comes
-// back as it was.
-KeyForm LastKeyForm(const HostKey& key) {
+// last key clamped, unless it must hold a weight; a fixed one broken as the host's lock says), so that
+// a key read from a file comes back as it was.
+KeyForm LastKeyForm(const HostKey& key, double arriving, bool inShapes, double scale) {
     switch (key.mOutKind) {
     case TFnAnimCurve::kTangentFixed:
         return {KFCURVE_INTERPOLATION_CUBIC, key.mLocked ? KFCURVE_TANGEANT_USER : KFCURVE_TANGEANT_USER_BREAK,
@@ -179,7 +201,7 @@ KeyForm LastKeyForm(const HostKey& key) {
     case TFnAnimCurve::kTangentLinear: return kLineForm;
     case TFnAnimCurve::kTangentFlat: return {KFCURVE_INTERPOLATION_CUBIC, KFCURVE_TANGEANT_USER, 0};
     case TFnAnimCurve::kTangentStep: return kHoldForm;
-    default: return {};
+    default: return HoldsNoWeight(key, nullptr, inShapes) ? KeyForm{} : UserForm(key, arriving, scale);
     }
 }
 
@@ -195,12 +217,12 @@ bool ArrivesStraight(const HostKey& key, const HostKey& next) {
 }
 
 // A key with a segment after it: held by a step, straight along a line, else a cubic between the
-// slopes of its two sides: an automatic key where it leaves smooth (kept so only where it plays the
-// host's slopes: AutomaticKeysIntoUserKeys), else a user key.
-KeyForm InnerKeyForm(const HostKey& key, const HostKey& next, double arriving, double scale) {
+// slopes of its two sides: an automatic key where it leaves smooth and holds no weight (kept so only
+// where it plays the host's slopes: AutomaticKeysIntoUserKeys), else a user key.
+KeyForm InnerKeyForm(const HostKey& key, const HostKey& next, double arriving, bool inShapes, double scale) {
     if (key.mOutKind == TFnAnimCurve::kTangentStep) return kHoldForm;
     if (key.mOutKind == TFnAnimCurve::kTangentLinear && ArrivesStraight(key, next)) return kLineForm;
-    if (key.mOutKind == TFnAnimCurve::kTangentSmooth) return {};
+    if (key.mOutKind == TFnAnimCurve::kTangentSmooth && HoldsNoWeight(key, &next, inShapes)) return {};
     return UserForm(key, arriving, scale);
 }
 
@@ -283,15 +305,16 @@ std::vector<PlannedKey> PlanKeys(const std::vector<HostKey>& keys, const std::ve
         PlannedKey key;
         key.mHost = i;
         const bool pair = IsNextPair(keys, ticks, i, span.mEnd);
-        const bool afterHold = !plan.empty() && plan.back().mForm.mInterpolation == KFCURVE_INTERPOLATION_CONSTANT;
-        const double arriving = ArrivingSlope(keys[i], plan.empty(), afterHold);
+        const unsigned before = plan.empty() ? KFCURVE_INTERPOLATION_CONSTANT : plan.back().mForm.mInterpolation;
+        const double arriving = ArrivingSlope(keys[i], plan.empty(), before == KFCURVE_INTERPOLATION_CONSTANT);
+        const bool inShapes = before == KFCURVE_INTERPOLATION_CUBIC;
         Placement at{ticks[i].mFirst, ticks[i].mLast};
         if (pair) {
             key.mForm = kNextForm;
             at = NextKeyPlacement(keys[i].mSeconds, ticks[i], ticks[i + 1]);
         } else {
-            key.mForm = i + 1 == span.mEnd ? LastKeyForm(keys[i])
-                                           : InnerKeyForm(keys[i], keys[i + 1], arriving, scale);
+            key.mForm = i + 1 == span.mEnd ? LastKeyForm(keys[i], arriving, inShapes, scale)
+                                           : InnerKeyForm(keys[i], keys[i + 1], arriving, inShapes, scale);
         }
         // A key on the tick of a frame the next key of the host's stands on leaves it to that key.
         const unsigned after = pair ? i + 2 : i + 1;
@@ -337,40 +360,131 @@ void WriteKey(KFCurveKey* key, KTime time, float value, const KeyForm& form, flo
 struct CurveNotes {
     long long mLeftOut = 0;
     long long mClippedWeights = 0;
+    long long mClippedAlong = 0;
     long long mValuesBeyond = 0;
     long long mSlopesBeyond = 0;
     long long mSlopesUnknown = 0;
 };
 
-// A handle's length over its segment (a difference of ticks) as the curve's weight setters take it.
-// The file keeps weights in whole steps of 1/9999 and the setter truncates: the weight is handed half
-// a step above the nearest step, so that it keeps that step (a weight read from a file and written
-// again keeps its step instead of losing one to rounding on each pass). A length no weight holds is
-// made the nearest one that does, and counted where the segment plays it (a cubic one).
-float WeightOf(double length, Tick span, bool plays, CurveNotes& notes) {
-    const double weight = length * static_cast<double>(kTicksPerSecond) / static_cast<double>(span);
-    if (plays && !(weight >= 1e-4 && weight <= static_cast<double>(KFCURVE_MAX_WEIGHT))) ++notes.mClippedWeights;
-    const double steps = std::floor(std::min(std::max(weight, 0.0), 1.0) * KFCURVE_WEIGHT_DIVIDER + 0.5);
+// ---- Weights ----------------------------------------------------------------------------------
+
+// A file holds a weighted side in whole steps of 1/9999 of its segment, from 1 to 9899 steps, and the
+// host's length seldom on one. At the length the file holds, a handle that keeps its slope moves its
+// end along that slope; the curve moves as far as that slope parts from the course the curve takes
+// where the handle pulls it most: for a steep handle far from the nearest step, far (one of 1.65 at
+// 5.5e-8 s of a half second would rise 1500 at the 5e-5 s of the shortest weight). Where the end
+// would move further than this part of the span of the keys' values, it moves along the curve's
+// course instead, the slope made what reaches it (a key whose two slopes then part goes out broken).
+constexpr double kEndShift = 1e-4;
+
+// One side of a cubic segment as the host plays it: its kind, its length (within the segment) and
+// slope, the slope the curve plays where the handle pulls it most (a third of the way in from its
+// key, of the Bezier the host plays between the two handles).
+struct HostSide {
+    Kind mKind = TFnAnimCurve::kTangentSmooth;
+    double mLength = 0;
+    double mSlope = 0;
+    double mCourse = 0;
+};
+
+// The segment from key to next as the host plays it, with next's out and in sides: P0 (0, v0), P1
+// (l0, v0 + l0 m0), P2 (dt - l1, v1 - l1 m1), P3 (dt, v1); the curve's slope a third of the way on is
+// that of its control polygon's legs weighted 4, 4, 1, two thirds of the way 1, 4, 4.
+void HostSides(const HostKey& key, const HostKey& next, HostSide& out, HostSide& in) {
+    const double dt = next.mSeconds - key.mSeconds;
+    const double l0 = std::min(std::max(key.mOutLength, 0.0), dt), l1 = std::min(std::max(next.mInLength, 0.0), dt);
+    const double t[4] = {0, l0, dt - l1, dt};
+    const double v[4] = {key.mValue, key.mValue + l0 * key.mOutSlope, next.mValue - l1 * next.mInSlope, next.mValue};
+    const auto course = [&](double a, double b, double c) {
+        return (a * (v[1] - v[0]) + b * (v[2] - v[1]) + c * (v[3] - v[2])) /
+               (a * (t[1] - t[0]) + b * (t[2] - t[1]) + c * (t[3] - t[2]));
+    };
+    out = {key.mOutKind, l0, key.mOutSlope, course(4, 4, 1)};
+    in = {next.mInKind, l1, next.mInSlope, course(1, 4, 4)};
+}
+
+// The span of the host's key values; where the keys hold one value, that of their handles' ends.
+double KeysSpan(const std::vector<HostKey>& keys) {
+    double low = HUGE_VAL, high = -HUGE_VAL;
+    const auto take = [&](double value) {
+        if (std::isfinite(value)) low = std::min(low, value), high = std::max(high, value);
+    };
+    for (const HostKey& key : keys) take(key.mValue);
+    for (std::size_t i = 0; high == low && i + 1 < keys.size(); ++i) {
+        if (keys[i].mOutKind == TFnAnimCurve::kTangentStep) continue;
+        HostSide out, in;
+        HostSides(keys[i], keys[i + 1], out, in);
+        take(keys[i].mValue + out.mLength * out.mSlope);
+        take(keys[i + 1].mValue - in.mLength * in.mSlope);
+    }
+    return high > low ? high - low : 0.0;
+}
+
+// What a side's weight works with: the segment in ticks (the file's), whether it is cubic (only a
+// cubic segment plays its handles), and the span of the keys' values (KeysSpan).
+struct SideWork {
+    Tick mSpan = 0;
+    bool mCubic = false;
+    double mKeysSpan = 0;
+};
+
+// A side's weight as the file holds it, the nearest step to the host's length, and its slope (see
+// kEndShift). Only a fixed side has a length of its own; the others span a third of their segment. The
+// curve's weight setters truncate: the weight is handed half a step above its step, so that it keeps
+// that step (a weight read from a file and written again keeps its step instead of losing one to
+// rounding on each pass). A length no weight holds is counted where the segment plays it.
+float HeldWeight(const HostSide& host, double& slope, const SideWork& work, CurveNotes& notes) {
+    if (host.mKind != TFnAnimCurve::kTangentFixed) return KFCURVE_DEFAULT_WEIGHT;
+    const double seconds = static_cast<double>(work.mSpan) / static_cast<double>(kTicksPerSecond);
+    const double weight = host.mLength / seconds;
+    const double nearest = std::floor(std::min(weight, 1.0) * KFCURVE_WEIGHT_DIVIDER + 0.5);
+    const double steps = std::min(std::max(nearest, 1.0), std::floor(KFCURVE_MAX_WEIGHT * KFCURVE_WEIGHT_DIVIDER));
+    const double held = steps / KFCURVE_WEIGHT_DIVIDER * seconds;
+    const double shift = std::fabs(held - host.mLength) * std::fabs(host.mSlope - host.mCourse);
+    const bool along = work.mCubic && std::isfinite(shift) && shift > kEndShift * work.mKeysSpan;
+    if (along) slope = host.mCourse + host.mLength / held * (host.mSlope - host.mCourse);
+    if (work.mCubic && !(weight >= 1e-4 && weight <= static_cast<double>(KFCURVE_MAX_WEIGHT)))
+        ++(along ? notes.mClippedAlong : notes.mClippedWeights);
     return static_cast<float>((steps + 0.5) / KFCURVE_WEIGHT_DIVIDER);
 }
 
-// Only a fixed side has a length of its own; the others span a third of their segment. Only a cubic
-// segment plays its handles (a hold or a line plays none).
-void WriteWeights(KFCurve& curve, int j, const HostKey& key, const HostKey& next, Tick span, bool cubic,
-                  CurveNotes& notes) {
-    const auto fixed = TFnAnimCurve::kTangentFixed;
-    const float right =
-        key.mOutKind == fixed ? WeightOf(key.mOutLength, span, cubic, notes) : KFCURVE_DEFAULT_WEIGHT;
-    const float left =
-        next.mInKind == fixed ? WeightOf(next.mInLength, span, cubic, notes) : KFCURVE_DEFAULT_WEIGHT;
-    curve.KeySetRightTangeantWeight(j, right);
-    curve.KeySetLeftTangeantWeight(j + 1, left);
+// The weights of a segment's two sides, as the curve's setters take them.
+struct SegmentWeights {
+    float mRight = KFCURVE_DEFAULT_WEIGHT;
+    float mLeft = KFCURVE_DEFAULT_WEIGHT;
+};
+
+// Each segment's weights, the host's slopes made those the file holds with them, and the lengths no
+// weight holds counted where the segment plays them (a cubic one: a hold or a line plays no handle). A
+// user key whose slopes changed takes its form again from them.
+std::vector<SegmentWeights> HeldWeights(std::vector<PlannedKey>& plan, std::vector<HostKey>& keys, double scale,
+                                        CurveNotes& notes) {
+    std::vector<SegmentWeights> weights(plan.empty() ? 0 : plan.size() - 1);
+    const double keysSpan = KeysSpan(keys);
+    for (std::size_t j = 0; j + 1 < plan.size(); ++j) {
+        HostKey& key = keys[plan[j].mHost];
+        HostKey& next = keys[plan[j + 1].mHost];
+        HostSide out, in;
+        HostSides(key, next, out, in);
+        const SideWork work{plan[j + 1].mTick - plan[j].mTick,
+                            plan[j].mForm.mInterpolation == KFCURVE_INTERPOLATION_CUBIC, keysSpan};
+        weights[j].mRight = HeldWeight(out, key.mOutSlope, work, notes);
+        weights[j].mLeft = HeldWeight(in, next.mInSlope, work, notes);
+    }
+    for (std::size_t j = 0; j + 1 < plan.size(); ++j) {
+        KeyForm& form = plan[j].mForm;
+        if (form.mInterpolation != KFCURVE_INTERPOLATION_CUBIC || !(form.mMode & KFCURVE_TANGEANT_USER)) continue;
+        const bool afterHold = j > 0 && plan[j - 1].mForm.mInterpolation == KFCURVE_INTERPOLATION_CONSTANT;
+        const HostKey& key = keys[plan[j].mHost];
+        form = UserForm(key, ArrivingSlope(key, j == 0, afterHold), scale);
+    }
+    return weights;
 }
 
 // The curve is sized once to the planned keys, which are written in place; the slope arriving at the
 // next key is the host's in-slope there.
-void WriteKeys(const std::vector<PlannedKey>& plan, const std::vector<HostKey>& keys, bool weighted, double scale,
-               KFCurve& curve, CurveNotes& notes) {
+void WriteKeys(const std::vector<PlannedKey>& plan, const std::vector<HostKey>& keys,
+               const std::vector<SegmentWeights>& weights, bool weighted, double scale, KFCurve& curve) {
     const int count = static_cast<int>(plan.size());
     curve.KeyModifyBegin(count);
     curve.KeyModifyEnd(count);
@@ -383,8 +497,8 @@ void WriteKeys(const std::vector<PlannedKey>& plan, const std::vector<HostKey>& 
         WriteKey(curve.KeyGetPtr(j), time, KeyFloat(key.mValue * scale), plan[j].mForm,
                  KeyFloat(plan[j].mForm.mRight * scale), nextLeft);
         if (weighted && next) {
-            const bool cubic = plan[j].mForm.mInterpolation == KFCURVE_INTERPOLATION_CUBIC;
-            WriteWeights(curve, j, key, *next, plan[j + 1].mTick - plan[j].mTick, cubic, notes);
+            curve.KeySetRightTangeantWeight(j, weights[j].mRight);
+            curve.KeySetLeftTangeantWeight(j + 1, weights[j].mLeft);
         }
     }
     curve.KeyModifyEnd();
@@ -500,15 +614,18 @@ void CountBeyondFloats(const std::vector<PlannedKey>& plan, const std::vector<Ho
 CurveNotes CopyKeys(const TFnAnimCurve& host, unsigned count, double scale, KFCurve& curve) {
     CurveNotes notes;
     const HostFrames frames = ZeqTuloCurveRules::FramesOfTheHost(IsTimed(host.animCurveType()));
-    const std::vector<HostKey> keys = ReadKeys(host, count, frames);
+    std::vector<HostKey> keys = ReadKeys(host, count, frames);
     std::vector<KeyTicks> ticks(count);
     for (unsigned i = 0; i < count; ++i) ticks[i] = ZeqTuloCurveRules::KeyTicksOf(keys[i].mSeconds, frames);
     const InRangeSpan span = InRangeKeys(ticks);
     // Left out: the keys beyond what a Zeq time holds and those planning drops.
     notes.mLeftOut = static_cast<long long>(count) - static_cast<long long>(span.mEnd - span.mBegin);
-    const std::vector<PlannedKey> plan = PlanKeys(keys, ticks, span, scale, notes.mLeftOut);
+    std::vector<PlannedKey> plan = PlanKeys(keys, ticks, span, scale, notes.mLeftOut);
     if (!curve.InitBuffers(static_cast<int>(plan.size()))) return notes;
-    WriteKeys(plan, keys, host.isWeighted(), scale, curve, notes);
+    const bool weighted = host.isWeighted();
+    const std::vector<SegmentWeights> weights =
+        weighted ? HeldWeights(plan, keys, scale, notes) : std::vector<SegmentWeights>();
+    WriteKeys(plan, keys, weights, weighted, scale, curve);
     ZeroAutomaticKeysParameters(curve);
     AutomaticKeysIntoUserKeys(plan, keys, scale, curve);
     KeepArrivingSlopes(plan, keys, scale, curve);
@@ -547,6 +664,9 @@ void SayNotes(const TFnAnimCurve& host, const ZeqTuloCurveOptions& options, cons
          " left out: a Zeq file holds times within 199699919 s of 0, a tick (1/46186158000 s) apart."},
         {notes.mClippedWeights, "weighted tangent", "weighted tangents",
          " of a length that no Zeq weight holds (0.0001 to 0.99 of its segment) made the nearest it holds."},
+        {notes.mClippedAlong, "weighted tangent", "weighted tangents",
+         " of a length that no Zeq weight holds (0.0001 to 0.99 of its segment) made the nearest it holds, the "
+         "slope changed to suit that length."},
         {notes.mValuesBeyond, "key value", "key values",
          " beyond what a Zeq key holds (a float, within 3.40282e+38 of 0) made the nearest it holds."},
         {notes.mSlopesBeyond, "slope", "slopes",

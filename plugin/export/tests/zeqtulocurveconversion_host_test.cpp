@@ -552,7 +552,8 @@ TEST_F(CurveHostPlayTest, KeysCloserThanATicksSecondsGoOutOnTicksOfTheirOwn) {
 // largest float, said; beside a value of 1.7e308 the value and the two slopes that reach it (smooth
 // keys) are said, and two the host gives as no number (a chord past a double); a fixed in-handle
 // after a hold, which plays nothing, is written and not said, and one too long for its cubic segment
-// is.
+// is, with the slope changed to suit the length the file holds. Every line is checked, not only the
+// last.
 TEST_F(CurveHostPlayTest, EveryLossIsSaidAndNothingElse) {
     UseRate(kFilm);
     const auto said = [](const TFnAnimCurve& host, const std::string& what) {
@@ -584,7 +585,11 @@ TEST_F(CurveHostPlayTest, EveryLossIsSaidAndNothingElse) {
     standin::clearTranscript();
     Export(past);
     EXPECT_EQ(mCurve.KeyGetRightDerivative(0), 0.0f);
-    EXPECT_EQ(Said().back(), said(past, "2 slopes that the host gives as no number made 0.")[0]);
+    const std::vector<std::string> unknown = {
+        said(past, "2 key values beyond what a Zeq key holds (a float, within 3.40282e+38 of 0) made the nearest it "
+                   "holds.")[0],
+        said(past, "2 slopes that the host gives as no number made 0.")[0]};
+    EXPECT_EQ(Said(), unknown);
 
     TFnAnimCurve held = Curve({{0, 0, kStep, kStep}, {1, 5, kFixed, kFixed}, {2, 3, kLinear, kLinear}});
     held.setIsWeighted(true);
@@ -599,7 +604,20 @@ TEST_F(CurveHostPlayTest, EveryLossIsSaidAndNothingElse) {
     standin::clearTranscript();
     Export(shaped);
     EXPECT_EQ(Said(), said(shaped, "1 weighted tangent of a length that no Zeq weight holds (0.0001 to 0.99 of its "
-                                   "segment) made the nearest it holds."));
+                                   "segment) made the nearest it holds, the slope changed to suit that length."));
+    // A weighted tangent of no length plays no slope: it goes out flat at the shortest weight, which
+    // plays the host's flat segment, said as that alone (not as a slope of no number).
+    TFnAnimCurve none = Curve({{0, 5, kFlat, kFlat}, {1, 5, kFixed, kFixed}, {2, 3, kLinear, kLinear}});
+    none.setIsWeighted(true);
+    ASSERT_TRUE(standin::setKeyTangent(none.object(), 1, true, 3.0, 0.0));
+    none.getTangent(1, x, y, true);
+    ASSERT_EQ(x, 0.0) << "a tangent of no length";
+    standin::clearTranscript();
+    Export(none);
+    EXPECT_EQ(mCurve.KeyGetLeftDerivative(1), 0.0f);
+    EXPECT_LE(WorstOff(none), 2e-4);
+    EXPECT_EQ(Said(), said(none, "1 weighted tangent of a length that no Zeq weight holds (0.0001 to 0.99 of its "
+                                 "segment) made the nearest it holds."));
 }
 
 }  // namespace

@@ -556,8 +556,10 @@ TEST_P(CurveUnitTest, SlopesDoNotDependOnUIUnits) {
             mTransform.setObject(standin::createNode("transform"));
             TFnAnimCurve host = Curve(plug, {{0, 0, 1, 1}, {0.5, 1, 1, 1}});
             host.setIsWeighted(weighted);
-            standin::setKeyTangent(host.object(), 0, false, 2.0, 0.125);
-            standin::setKeyTangent(host.object(), 1, true, -4.0, 0.25);
+            // Lengths a Zeq weight holds (2500 and 5000 steps of 1/9999 of the half second), which go
+            // out with their slopes.
+            standin::setKeyTangent(host.object(), 0, false, 2.0, 0.5 * 2500 / 9999);
+            standin::setKeyTangent(host.object(), 1, true, -4.0, 0.5 * 5000 / 9999);
             KFCurve curve;
             const double scale = plug[0] == 'r' ? 57.29577951308232 : 1.0;
             ZeqTuloSetFCurve(host, curve, scale, mOptions);

@@ -293,6 +293,48 @@ TEST_P(CurveRoundTripTest, AStepOntoAFarFramePlaysThereAfterTrips) {
     }
 }
 
+// Weighted smooth keys with handles of their own length, exported and imported back: 0 at 0 s, 0 at
+// 0.5 s leaving on a handle of slope -3e7 a second and 5.5e-8 s (1.65 down, far shorter than a Zeq
+// weight holds), 1 at 1 s; and 0 at 0 s, 1 at 1 s, 0 at 2 s, the middle key arriving at the slope the
+// host gives it (0) on a handle 0.99 s long. The host plays each as it first did, at frames, between
+// frames and about the keys: the first within a ten-thousandth of its range (not 419 times it), the
+// second within the weights' step.
+TEST_P(CurveRoundTripTest, WeightedHandlesOfTheirOwnLengthPlayAsTheHostAfterATrip) {
+    if (!ExporterRegistered()) return;
+    const int smooth = TFnAnimCurve::kTangentSmooth;
+    const std::vector<HostKey> shortKeys = {{0, 0, smooth, smooth}, {0.5, 0, smooth, smooth}, {1, 1, smooth, smooth}};
+    const std::vector<HostKey> longKeys = {{0, 0, smooth, smooth}, {1, 1, smooth, smooth}, {2, 0, smooth, smooth}};
+    const struct {
+        const char* mName;
+        const std::vector<HostKey>& mKeys;
+        unsigned mKey;
+        bool mIn;
+        double mSlope, mLength, mOff;
+    } cases[] = {{"Short", shortKeys, 1, false, -3e7, 5.5e-8, 2e-4}, {"Long", longKeys, 1, true, 0, 0.99, 1e-5}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mName);
+        ASSERT_TRUE(Run("file -f -new"));
+        Build({c.mName, c.mKeys, {}, true, 3});
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(standin::setKeyTangent(Curve().object(), c.mKey, c.mIn, c.mSlope, c.mLength));
+        const kLongLong frame = std::llround(kSecond / TTime::unitsPerSecond(GetParam()));
+        std::vector<kLongLong> ticks;
+        for (kLongLong f = -1; f * frame <= kSecond * 2 + frame; ++f)
+            ticks.insert(ticks.end(), {f * frame, f * frame + frame / 3, f * frame + frame * 3 / 4});
+        for (const HostKey& k : c.mKeys)
+            for (const kLongLong d : {kLongLong(-1), kLongLong(0), kLongLong(1)})
+                ticks.push_back(std::llround(k.mSeconds * kSecond) + d);
+        const std::vector<double> first = Played(ticks);
+        ASSERT_TRUE(ExportAndImport(std::string("OwnLength") + c.mName)) << Log();
+        const std::vector<double> now = Played(ticks);
+        const auto range = std::minmax_element(first.begin(), first.end());
+        double worst = 0;
+        for (std::size_t i = 0; i < ticks.size(); ++i) worst = std::max(worst, std::fabs(now[i] - first[i]));
+        EXPECT_LE(worst / (*range.second - *range.first), c.mOff);
+
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Rates, CurveRoundTripTest, ::testing::Values(TTime::kFilm, TTime::kNTSCField),
                          [](const ::testing::TestParamInfo<int>& info) {
                              return std::string(info.param == TTime::kFilm ? "Film24" : "Field60");
