@@ -2,6 +2,7 @@
 #include "plugin/import/zeqtuloimport.h"
 
 #include <cstring>
+#include <sstream>
 #include <string>
 #include <unordered_set>
 
@@ -9,6 +10,7 @@
 #include "io/kzeqimporter.h"
 #include "io/zeqlogfile.h"
 #include "scene/kzeqscene.h"
+#include "plugin/zeqtulocurverules.h"
 #include "plugin/zeqtulodialogs.h"
 #include "plugin/zeqtulouserparams.h"
 #include "tplugin.h"
@@ -142,4 +144,22 @@ void ZeqTuloImport::ShowDialog(const char* title, const char* message) {
     dialog.Message(message);
     dialog.Button(0, "Ok");
     dialog.Pop();
+}
+
+void ZeqTuloImport::SayCurveNotes() {
+    const auto say = [this](int count, const std::string& one, const std::string& many) {
+        if (count <= 0) return;
+        const std::string line = std::to_string(count) + (count == 1 ? one : many);
+        LogLine(line.c_str());
+        TPxCommand::displayWarning(TString(line.c_str()));
+    };
+    const double rate = ZeqTuloUserParams::Instance()->GetResamplingRate(true);
+    std::ostringstream sampled;
+    sampled << " with TCB keys came in sampled at "
+            << (ZeqTuloCurveRules::IsUsableRate(rate) ? rate : ZeqTuloCurveRules::kFallbackRate) << " a second.";
+    say(mSampledCurves, " curve" + sampled.str(), " curves" + sampled.str());
+    say(mCurvesPlayingPastKeys,
+        " curve holds its end values past its keys, where the file repeats, mirrors or extends it.",
+        " curves hold their end values past their keys, where the file repeats, mirrors or extends them.");
+    mSampledCurves = mCurvesPlayingPastKeys = 0;
 }

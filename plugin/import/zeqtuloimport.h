@@ -269,6 +269,9 @@ public:
     TStatus SetTuloCurve(TFnAnimCurve& hostCurve, zeqsdk_400::KFCurve& curve, double valueDivisor,
                          double slopeDivisor, TStatus* attachStatus);
     int GetInfinityType(int extrapolation) const;
+    // Says once (log and host warning) what the curves transferred since the last call lost of the
+    // file's play, each with its count of curves: TCB curves sampled, extrapolation past the keys held.
+    void SayCurveNotes();
     TStatus SetRotationTuloCurve(TFnTransform& transform, zeqsdk_400::KFCurve** curves,
                                  TEulerRotation::RotationOrder order);
 
@@ -312,6 +315,7 @@ protected:
     EStepResult StepSkinClusters();
     EStepResult StepRestoreBindPoses();
     EStepResult StepCharacterPostLoad();
+    EStepResult StepCurveNotes();
     EStepResult StepBlendShapeWarning();
     EStepResult StepDestroyScene();  // also the first step, for a scene an earlier pass left
     EStepResult StepCloseLog();
@@ -345,6 +349,10 @@ protected:
     bool mIsOldVersion = false;
     bool mAttributeEditorChecked = false;
     int mLockedAttributePolicy = 1;
+    // Curves of the running pass sampled for their TCB keys, and curves whose extrapolation the host
+    // holds (ZeqTuloPlaysPastItsKeys): said by SayCurveNotes.
+    int mSampledCurves = 0;
+    int mCurvesPlayingPastKeys = 0;
     zeqsdk_400::KArrayTemplate<ZeqTuloImportedMaterial*> mImportedMaterials;
     // Materials and texture nodes of the import by name: the position in mImportedMaterials, the
     // host file texture of a Zeq texture.

@@ -16,6 +16,9 @@ bool HasWeightedTangent(zeqsdk_400::KFCurve& curve);
 // With driven keys protected (user parameter kProtectDrivenKeys), whether the host names drivers
 // for the plug; always false otherwise.
 bool IsDriven(TPlug& plug);
+// Whether the curve plays past its keys (before the first or after the last) other than holding
+// the end key's value, as its extrapolation says: what the host, which holds there, does not play.
+bool ZeqTuloPlaysPastItsKeys(zeqsdk_400::KFCurve& curve);
 // One over the import sampling rate, on the first tick at or after its seconds; a rate that gives no
 // period (not positive, or under a tick) counts as 30 per second.
 zeqsdk_400::KTime ZeqTuloImportSamplingPeriod();

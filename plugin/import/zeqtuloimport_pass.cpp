@@ -66,13 +66,14 @@ const ZeqTuloImport::ImportStep ZeqTuloImport::kImportSteps[] = {
     {"skin clusters", &ZeqTuloImport::StepSkinClusters},
     {"restore bind poses", &ZeqTuloImport::StepRestoreBindPoses},
     {"characters after the read", &ZeqTuloImport::StepCharacterPostLoad},
+    {"curve notes", &ZeqTuloImport::StepCurveNotes},
     {"blend-shape warning", &ZeqTuloImport::StepBlendShapeWarning},
     {"destroy the scene", &ZeqTuloImport::StepDestroyScene},
     {"write the log", &ZeqTuloImport::StepCloseLog},
     {"done", &ZeqTuloImport::StepDone},
 };
 const int ZeqTuloImport::kImportStepCount = static_cast<int>(std::size(kImportSteps));
-static_assert(std::size(ZeqTuloImport::kImportSteps) == 34, "the import pass has 34 steps");
+static_assert(std::size(ZeqTuloImport::kImportSteps) == 35, "the import pass has 35 steps");
 
 TStatus ZeqTuloImport::Import() {
     mPassStatus = TStatus::kSuccess;
@@ -307,6 +308,11 @@ ZeqTuloImport::EStepResult ZeqTuloImport::StepSkinClusters() {
 
 ZeqTuloImport::EStepResult ZeqTuloImport::StepCharacterPostLoad() {
     ZEQCharacterPostLoad(mScene);
+    return eStepNext;
+}
+
+ZeqTuloImport::EStepResult ZeqTuloImport::StepCurveNotes() {
+    SayCurveNotes();
     return eStepNext;
 }
 

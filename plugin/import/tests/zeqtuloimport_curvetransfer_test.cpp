@@ -504,13 +504,15 @@ TEST_P(UnitTransferTest, GeneratedCurvesOfEveryKeyFormPlayAsTheFile) {
     EXPECT_EQ(failed, 0) << "curves off (the first three):" << report;
 }
 
-// ---- TCB keys: the whole curve is resampled on the import rate's grid.
+// ---- TCB keys: the whole curve is resampled on the import rate's grid, and the first and last keys
+// are samples of their own; before the first and from the last the host holds, as the file does.
 
 struct ResampleCase {
     std::string name;
     double first, last, rate;
     double start;  // expected first sample
-    int samples;
+    int samples;   // grid points
+    int keys;      // end keys off the grid
 };
 
 class ResampleTest : public CurveTransferTest, public ::testing::WithParamInterface<ResampleCase> {};
@@ -528,16 +530,26 @@ TEST_P(ResampleTest, SamplesCoverTheKeysOnTheGrid) {
     existing.setIsWeighted(true);
     ASSERT_TRUE(Transfer("scaleX", mCurve, 2.0));
     TFnAnimCurve host = HostCurve("scaleX");
-    ASSERT_EQ(host.numKeys(), static_cast<unsigned>(c.samples));
+    ASSERT_EQ(host.numKeys(), static_cast<unsigned>(c.samples + c.keys));
     const double period = Seconds(1.0 / (c.rate > 0 ? c.rate : 30.0)).GetSecondDouble();
     EXPECT_NEAR(host.time(0).as(TTime::kSeconds), c.start, 1e-9);
     // The first sample at or before the first key: the host plays the curve from the key on.
     EXPECT_LE(host.time(0).as(TTime::kSeconds), Seconds(c.first).GetSecondDouble());
     EXPECT_NEAR(host.time(host.numKeys() - 1).as(TTime::kSeconds), c.start + (c.samples - 1) * period, 1e-9);
     EXPECT_GE(host.time(host.numKeys() - 1).as(TTime::kSeconds), c.last - 1e-9);
+    // Held samples step out; the first after a hold leaves along the chord, the first of one arrives
+    // along it.
+    const auto held = [&](unsigned i) {
+        const double t = host.time(i).as(TTime::kSeconds);
+        return t < c.first - 1e-9 || t > c.last - 1e-9;
+    };
     for (unsigned i = 0; i < host.numKeys(); ++i) {
-        EXPECT_EQ(host.inTangentType(i), TFnAnimCurve::kTangentGlobal);
-        EXPECT_EQ(host.outTangentType(i), TFnAnimCurve::kTangentGlobal);
+        const bool afterHold = i > 0 && held(i - 1);
+        EXPECT_EQ(host.inTangentType(i), held(i) && !afterHold ? TFnAnimCurve::kTangentLinear
+                                                                : TFnAnimCurve::kTangentGlobal) << i;
+        EXPECT_EQ(host.outTangentType(i), held(i)      ? TFnAnimCurve::kTangentStep
+                                          : afterHold ? TFnAnimCurve::kTangentLinear
+                                                      : TFnAnimCurve::kTangentGlobal) << i;
         const double t = host.time(i).as(TTime::kSeconds);
         EXPECT_NEAR(host.value(i), mCurve.Evaluate(Seconds(t)) / 2.0, 1e-6);
     }
@@ -547,14 +559,14 @@ TEST_P(ResampleTest, SamplesCoverTheKeysOnTheGrid) {
 INSTANTIATE_TEST_SUITE_P(Grids, ResampleTest,
                          ::testing::Values(
                              // 0.05 s: grid point 1/30 at or before it; 0.95 s: 29/30 at or after it.
-                             ResampleCase{"PositiveTimes", 0.05, 0.95, 30.0, 1.0 / 30, 29},
+                             ResampleCase{"PositiveTimes", 0.05, 0.95, 30.0, 1.0 / 30, 29, 2},
                              // -0.05 s starts at -2/30, before the key, as a positive one does.
-                             ResampleCase{"NegativeFirstKey", -0.05, 0.5, 30.0, -2.0 / 30, 18},
-                             ResampleCase{"OnTheGrid", 0.0, 1.0, 10.0, 0.0, 11},
-                             ResampleCase{"OnTheGridBeforeZero", -0.1, 0.5, 30.0, -0.1, 19},
+                             ResampleCase{"NegativeFirstKey", -0.05, 0.5, 30.0, -2.0 / 30, 18, 1},
+                             ResampleCase{"OnTheGrid", 0.0, 1.0, 10.0, 0.0, 11, 0},
+                             ResampleCase{"OnTheGridBeforeZero", -0.1, 0.5, 30.0, -0.1, 19, 0},
                              // A rate that is not positive samples at 30 per second.
-                             ResampleCase{"ZeroRate", 0.0, 1.0, 0.0, 0.0, 31},
-                             ResampleCase{"NegativeRate", 0.0, 1.0, -5.0, 0.0, 31}),
+                             ResampleCase{"ZeroRate", 0.0, 1.0, 0.0, 0.0, 31, 0},
+                             ResampleCase{"NegativeRate", 0.0, 1.0, -5.0, 0.0, 31, 0}),
                          CaseName());
 
 // The grid point at or before a time, whatever its sign; at the start of the time line, where none
@@ -569,12 +581,12 @@ TEST(ResampleGridTest, StartsAtOrBeforeTheFirstKey) {
     EXPECT_EQ(ZeqTuloImportGridStart(first, KTime(KTime::kTicksPerSecond)), first);
 }
 
-// The resampled curve plays the file's within a share of its range (the figures the limits page gives,
-// the worst of 3,000 such curves): over TCB curves as keyed by hand (3 to 8 keys a quarter second to
-// a second apart, tension, continuity and bias within +-0.5, from up to two seconds before zero), the
-// host's play against the file's at every tenth of a sample (the median and the worst curve), at the
-// frames of 24, 30 and 60 a second, and at each key's own instant; keys on frames of the rate, then
-// between them.
+// The resampled curve plays the file's within a share of its range, bounded about 5% above what these
+// curves measure (docs/limits.md's figures are checked in zeqtuloimport_tcbsampling_test.cpp): over
+// TCB curves as keyed by hand (3 to 8 keys a quarter second to a second apart, tension, continuity and
+// bias within +-0.5, from up to two seconds before zero), the host's play against the file's at every
+// tenth of a sample (the median and the worst curve), at the frames of 24, 30 and 60 a second, and at
+// each key's own instant; keys on frames of the rate, then between them.
 TEST_F(CurveTransferTest, ResampledTcbCurvesPlayTheFileWithinAShareOfTheirRange) {
     std::mt19937 random(165);
     const auto uniform = [&random](double low, double high) {
@@ -622,10 +634,10 @@ TEST_F(CurveTransferTest, ResampledTcbCurvesPlayTheFileWithinAShareOfTheirRange)
         }
         std::sort(shares.begin(), shares.end());
         const char* const where = onFrames ? "keys on frames" : "keys between frames";
-        EXPECT_LE(shares[shares.size() / 2], onFrames ? 3e-3 : 8e-3) << where;
-        EXPECT_LE(shares.back(), onFrames ? 1.2e-2 : 5.9e-2) << where;
-        EXPECT_LE(worstFrame, onFrames ? 1.1e-2 : 3.4e-2) << where;
-        EXPECT_LE(worstKey, onFrames ? 1e-6 : 5.9e-2) << where;
+        EXPECT_LE(shares[shares.size() / 2], onFrames ? 2.1e-3 : 2.7e-3) << where;
+        EXPECT_LE(shares.back(), onFrames ? 8.1e-3 : 1.22e-2) << where;
+        EXPECT_LE(worstFrame, onFrames ? 7.7e-3 : 1.07e-2) << where;
+        EXPECT_LE(worstKey, onFrames ? 1e-6 : 1.3e-2) << where;
     }
 }
 

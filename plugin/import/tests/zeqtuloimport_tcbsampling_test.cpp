@@ -1,0 +1,268 @@
+// Curves with TCB keys, which come in sampled: stretches the file holds play held at every frame and
+// between frames and step where the file steps; random curves (TCB keys on the sampling grid, off it,
+// close together, and TCB keys among keys of every other kind) play the file within the shares of
+// their range docs/limits.md gives.
+#include "zeqtuloimport_animation_test_support.h"
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "plugin/zeqtulocurverules.h"
+
+using namespace zeqsdk_400;
+
+namespace {
+
+class TcbSamplingTest : public ImportAnimationTest {
+protected:
+    void SetUp() override {
+        ImportAnimationTest::SetUp();
+        mTransform.setObject(HostPath("transform", "box"));
+        mHost.create(mTransform.findPlug("scaleX"));
+    }
+    // The curve's keys onto the host curve.
+    void Transfer(KFCurve& curve) {
+        TStatus attached;
+        ASSERT_TRUE(mImport->SetTuloCurve(mHost, curve, 1.0, 1.0, &attached));
+    }
+    double Host(double seconds) { return mHost.evaluate(TTime(seconds, TTime::kSeconds)); }
+
+    TFnAnimCurve mHost;
+    TFnTransform mTransform;
+};
+
+enum Kind { kTcb, kHold, kNext, kLine, kAuto, kUser, kBreak };
+
+// A key of the kind at seconds plus ticks: TCB parameters (tension, continuity, bias) or user slopes
+// (out, then the next key's in) as given.
+void AddKind(KFCurve& curve, double seconds, kLongLong ticks, float value, Kind kind, float a = 0, float b = 0,
+             float c = 0) {
+    const KTime time(Seconds(seconds).Get() + ticks);
+    KFCurveKey key;
+    if (kind == kTcb) {
+        key.SetTCB(time, value, a, b, c);
+    } else {
+        const bool held = kind == kHold || kind == kNext;
+        const unsigned interpolation = held ? KFCURVE_INTERPOLATION_CONSTANT
+                                       : kind == kLine ? KFCURVE_INTERPOLATION_LINEAR
+                                                       : KFCURVE_INTERPOLATION_CUBIC;
+        const unsigned mode = kind == kNext    ? KFCURVE_CONSTANT_NEXT
+                              : held           ? KFCURVE_CONSTANT_STANDARD
+                              : kind == kUser  ? KFCURVE_TANGEANT_USER
+                              : kind == kBreak ? KFCURVE_TANGEANT_USER_BREAK
+                                               : KFCURVE_TANGEANT_AUTO;
+        key.Set(time, value, interpolation, mode, a, kind == kUser ? a : b, KFCURVE_WEIGHTED_NONE,
+                KFCURVE_DEFAULT_WEIGHT, KFCURVE_DEFAULT_WEIGHT, 0, 0);
+    }
+    curve.KeyAdd(time, key);
+}
+
+// ---- Holds.
+
+struct HoldCase {
+    const char* mName;
+    std::vector<std::pair<double, kLongLong>> mTimes;  // seconds plus ticks
+    std::vector<Kind> mKinds;
+    std::vector<float> mValues;
+};
+
+// The file holds after a constant key (its own value, or from just after it the next key's), before
+// the first key and from the last on.
+bool FileHolds(KFCurve& curve, kLongLong t) {
+    const int n = curve.KeyGetCount();
+    if (t < curve.KeyGetPtr(0)->GetTime().Get() || t >= curve.KeyGetPtr(n - 1)->GetTime().Get()) return true;
+    int i = 0;
+    while (curve.KeyGetPtr(i + 1)->GetTime().Get() <= t) ++i;
+    return curve.KeyGetPtr(i)->GetInterpolation() == KFCURVE_INTERPOLATION_CONSTANT;
+}
+
+// Where the file holds, the host plays its value exactly at every frame of 24, 30 and 60 a second from
+// a second before the first key to a second after the last, and at random instants between them;
+// at each key's instant it plays the key's value.
+TEST_F(TcbSamplingTest, HeldStretchesPlayHeldAtEveryFrameAndStepWhereTheFileSteps) {
+    const HoldCase cases[] = {
+        // A held stretch that a ramp over its last sample period played 2.497 at 60 fps frame 59.
+        {"OnTheGrid", {{0, 0}, {0.5, 0}, {1, 0}, {1.5, 0}}, {kTcb, kHold, kTcb, kTcb}, {0, 5, 0, 5}},
+        {"OffTheGrid", {{0.013, 0}, {0.51, 0}, {0.99, 0}, {1.5, 7}}, {kTcb, kHold, kTcb, kTcb}, {0, 5, 0, 5}},
+        {"Next", {{0, 0}, {0.5, 0}, {1, 0}, {1.5, 0}}, {kTcb, kNext, kTcb, kTcb}, {0, 5, 2, 5}},
+        // The next value from the frame a tick after the key.
+        {"NextATickBeforeAFrame", {{0, 0}, {0.5, -1}, {1, 0}, {1.4, 0}}, {kTcb, kNext, kTcb, kTcb}, {1, 4, 8, 6}},
+        {"HoldsInARowAndLast",
+         {{-0.2, 0}, {0.3, 0}, {0.61, 0}, {0.7, 0}, {1.25, 0}},
+         {kTcb, kHold, kHold, kTcb, kHold},
+         {3, -1, 2, 0, 4}},
+        // A hold a tick long and one beside a grid point (10 ticks after 1/3 s).
+        {"ATickLong", {{0, 0}, {0.4, 0}, {0.4, 1}, {1, 0}}, {kTcb, kHold, kTcb, kTcb}, {0, 5, -5, 1}},
+        {"BesideAGridPoint", {{0, 0}, {1.0 / 3, 10}, {0.8, 0}, {1.2, 0}}, {kTcb, kHold, kTcb, kTcb}, {0, 5, -5, 1}},
+    };
+    std::mt19937 random(173);
+    for (const HoldCase& c : cases) {
+        SCOPED_TRACE(c.mName);
+        KFCurve file;
+        for (std::size_t k = 0; k < c.mKinds.size(); ++k)
+            AddKind(file, c.mTimes[k].first, c.mTimes[k].second, c.mValues[k], c.mKinds[k], 0.2f, -0.1f, 0.3f);
+        Transfer(file);
+        const int n = file.KeyGetCount();
+        const double first = file.KeyGetPtr(0)->GetTime().GetSecondDouble() - 1;
+        const double last = file.KeyGetPtr(n - 1)->GetTime().GetSecondDouble() + 1;
+        int held = 0;
+        std::vector<double> instants;
+        for (const int rate : {24, 30, 60})
+            for (double f = std::ceil(first * rate); f <= last * rate; ++f) instants.push_back(f / rate);
+        for (int j = 0; j < 2000; ++j) instants.push_back(std::uniform_real_distribution<double>(first, last)(random));
+        for (const double at : instants) {
+            const KTime tick = Seconds(at);
+            if (!FileHolds(file, tick.Get())) continue;
+            ++held;
+            EXPECT_EQ(Host(at), file.Evaluate(tick)) << at << " s";
+        }
+        EXPECT_GT(held, 100);
+        // Each key's instant the host holds apart from the key before (of a hold a tick long, the
+        // later key plays from the first instant the host holds after the earlier).
+        for (int k = 0; k < n; ++k) {
+            const KTime t = file.KeyGetPtr(k)->GetTime();
+            const double seconds = ZeqTuloCurveRules::HostSecondsOf(t.Get());
+            if (k > 0 && seconds - ZeqTuloCurveRules::HostSecondsOf(file.KeyGetPtr(k - 1)->GetTime().Get()) <=
+                             ZeqTuloCurveRules::kOneKeySeconds)
+                continue;
+            EXPECT_EQ(Host(seconds), file.Evaluate(t)) << "key " << k;
+        }
+    }
+    // That frame plays the hold.
+    KFCurve file;
+    for (const auto& [t, kind, value] : {std::tuple{0.0, kTcb, 0.0f}, {0.5, kHold, 5.0f}, {1.0, kTcb, 0.0f},
+                                         {1.5, kTcb, 5.0f}})
+        AddKind(file, t, 0, value, kind);
+    Transfer(file);
+    EXPECT_EQ(mHost.evaluate(TTime(59, TTime::kNTSCField)), 5.0);
+}
+
+// ---- Random curves against the shares docs/limits.md gives.
+
+// The sets: TCB keys on the 30 fps grid, off it, 0.1 s apart, and TCB keys among held ("next" too),
+// straight, automatic and user keys, a quarter of those curves weighted.
+enum class TcbSet { kOnGrid, kOffGrid, kClose, kMixed };
+
+void Generate(std::mt19937& random, TcbSet set, KFCurve& curve) {
+    const auto uniform = [&random](double low, double high) {
+        return std::uniform_real_distribution<double>(low, high)(random);
+    };
+    const auto pick = [&random](int count) { return std::uniform_int_distribution<int>(0, count - 1)(random); };
+    const int keys = 3 + pick(6);
+    const int tcb = pick(keys);  // a mixed curve's TCB key
+    const float spread = set == TcbSet::kClose ? 1.0f : 0.5f;
+    double t = uniform(-2, 1);
+    for (int k = 0; k < keys; ++k) {
+        const double at = set == TcbSet::kOnGrid ? std::round(t * 30) / 30 : t;
+        const Kind kind = set != TcbSet::kMixed || k == tcb ? kTcb : static_cast<Kind>(pick(7));
+        const float value = static_cast<float>(uniform(-10, 10));
+        if (kind == kTcb)
+            AddKind(curve, at, 0, value, kind, static_cast<float>(uniform(-spread, spread)),
+                    static_cast<float>(uniform(-spread, spread)), static_cast<float>(uniform(-spread, spread)));
+        else
+            AddKind(curve, at, 0, value, kind, static_cast<float>(uniform(-40, 40)),
+                    static_cast<float>(uniform(-40, 40)));
+        t += set == TcbSet::kClose ? 0.1 : uniform(0.25, 1.0);
+    }
+    if (set != TcbSet::kMixed || pick(4) != 0) return;
+    for (int k = 0; k < keys; ++k) {
+        curve.KeySetRightTangeantWeightedMode(k, true);
+        curve.KeySetLeftTangeantWeightedMode(k, true);
+        curve.KeySetRightTangeantWeight(k, static_cast<float>(uniform(0.05, 0.95)));
+        curve.KeySetLeftTangeantWeight(k, static_cast<float>(uniform(0.05, 0.95)));
+    }
+}
+
+// How far the host plays from the file, in shares of the range the file plays over its keys: the
+// worst at instants 1/300 s apart from a random one on (between samples), at the frames of 24, 30
+// and 60 a second from half a second before the first key to half a second after the last, and at
+// each key's own instant.
+struct Shares {
+    double mBetween = 0, mFrames = 0, mKeys = 0;
+};
+
+Shares Measure(std::mt19937& random, KFCurve& file, TFnAnimCurve& host) {
+    const int n = file.KeyGetCount();
+    const double first = file.KeyGetPtr(0)->GetTime().GetSecondDouble();
+    const double last = file.KeyGetPtr(n - 1)->GetTime().GetSecondDouble();
+    const double phase = std::uniform_real_distribution<double>(0, 1.0 / 300)(random);
+    std::vector<double> between;
+    double low = HUGE_VAL, high = -HUGE_VAL;
+    for (double at = first + phase; at <= last; at += 1.0 / 300) between.push_back(at);
+    for (const double at : between) {
+        const double value = file.Evaluate(Seconds(at));
+        low = std::min(low, value), high = std::max(high, value);
+    }
+    for (int k = 0; k < n; ++k) {
+        const double value = file.KeyGetPtr(k)->GetValue();
+        low = std::min(low, value), high = std::max(high, value);
+    }
+    const double range = high > low ? high - low : 1.0;
+    const auto off = [&](double at) {
+        return std::fabs(host.evaluate(TTime(at, TTime::kSeconds)) - file.Evaluate(Seconds(at))) / range;
+    };
+    Shares shares;
+    for (const double at : between) shares.mBetween = std::max(shares.mBetween, off(at));
+    for (const int rate : {24, 30, 60})
+        for (double f = std::ceil((first - 0.5) * rate); f <= (last + 0.5) * rate; ++f)
+            shares.mFrames = std::max(shares.mFrames, off(f / rate));
+    for (int k = 0; k < n; ++k) {
+        const KTime t = file.KeyGetPtr(k)->GetTime();
+        const double played = host.evaluate(TTime(ZeqTuloCurveRules::HostSecondsOf(t.Get()), TTime::kSeconds));
+        shares.mKeys = std::max(shares.mKeys, std::fabs(played - file.Evaluate(t)) / range);
+    }
+    return shares;
+}
+
+// The median of a set's curves' worst shares between samples, and the set's worst shares.
+struct Figures {
+    double mMedian;
+    Shares mWorst;
+};
+
+class TcbFiguresTest : public TcbSamplingTest {
+protected:
+    Figures Measured(std::mt19937& random, TcbSet set, int curves) {
+        std::vector<double> between;
+        Figures figures{0, {}};
+        for (int c = 0; c < curves; ++c) {
+            KFCurve file;
+            Generate(random, set, file);
+            Transfer(file);
+            const Shares shares = Measure(random, file, mHost);
+            between.push_back(shares.mBetween);
+            figures.mWorst.mBetween = std::max(figures.mWorst.mBetween, shares.mBetween);
+            figures.mWorst.mFrames = std::max(figures.mWorst.mFrames, shares.mFrames);
+            figures.mWorst.mKeys = std::max(figures.mWorst.mKeys, shares.mKeys);
+        }
+        std::sort(between.begin(), between.end());
+        figures.mMedian = between[between.size() / 2];
+        return figures;
+    }
+};
+
+// The figures of docs/limits.md, measured over 10,000 curves of each set in this order from
+// std::mt19937 seed 173 (Measured) and rounded up, hold on 1,000 of each from seed 1730.
+TEST_F(TcbFiguresTest, RandomCurvesPlayTheFileWithinTheDocumentedShares) {
+    const std::pair<TcbSet, Figures> documented[] = {
+        {TcbSet::kOnGrid, {2e-3, {1.3e-2, 1.2e-2, 1e-6}}},
+        {TcbSet::kOffGrid, {3e-3, {2.2e-2, 2.2e-2, 2.2e-2}}},
+        {TcbSet::kClose, {3.5e-2, {0.22, 0.22, 0.22}}},
+        {TcbSet::kMixed, {4e-3, {0.14, 0.14, 8e-2}}},
+    };
+    std::mt19937 random(1730);
+    for (const auto& [set, figures] : documented) {
+        SCOPED_TRACE(static_cast<int>(set));
+        const Figures measured = Measured(random, set, 1000);
+        EXPECT_LE(measured.mMedian, figures.mMedian);
+        EXPECT_LE(measured.mWorst.mBetween, figures.mWorst.mBetween);
+        EXPECT_LE(measured.mWorst.mFrames, figures.mWorst.mFrames);
+        EXPECT_LE(measured.mWorst.mKeys, figures.mWorst.mKeys);
+    }
+}
+
+}  // namespace
