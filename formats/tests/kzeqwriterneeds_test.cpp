@@ -227,6 +227,7 @@ TEST(ReferenceNamedJoint, ReadsBackUnderANodeOfAnotherName) {
             << error;
         KZeqNode* reference = scene.Root()->GetChild(0);
         ASSERT_STREQ("Model::BVH:reference1", reference->GetName());
+        EXPECT_STREQ("Model::BVH:reference1", reference->GetInitialName());
         ASSERT_EQ(1, reference->GetChildCount());
         EXPECT_STREQ("Model::BVH:reference", reference->GetChild(0)->GetName());
         scene.SelectAll();

@@ -84,8 +84,12 @@ void ZeqNameReferenceNode(KZeqNode& reference, const char* wanted) {
         if (node != &reference) taken.insert(node->GetName());
         for (int i = 0; i < node->GetChildCount(); ++i) pending.push_back(node->GetChild(i));
     }
+    if (taken.count(reference.GetName()) == 0) return;
     for (long long number = 1; taken.count(reference.GetName()) != 0; ++number)
         reference.SetName((KString(wanted) + KString(std::to_string(number).c_str())).Buffer());
+    // Made under this name: the name a file written from the scene gives it.
+    const KString name(reference.GetName());
+    reference.SetInitialName(name.Buffer());
 }
 
 bool KZeqMotionReaderBase::FileOpen(const char* fileName) {

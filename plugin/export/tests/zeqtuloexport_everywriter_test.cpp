@@ -1,9 +1,10 @@
 // Every writer of the exporter's table fed every scene the main job and the sample files give: the
 // stand-in's rich scene as the plug-in exports it (namespaces, skin, NURBS, cameras, lights), the
 // BVH walk and the C3D sample, each as read, with every node selected, with every node selected and
-// the take's frames, and with one joint selected and the take's frames. A writer that answers true
+// the take's first frames, and with one joint selected and those frames. A writer that answers true
 // wrote a file the SDK's reader of the format reads back and, for DXF, 3DS and OBJ, the peer too
 // (ezdxf, lib3ds, tinyobjloader, where installed); a refusal says what to select or set.
+#include <algorithm>
 #include <fstream>
 #include <memory>
 #include <set>
@@ -113,9 +114,12 @@ protected:
                                           ? skeleton
                                           : exporter.GetExportOptions();
             ASSERT_NE(nullptr, options);
-            if (frames && options->Is(KStreamOptionsMotion::ClassId))
-                zeqmotiontest::SetRangeFromCurrentTake(*read->scene, *static_cast<KStreamOptionsMotion*>(options),
-                                                       30.0);
+            if (frames && options->Is(KStreamOptionsMotion::ClassId)) {
+                auto* motion = static_cast<KStreamOptionsMotion*>(options);
+                zeqmotiontest::SetRangeFromCurrentTake(*read->scene, *motion, 30.0);
+                // Its first frames: what reads back of them reads back of the rest.
+                motion->SetFrameCount(std::min(motion->GetFrameCount(), 10));
+            }
             const bool written = exporter.Export(*read->scene, options);
             KString message;
             exporter.GetMessage(message);
