@@ -1,6 +1,6 @@
 // Every writer of the exporter's table fed every scene the main job and the sample files give: the
 // stand-in's rich scene as the plug-in exports it (namespaces, skin, NURBS, cameras, lights), the
-// BVH walk and the C3D sample, each as read, with every node selected, with every node selected and
+// SDK round trip's whole scene, the BVH walk and the C3D sample, each as read, with every node selected, with every node selected and
 // the take's first frames, and with one joint selected and those frames. A writer that answers true
 // wrote a file the SDK's reader of the format reads back and, for DXF, 3DS and OBJ, the peer too
 // (ezdxf, lib3ds, tinyobjloader, where installed); a refusal says what to select or set.
@@ -16,6 +16,7 @@
 #include "formats/motion/testkit/zeqmotiontestkit.h"
 #include "io/kstreamoptionsmotion.h"
 #include "io/kzeqexporter.h"
+#include "tools/zeqgeometryscene.h"
 #include "zeqtuloexport_test_support.h"
 
 #ifdef ZEQ_HAVE_LIB3DS
@@ -67,7 +68,7 @@ enum class Pick { kAsRead, kEveryNode, kEveryNodeWithFrames, kOneJointWithFrames
 const char* const kPickNames[] = {"as read", "every node selected", "every node selected, the take's frames",
                                   "one joint selected, the take's frames"};
 
-// The first joint depth first (a skeleton node; on a scene of markers, a marker).
+// The first joint depth first: a skeleton node; on a scene without, a marker; else the first node.
 KZeqNode* FirstJoint(KZeqNode* root) {
     KZeqNode* marker = nullptr;
     std::vector<KZeqNode*> pending{root};
@@ -78,7 +79,7 @@ KZeqNode* FirstJoint(KZeqNode* root) {
         if (!marker && node->GetMarker()) marker = node;
         for (int i = node->GetChildCount(); i-- > 0;) pending.push_back(node->GetChild(i));
     }
-    return marker;
+    return marker ? marker : root->GetChild(0);
 }
 
 class EveryWriter : public ExportTest {
@@ -258,6 +259,19 @@ TEST_F(EveryWriter, TheRichScene) {
     ExportProbe exporter;
     ASSERT_TRUE(Export(exporter, File("rich.zeq")));
     for (Pick pick : kPicks) WriteEveryRow(File("rich.zeq"), -1, pick);
+    SkipForMissingPeers();
+}
+
+TEST_F(EveryWriter, TheRoundTripsWholeScene) {
+    {
+        std::unique_ptr<KZeqSdkManager> manager(KZeqSdkManager::CreateKZeqSdkManager());
+        KZeqScene* scene = manager->CreateKZeqScene();
+        zeqroundtrip::BuildGeometryScene(*manager, *scene);
+        zeqroundtrip::AddCamerasLightsSurfacesPosesAndCharacters(*manager, *scene);
+        KZeqExporter exporter(*manager);
+        ASSERT_TRUE(exporter.Initialize(File("whole.zeq").c_str()) && exporter.Export(*scene));
+    }
+    for (Pick pick : kPicks) WriteEveryRow(File("whole.zeq"), -1, pick);
     SkipForMissingPeers();
 }
 
