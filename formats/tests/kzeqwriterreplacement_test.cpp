@@ -530,7 +530,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, TextureCopies, testing::ValuesIn(zeqwritertest::E
 
 // The skeleton rows refuse a scene whose selected root is not alone below the
 // scene's root ("Can not find root node."), saying so in the error and the
-// message rather than as a full disk.
+// message rather than as a full disk; the message says what to select too.
 class WriterRootRefusal : public WriterReplacement {};
 
 TEST_P(WriterRootRefusal, ASceneWithoutASingleRootLeavesTheFile) {
@@ -545,7 +545,9 @@ TEST_P(WriterRootRefusal, ASceneWithoutASingleRootLeavesTheFile) {
     EXPECT_EQ(KZeqIO::eOutOfDiskSpace, exporter.GetLastErrorID());
     EXPECT_NE(std::string::npos, text.find("root node.")) << text;
     EXPECT_EQ(0, exporter.GetError().GetLastSystemError());
-    EXPECT_EQ(text, mMessage);
+    EXPECT_EQ(text + " The scene's root node has 2 children: the skeleton must hang alone below it, its top joint "
+                     "selected (KZeqNode::SetSelected).",
+              mMessage);
 }
 
 INSTANTIATE_TEST_SUITE_P(SkeletonRows, WriterRootRefusal, testing::ValuesIn(ExportRowsWhere(NeedsRoot)), ExportRowName);

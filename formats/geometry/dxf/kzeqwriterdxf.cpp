@@ -1,5 +1,6 @@
 #include "formats/geometry/dxf/kzeqwriterdxf.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <vector>
@@ -20,6 +21,13 @@ namespace {
 
 // Face records of groups 71 to 74 hold 16-bit numbers.
 constexpr int kMostFaceIndex = 32767;
+
+// What no DXF layer name holds: blanks and control characters, and the
+// characters refused from release 2000 on (and by readers of any release).
+bool NotInLayerName(char c) {
+    const unsigned char code = static_cast<unsigned char>(c);
+    return code < 0x20 || code == 0x7F || c == ' ' || std::strchr("<>/\\\":;?*|,=`", c) != nullptr;
+}
 
 // The nearest colour index of a material's diffuse colour; 0 without one.
 int ColorIndex(KZeqMaterial* material) { return material ? GetACIFromZEQColor(material->GetDiffuse()) : 0; }
@@ -109,8 +117,15 @@ void KZeqWriterDxf::GroupReal(int code, double value) {
 
 const std::string& KZeqWriterDxf::Layer(const KZeqNode* node) {
     auto layer = mLayers.find(node);
-    if (layer == mLayers.end())
-        layer = mLayers.emplace(node, mLayerNames.Give(node->GetNameWithoutNameSpacePrefix().Buffer())).first;
+    if (layer != mLayers.end()) return layer->second;
+    const std::string name = node->GetNameWithoutNameSpacePrefix().Buffer();
+    std::string legal = name;
+    std::replace_if(legal.begin(), legal.end(), NotInLayerName, '_');
+    layer = mLayers.emplace(node, mLayerNames.Give(legal)).first;
+    if (layer->second != name)
+        mMessage += KString("Node \"") + name.c_str() + "\" is written on the layer \"" + layer->second.c_str() +
+                    (legal != name ? "\": a DXF layer name holds no blank, control character or any of < > / \\ \" : ; ? * | , = `\n"
+                                   : "\": its name is another node's layer (DXF tells layers apart without regard to case)\n");
     return layer->second;
 }
 

@@ -23,8 +23,8 @@ KZeqWriterAcclaimAmc::~KZeqWriterAcclaimAmc() = default;
 KStreamOptions* KZeqWriterAcclaimAmc::GetWriteOptions() { return KZeqAcclaimWriteOptions(); }
 
 bool KZeqWriterAcclaimAmc::WriteMotion(KZeqScene& scene, KStreamOptionsMotion& options) {
-    KZeqNode* root = FindRootNode(scene);
-    if (!root) return Refuse(eFileNotCreated, "Scene must have a single root node.");
+    KZeqNode* root = FindSkeletonRoot(scene);
+    if (!root) return RefuseWithoutRoot(eFileNotCreated, "Scene must have a single root node.", scene);
     KStreamOptionsMotion* motion = &options;
     KObject* object = motion->GetASFScene();
     auto* asf = object && object->Is(KZeqAsfScene::ClassId) ? static_cast<KZeqAsfScene*>(object) : nullptr;

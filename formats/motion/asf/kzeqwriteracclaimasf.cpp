@@ -40,8 +40,8 @@ KZeqWriterAcclaimAsf::~KZeqWriterAcclaimAsf() = default;
 KStreamOptions* KZeqWriterAcclaimAsf::GetWriteOptions() { return KZeqAcclaimWriteOptions(); }
 
 bool KZeqWriterAcclaimAsf::WriteMotion(KZeqScene& scene, KStreamOptionsMotion& options) {
-    KZeqNode* root = FindRootNode(scene);
-    if (!root) return Refuse(eFileNotCreated, "Scene must have a single root node.");
+    KZeqNode* root = FindSkeletonRoot(scene);
+    if (!root) return RefuseWithoutRoot(eFileNotCreated, "Scene must have a single root node.", scene);
     KStreamOptionsMotion* motion = &options;
     KString message = "Spaces are not allowed in ASF node names:";
     if (!CheckSpaceInNodeNameRecursive(root, message)) {

@@ -20,6 +20,8 @@ public:
 
 protected:
     bool WriteMotion(KZeqScene& scene, KStreamOptionsMotion& options) override;
+    // The skeleton alone: its motion goes in the AMC file.
+    bool WritesFrames() const override { return false; }
 };
 
 // The AMC writer's defaults too: no translation dofs, local values, a single

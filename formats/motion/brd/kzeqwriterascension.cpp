@@ -40,6 +40,8 @@ bool KZeqWriterAscension::WriteMotion(KZeqScene& scene, KStreamOptionsMotion& mo
     if (!root) root = scene.GetRootNode();
     KArrayTemplate<KZeqNode*> nodes;
     FillNodeArray(nodes, root);
+    if (nodes.GetCount() > 0 && frames == 0) return RefuseNoFrame("BRD");
+    if (nodes.GetCount() == 0) SayNoNode("node");
     // Full transforms folded in: each node is written from its global state.
     const KZeqMotionJointStates states(*root);
     KZeqJointNotes notes(options);

@@ -43,6 +43,8 @@ bool KZeqReaderBiovision::Read(KZeqScene& scene, KStreamOptions* streamOptions) 
     if (!reference) return fail(eFileCorrupted);
     made.push_back(reference);
     if (!mFile->CreateNodes(mManager, reference, takeName.Buffer(), options)) return fail(eFileCorrupted);
+    // A file written from a scene read here may have a joint of that name.
+    ZeqNameReferenceNode(*reference, "BVH:reference");
 
     KString duplicates = KString("Duplicate names found in ") + ExtractFileName(mFileName.Buffer(), true) + ":";
     if (!CheckDuplicateNodeNames(reference, duplicates)) {

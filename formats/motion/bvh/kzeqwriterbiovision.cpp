@@ -48,8 +48,8 @@ KStreamOptions* KZeqWriterBiovision::GetWriteOptions() {
 }
 
 bool KZeqWriterBiovision::WriteMotion(KZeqScene& scene, KStreamOptionsMotion& options) {
-    mRoot = FindRootNode(scene);
-    if (!mRoot) return Refuse(eFileNotCreated, "Can not find root node.");
+    mRoot = FindSkeletonRoot(scene);
+    if (!mRoot) return RefuseWithoutRoot(eFileNotCreated, "Can not find root node.", scene);
     mOptions = &options;
     KString spaces("Spaces are not allowed in BVH node names:");
     if (!CheckSpaceInNodeNameRecursive(mRoot, spaces)) {

@@ -3,15 +3,63 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <unordered_set>
 
 #include "fileio/kpath.h"
 #include "formats/motion/common/kzeqmotionjoint.h"
 #include "io/kstreamoptionsmotion.h"
 #include "scene/kzeqnode.h"
+#include "scene/kzeqscene.h"
+#include "scene/kzeqtakeinfo.h"
+#include "scene/kzeqtakenode.h"
 
 namespace zeqsdk_400 {
+
+namespace {
+
+bool IsIdentity(const KZeqXMatrix& matrix) {
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+            if (std::fabs(matrix.mData[r][c] - (r == c ? 1.0 : 0.0)) > 1e-12) return false;
+    return true;
+}
+
+// Named as the readers name the node they hang what they read below
+// ("BVH:reference", "HTR:reference1"): "reference" and a number, maybe, after
+// a namespace.
+bool IsReferenceName(const KString& name) {
+    const int colon = name.ReverseFind(':');
+    if (colon < 0) return false;
+    const char* last = name.Buffer() + colon + 1;
+    if (std::strncmp(last, "reference", 9) != 0) return false;
+    for (const char* c = last + 9; *c; ++c)
+        if (*c < '0' || *c > '9') return false;
+    return true;
+}
+
+// A reader's reference node that carries nothing a joint would: no
+// attribute, one child, no transform and no animation of it in the current
+// take. A group of the user's own, however empty, is a joint to write.
+bool CarriesNothing(KZeqNode& node) {
+    if (node.GetNodeAttribute() || node.GetChildCount() != 1 || node.IsTakeLayeredOrWarped()) return false;
+    if (!IsReferenceName(node.GetNameWithoutNameSpacePrefix())) return false;
+    if (!IsIdentity(node.EvaluateLocalTransform())) return false;
+    KZeqTakeNode* take = node.GetCurrentTakeNode();
+    if (!take || take == node.GetDefaultTakeNode()) return true;
+    static const char* const kChannels[3] = {"T", "R", "S"};
+    static const char* const kAxes[3] = {"X", "Y", "Z"};
+    for (const char* channel : kChannels)
+        for (const char* axis : kAxes)
+            if (take->IsChannelAnimated("Transform", channel, axis)) return false;
+    // Curves without keys hold a value of their own.
+    return IsIdentity(node.EvaluateLocalTransform(KTime()));
+}
+
+}  // namespace
 
 bool ZeqOpenTextFile(KTextFile& file, const char* path, const char* mode, std::uintmax_t& size) {
     size = 0;
@@ -25,6 +73,24 @@ bool ZeqOpenTextFile(KTextFile& file, const char* path, const char* mode, std::u
 }
 
 // ---- Readers ------------------------------------------------------------------------------------
+
+void ZeqNameReferenceNode(KZeqNode& reference, const char* wanted) {
+    reference.SetName(wanted);
+    std::unordered_set<std::string> taken;
+    std::vector<KZeqNode*> pending{&reference};
+    while (!pending.empty()) {
+        KZeqNode* node = pending.back();
+        pending.pop_back();
+        if (node != &reference) taken.insert(node->GetName());
+        for (int i = 0; i < node->GetChildCount(); ++i) pending.push_back(node->GetChild(i));
+    }
+    if (taken.count(reference.GetName()) == 0) return;
+    for (long long number = 1; taken.count(reference.GetName()) != 0; ++number)
+        reference.SetName((KString(wanted) + KString(std::to_string(number).c_str())).Buffer());
+    // Made under this name: the name a file written from the scene gives it.
+    const KString name(reference.GetName());
+    reference.SetInitialName(name.Buffer());
+}
 
 bool KZeqMotionReaderBase::FileOpen(const char* fileName) {
     if (mOpen) FileClose();
@@ -126,7 +192,13 @@ bool KZeqMotionWriterBase::Write(KZeqScene& scene, KStreamOptions* options) {
         return false;
     }
     if (RefuseSceneWithoutRoot(scene)) return false;
-    mWritten = WriteMotion(scene, *static_cast<KStreamOptionsMotion*>(options));
+    KStreamOptionsMotion& motion = *static_cast<KStreamOptionsMotion*>(options);
+    mWritten = WriteMotion(scene, motion);
+    // Frames are written only as many as the options ask for: none by default.
+    if (mWritten && WritesFrames() && motion.GetFrameCount() == 0 && scene.GetTakeInfo(scene.GetCurrentTakeName()))
+        AddMessageLine((KString("No frame written of the take \"") + scene.GetCurrentTakeName() +
+                        "\": the options' frame count is 0; set it (KStreamOptionsMotion::SetFrameCount, with "
+                        "SetStart and SetTimeMode) to write its frames.").Buffer());
     return mWritten;
 }
 
@@ -139,6 +211,47 @@ bool KZeqMotionWriterBase::WriteFailed(int systemError) {
     if (systemError != 0) line += KString(": ") + std::strerror(systemError);
     AddMessageLine(line.Buffer());
     return false;
+}
+
+bool KZeqMotionWriterBase::RefuseWithoutRoot(int errorId, const char* text, KZeqScene& scene) {
+    mError.SetLastError(errorId, text);
+    const KZeqNode* root = scene.GetRootNode();
+    const int children = root ? root->GetChildCount() : 0;
+    KString line = KString(text) + " ";
+    if (children == 0)
+        line += "The scene holds no node below its root node.";
+    else if (children > 1)
+        line += KString("The scene's root node has ") + children +
+                " children: the skeleton must hang alone below it, its top joint selected (KZeqNode::SetSelected).";
+    else
+        line += "No node is selected on the way down from the scene's root node through nodes of one child: "
+                "select the skeleton's top joint (KZeqNode::SetSelected).";
+    AddMessageLine(line.Buffer());
+    return false;
+}
+
+KZeqNode* KZeqMotionWriterBase::FindSkeletonRoot(KZeqScene& scene) {
+    KZeqNode* root = FindRootNode(scene);
+    while (root && CarriesNothing(*root)) root = root->GetChild(0);
+    return root;
+}
+
+bool KZeqMotionWriterBase::RefuseNoFrame(const char* format) {
+    const KString text = KString("No frame to write: ") + format +
+                         " files keep their nodes in their frames alone; set the frame count "
+                         "(KStreamOptionsMotion::SetFrameCount).";
+    return Refuse(eUnidentifiedError, text.Buffer());
+}
+
+bool KZeqMotionWriterBase::RefuseNoNode(const char* format, const char* what) {
+    const KString text = KString("No ") + what + " selected: select the " + what +
+                         "s to write (KZeqNode::SetSelected); " + format + " files hold one at least.";
+    return Refuse(eUnidentifiedError, text.Buffer());
+}
+
+void KZeqMotionWriterBase::SayNoNode(const char* what) {
+    AddMessageLine((KString("No ") + what + " selected: the file holds none; select the " + what +
+                    "s to write (KZeqNode::SetSelected).").Buffer());
 }
 
 bool KZeqMotionWriterBase::Refuse(int errorId, const char* text) {

@@ -17,12 +17,20 @@ namespace zeqsdk_400 {
 
 class KStreamOptionsMotion;
 class KZeqJointNotes;
+class KZeqNode;
+class KZeqScene;
 
 // Opens file on path with the fopen mode as KTextFile::Open does, answering as
 // it does, and sets size to the size of a file opened for reading, taken from
 // the file opened (never by the path again, which may name another file by
 // then); 0 for a file opened for writing or one that did not open.
 bool ZeqOpenTextFile(KTextFile& file, const char* path, const char* mode, std::uintmax_t& size);
+
+// Names the node a reader hangs what it read below (its reference node)
+// wanted, or wanted and the first number that leaves it a name no node below
+// it holds: a file's joint may hold the name (one written from a scene read
+// here), and two nodes of one name are refused as duplicates.
+void ZeqNameReferenceNode(KZeqNode& reference, const char* wanted);
 
 // What every motion reader does around its format: a file object opened on
 // the path, closed again, and the checks a read starts with.
@@ -98,6 +106,28 @@ protected:
     // A scene or options the writer refuses: errorId with text, which says what
     // is refused, and the same text as a line of the message; false.
     bool Refuse(int errorId, const char* text);
+    // A scene refused for want of a root node: errorId with text, the message
+    // text and what to select, as the scene shows it (how many nodes hang below
+    // its root node, or that none is selected on the way down); false.
+    bool RefuseWithoutRoot(int errorId, const char* text, KZeqScene& scene);
+    // The top joint a skeleton writer (BVH, HTR, ASF, AMC) writes from:
+    // FindRootNode's node, or below it the first that is more than a reader's
+    // reference node carrying nothing (named "<prefix>:reference" and maybe a
+    // number, with no attribute, transform or animation, and one child); null
+    // when FindRootNode finds none.
+    KZeqNode* FindSkeletonRoot(KZeqScene& scene);
+    // No frame to write in a format that keeps its nodes in its frames alone
+    // (AOA, MCD, MOV, BRD): refused with error 5, saying to set the frame
+    // count; false.
+    bool RefuseNoFrame(const char* format);
+    // No node selected (what: "marker" or "node"), where the format's file
+    // holds one at least (C3D, VPM): refused with error 5, saying what to
+    // select; false.
+    bool RefuseNoNode(const char* format, const char* what);
+    // The same where the file may hold none: the message says it.
+    void SayNoNode(const char* what);
+    // Whether the format writes frames of the take (the ASF skeleton does not).
+    virtual bool WritesFrames() const { return true; }
     // Adds text as a line of the message.
     void AddMessageLine(const char* text);
     // Adds what notes said, a line each.

@@ -42,10 +42,14 @@ bool KZeqReaderMotionAnalysisHtr::Read(KZeqScene& scene, KStreamOptions* options
         return false;
     };
     if (!reference || !sceneRoot || !mFile->CreateNodes(mManager, reference, takeName.Buffer(), motion)) return fail();
+    // A file written from a scene read here may have a segment of that name.
+    ZeqNameReferenceNode(*reference, "HTR:reference");
 
     KString message = KString("Duplicate names found in ") + ExtractFileName(mFileName.Buffer(), true) + ":";
     if (!CheckDuplicateNodeNames(reference, message)) {
         motion->MessageCallback(1, "Error", message.Buffer(), "Ok", nullptr, nullptr, 0);
+        if (!mMessage.IsEmpty()) mMessage += "\n";
+        mMessage += message;
         return fail();
     }
     KZeqNode* top = reference;

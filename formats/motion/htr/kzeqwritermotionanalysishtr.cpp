@@ -289,8 +289,8 @@ bool KZeqWriterMotionAnalysisHtr::WriteNodeAnimation(KZeqNode* node, KZeqNode* c
 }
 
 bool KZeqWriterMotionAnalysisHtr::WriteMotion(KZeqScene& scene, KStreamOptionsMotion& options) {
-    KZeqNode* root = FindRootNode(scene);
-    if (!root) return Refuse(eFileNotCreated, "Can not find root node.");
+    KZeqNode* root = FindSkeletonRoot(scene);
+    if (!root) return RefuseWithoutRoot(eFileNotCreated, "Can not find root node.", scene);
     KStreamOptionsMotion* motion = &options;
     KString message = "Spaces are not allowed in HTR node names:";
     if (!CheckSpaceInNodeNameRecursive(root, message)) {

@@ -20,7 +20,8 @@ void KZeqReaderAdaptiveOptics::SetReadOptions(KStreamOptionsMotion* options) {
     options->SetOption(KStreamOptionsMotion::eImportSetOccludedToLastValidPosition, KStreamOptionsMotion::eOn);
 }
 
-KZeqWriterAdaptiveOptics::KZeqWriterAdaptiveOptics(KZeqSdkManager& manager, bool mcd) : KZeqWriterMotionBase(manager) {
+KZeqWriterAdaptiveOptics::KZeqWriterAdaptiveOptics(KZeqSdkManager& manager, bool mcd)
+    : KZeqWriterMotionBase(manager), mMcd(mcd) {
     mTitle = mcd ? "Superfluo MCD File Exporter" : "Adaptive Optics AOA File Exporter";
 }
 
@@ -30,6 +31,11 @@ IZeqFileMotionBase* KZeqWriterAdaptiveOptics::CreateFileObject(std::FILE* stream
 
 void KZeqWriterAdaptiveOptics::SetWriteOptions(KStreamOptionsMotion* options) {
     options->SetOption(KStreamOptionsMotion::eExportFromGlobalPosition, KStreamOptionsMotion::eOff);
+}
+
+bool KZeqWriterAdaptiveOptics::AcceptMarkers(int count, int frames) {
+    if (count > 0 && frames == 0) return RefuseNoFrame(mMcd ? "MCD" : "AOA");
+    return KZeqWriterMotionBase::AcceptMarkers(count, frames);
 }
 
 }  // namespace zeqsdk_400

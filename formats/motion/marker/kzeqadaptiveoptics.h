@@ -25,6 +25,11 @@ public:
 protected:
     IZeqFileMotionBase* CreateFileObject(std::FILE* stream) override;
     void SetWriteOptions(KStreamOptionsMotion* options) override;
+    // Markers with no frame are refused: the file keeps them in its frames alone.
+    bool AcceptMarkers(int count, int frames) override;
+
+private:
+    bool mMcd;
 };
 
 }  // namespace zeqsdk_400

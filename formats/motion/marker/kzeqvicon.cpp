@@ -42,9 +42,11 @@ void KZeqWriterVicon::SetWriteOptions(KStreamOptionsMotion* options) {
     options->SetOption(KStreamOptionsMotion::eExportFromGlobalPosition, KStreamOptionsMotion::eOff);
 }
 
-const char* KZeqWriterVicon::RefuseMarkerCount(int count) const {
+bool KZeqWriterVicon::AcceptMarkers(int count, int) {
+    // The reader takes no file without points.
+    if (count == 0) return RefuseNoNode("C3D", "marker");
     // The header keeps the count in a 16-bit word.
-    return count > 65535 ? "A C3D file holds at most 65535 points." : nullptr;
+    return count <= 65535 || Refuse(eUnidentifiedError, "A C3D file holds at most 65535 points.");
 }
 
 bool KZeqWriterVicon::WriteMotion(KZeqScene& scene, KStreamOptionsMotion& options) {

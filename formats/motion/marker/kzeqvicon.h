@@ -26,7 +26,7 @@ public:
     explicit KZeqWriterVicon(KZeqSdkManager& manager);
 
 protected:
-    const char* RefuseMarkerCount(int count) const override;
+    bool AcceptMarkers(int count, int frames) override;
     bool WriteMotion(KZeqScene& scene, KStreamOptionsMotion& options) override;
     IZeqFileMotionBase* CreateFileObject(std::FILE* stream) override;
     void SetWriteOptions(KStreamOptionsMotion* options) override;

@@ -63,7 +63,10 @@ bool KZeqWriterMotionBase::OpenFile(std::FILE* stream) {
     return mFile != nullptr;
 }
 
-const char* KZeqWriterMotionBase::RefuseMarkerCount(int) const { return nullptr; }
+bool KZeqWriterMotionBase::AcceptMarkers(int count, int) {
+    if (count == 0) SayNoNode("marker");
+    return true;
+}
 
 bool KZeqWriterMotionBase::CloseFile(int& systemError) {
     systemError = 0;
@@ -93,7 +96,7 @@ bool KZeqWriterMotionBase::WriteMotion(KZeqScene& scene, KStreamOptionsMotion& o
     std::vector<KZeqNode*> nodes;
     CollectSelectedNodes(root, nodes);
     const int nodeCount = static_cast<int>(nodes.size());
-    if (const char* refusal = RefuseMarkerCount(nodeCount)) return Refuse(eUnidentifiedError, refusal);
+    if (!AcceptMarkers(nodeCount, options.GetFrameCount())) return false;
     KArrayTemplate<KString*> names;
     for (KZeqNode* node : nodes) names.Add(new KString(ShortName(node->GetName())));
     struct NameRelease {

@@ -29,8 +29,10 @@ protected:
     virtual IZeqFileMotionBase* CreateFileObject(std::FILE* stream) = 0;
     virtual void SetWriteOptions(KStreamOptionsMotion* options) = 0;
 
-    // Why the format cannot hold count markers; null when it can.
-    virtual const char* RefuseMarkerCount(int count) const;
+    // Whether the format's file takes count markers over frames and reads
+    // back: false, refused saying why (what to select or set), when not. With
+    // no marker the message says so.
+    virtual bool AcceptMarkers(int count, int frames);
 
     bool OpenFile(std::FILE* stream) override;
     bool CloseFile(int& systemError) override;

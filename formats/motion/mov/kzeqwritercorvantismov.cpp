@@ -42,6 +42,9 @@ bool KZeqWriterCorvantisMov::WriteMotion(KZeqScene& scene, KStreamOptionsMotion&
     if (!top) top = scene.GetRootNode();
     KArrayTemplate<KZeqNode*> nodes;
     FillNodeArray(nodes, top);
+    // A file without rows is empty, which no reader takes.
+    if (frames == 0) return RefuseNoFrame("MOV");
+    if (nodes.GetCount() == 0) SayNoNode("node");
     // Full transforms folded in: each node is written from its global state.
     const KZeqMotionJointStates states(*top);
     KZeqJointNotes notes(options);

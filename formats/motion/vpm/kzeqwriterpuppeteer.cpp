@@ -78,6 +78,8 @@ bool KZeqWriterPuppeteer::WriteMotion(KZeqScene& scene, KStreamOptionsMotion& mo
     KArrayTemplate<KZeqNode*> nodes;
     FillNodeArray(nodes, root);
     const int count = nodes.GetCount();
+    // An empty file, which no reader takes.
+    if (count == 0) return RefuseNoNode("VPM", "node");
     std::unique_ptr<KVPMFrame[]> buffer = AllocateFrames(frames, count);
     if (!buffer) {
         const char* const noMemory = "Not enough memory to allocate animation buffer.";

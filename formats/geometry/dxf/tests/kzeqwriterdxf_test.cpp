@@ -177,6 +177,35 @@ TEST_F(DxfWriterTest, NamesWithBlanksStayApart) {
     }
 }
 
+// A name no DXF layer name holds (a namespace's ':', the other characters readers refuse from
+// release 2000 on, a control character) is written with '_' for each of them and said once per
+// node; the peer reads the file whole, every layer and mesh.
+TEST_F(DxfWriterTest, NamesNoLayerHoldsAreWrittenNearestAndSaid) {
+    const char* names[] = {"crowd:squad:helmet", "a<b>c/d\\e\"f", "g;h?i*j|k,l=m`n\x01o", "plain"};
+    for (int i = 0; i < 4; ++i) {
+        std::vector<KZeqVector4> points = kTriangle;
+        for (KZeqVector4& p : points) p[0] += 100.0 * i;
+        AddMesh(names[i], points, {{0, 1, 2}});
+    }
+    const Pairs pairs = Parse(WriteDxf());
+    const std::vector<std::string> expected{"crowd_squad_helmet", "a_b_c_d_e_f", "g_h_i_j_k_l_m_n_o", "plain"};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(std::vector<std::string>{expected[i]}, Values(pairs, "LAYER", 2, i));
+        EXPECT_EQ(std::vector<std::string>{expected[i]}, Values(pairs, "POLYLINE", 8, i));
+    }
+    const std::string message = Str(mMessage);
+    EXPECT_EQ("Node \"crowd:squad:helmet\" is written on the layer \"crowd_squad_helmet\": a DXF layer name holds no "
+              "blank, control character or any of < > / \\ \" : ; ? * | , = `\n",
+              message.substr(0, message.find('\n') + 1));
+    EXPECT_EQ(3, std::count(message.begin(), message.end(), '\n')) << message;
+    if (!PeerAvailable()) GTEST_SKIP() << "the peer DXF reader (python3-ezdxf) is not installed";
+    PeerSummary peer;
+    ASSERT_TRUE(ReadWithPeer(mDir / "out.dxf", peer));
+    EXPECT_EQ(0, peer.mErrors);
+    EXPECT_EQ(4u, peer.mPolylines.size());
+    for (const std::string& layer : expected) EXPECT_EQ(1u, peer.mLayers.count(layer)) << layer;
+}
+
 // Polygons beyond four vertices, with triangulation off, are fans of
 // triangles; the header's group 72 still counts polygons.
 TEST_F(DxfWriterTest, LargePolygonsAsFans) {

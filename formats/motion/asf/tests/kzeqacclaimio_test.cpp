@@ -519,14 +519,17 @@ TEST_F(AcclaimWriters, RefusedScenes) {
         std::function<void()> mBuild;
         int mError;
         std::string mText;  // what the error and the message say
+        std::string mMore;  // what the message adds
     };
     const std::vector<Case> cases = {
         {"TwoTops", [this] { Node("a", nullptr)->SetSelected(true); Node("b", nullptr); }, KZeqWriter::eFileNotCreated,
-         "Scene must have a single root node."},
+         "Scene must have a single root node.",
+         " The scene's root node has 2 children: the skeleton must hang alone below it, its top joint selected "
+         "(KZeqNode::SetSelected)."},
         {"RootBelow", [this] { Node("root", Node("a", nullptr))->GetParent()->SetSelected(true); },
-         KZeqWriter::eUnidentifiedError, "Model name \"root\" is only allowed for the ASF root node."},
+         KZeqWriter::eUnidentifiedError, "Model name \"root\" is only allowed for the ASF root node.", ""},
         {"Space", [this] { Node("b c", Node("a", nullptr))->GetParent()->SetSelected(true); },
-         KZeqWriter::eUnidentifiedError, "Spaces are not allowed in ASF node names:\n    Model::b c"},
+         KZeqWriter::eUnidentifiedError, "Spaces are not allowed in ASF node names:\n    Model::b c", ""},
     };
     for (const Case& c : cases) {
         mManager.DestroyKZeqScene(mScene, true);
@@ -540,7 +543,7 @@ TEST_F(AcclaimWriters, RefusedScenes) {
         EXPECT_EQ(c.mText, writer.GetLastErrorString());
         KString message;
         writer.GetMessage(message);
-        EXPECT_EQ(c.mText, message.Buffer());
+        EXPECT_EQ(c.mText + c.mMore, message.Buffer());
         options->Destroy();
     }
 }
@@ -782,6 +785,22 @@ TEST_P(AcclaimSampleRoundTrip, WrittenFilesReadBackAlike) {
     const zeqmotiontest::MotionSnapshot after = zeqmotiontest::SampleMotion(Find("root"), times);
     // Bones keep their joints; their local axes are the writer's own.
     EXPECT_TRUE(SameJoints(before, after, 0.02));
+}
+
+// Every node below the scene's root selected, the node the reader hung the skeleton below too: the
+// files begin at the root bone and read back alike.
+TEST_P(AcclaimSampleRoundTrip, EveryNodeSelectedReadsBackAlike) {
+    REQUIRE_SAMPLES(dir);
+    ASSERT_TRUE(ImportAsf(dir + "/" + GetParam().mAsf));
+    ASSERT_TRUE(ImportAmc(dir + "/" + GetParam().mAmc));
+    const int frames = GetParam().mFrames;
+    const auto times = zeqmotiontest::FrameTimes(KTime(), mOptions->GetFramePeriod(), frames);
+    const zeqmotiontest::MotionSnapshot before = zeqmotiontest::SampleMotion(Find("root"), times);
+    ASSERT_EQ(1, mScene->GetRootNode()->GetChildCount());
+    mScene->GetRootNode()->GetChild(0)->SetSelected(true, true);
+    WriteBoth(Find("root"), frames, 120.0);
+    ReadBack(120.0);
+    EXPECT_TRUE(SameJoints(before, zeqmotiontest::SampleMotion(Find("root"), times), 0.02));
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, AcclaimSampleRoundTrip,

@@ -276,13 +276,18 @@ TEST_F(BvhWrite, SceneWithoutSingleSelectedRootIsRefused) {
     spec.mSelectTop = false;
     MakeAnimatedChain(*unselected.mManager, *unselected.mScene, spec);
     EXPECT_FALSE(Write(unselected, 2, 30));
-    EXPECT_EQ(mError, "Can not find root node. (Can not find root node.)");
+    // The error as ever; the message says what to select.
+    EXPECT_EQ(mError,
+              "Can not find root node. (Can not find root node. No node is selected on the way down from the scene's "
+              "root node through nodes of one child: select the skeleton's top joint (KZeqNode::SetSelected).)");
 
     Scene twoTops;
     MakeAnimatedChain(*twoTops.mManager, *twoTops.mScene, ChainSpec());
     twoTops.mScene->GetRootNode()->AddChild(twoTops.mManager->CreateKZeqNode("Other"));
     EXPECT_FALSE(Write(twoTops, 2, 30));
-    EXPECT_EQ(mError, "Can not find root node. (Can not find root node.)");
+    EXPECT_EQ(mError,
+              "Can not find root node. (Can not find root node. The scene's root node has 2 children: the skeleton "
+              "must hang alone below it, its top joint selected (KZeqNode::SetSelected).)");
 }
 
 TEST_F(BvhWrite, NamesWithBlanksAreRefusedAndListed) {

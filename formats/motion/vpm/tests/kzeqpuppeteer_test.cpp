@@ -137,10 +137,13 @@ TEST_F(VpmTest, WrittenSegmentsAndRoundTrip) {
     EXPECT_NEAR(1.0, y[1], 1e-5);
     EXPECT_NEAR(30.0, z[1], 1e-5);
 
-    // No selected node: an empty file. No frames: the header lines alone.
+    // No selected node: refused (an empty file reads as no VPM file), the file left as it was. No
+    // frames: the header lines alone.
     a->SetSelected(false, true);
-    ASSERT_TRUE(Export(mPath, KZeqExporter::ePUPPETEER_VPM, [](KStreamOptionsMotion& o) { o.SetFrameCount(2); }));
-    EXPECT_EQ("", ReadFile(mPath));
+    const std::string before = ReadFile(mPath);
+    EXPECT_FALSE(Export(mPath, KZeqExporter::ePUPPETEER_VPM, [](KStreamOptionsMotion& o) { o.SetFrameCount(2); }));
+    EXPECT_EQ(before, ReadFile(mPath));
+    EXPECT_NE(std::string::npos, std::string(mErrorText.Buffer()).find("select the nodes to write")) << mErrorText.Buffer();
     a->GetChild(0)->SetSelected(true);
     ASSERT_TRUE(Export(mPath, KZeqExporter::ePUPPETEER_VPM, [](KStreamOptionsMotion& o) {
         o.SetOption(KStreamOptionsMotion::eExportFromGlobalPosition, KStreamOptionsMotion::eOn);

@@ -1,0 +1,290 @@
+// Every writer of the exporter's table fed every scene the main job and the sample files give: the
+// stand-in's rich scene as the plug-in exports it (namespaces, skin, NURBS, cameras, lights), the
+// SDK round trip's whole scene, the BVH walk and the C3D sample, each as read, with every node selected, with every node selected and
+// the take's first frames, and with one joint selected and those frames. A writer that answers true
+// wrote a file the SDK's reader of the format reads back and, for DXF, 3DS and OBJ, the peer too
+// (ezdxf, lib3ds, tinyobjloader, where installed); a refusal says what to select or set.
+#include <algorithm>
+#include <fstream>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "formats/geometry/dxf/tests/dxfpeer.h"
+#include "formats/kzeqformats.h"
+#include "formats/motion/testkit/zeqmotiontestkit.h"
+#include "io/kstreamoptionsmotion.h"
+#include "io/kzeqexporter.h"
+#include "tools/zeqgeometryscene.h"
+#include "zeqtuloexport_test_support.h"
+
+#ifdef ZEQ_HAVE_LIB3DS
+#include "formats/geometry/3ds/toolkit/tests/lib3ds/lib3dsharness.h"
+#endif
+#ifdef ZEQ_HAVE_TINYOBJLOADER
+#include <tiny_obj_loader.h>
+#endif
+
+using namespace zeqsdk_400;
+
+namespace {
+
+struct Row {
+    const char* mName;
+    int mExport;
+    int mImport;
+    const char* mExtension;
+    // Whether what is selected and the frame count change what it writes: the motion writers';
+    // the others write the whole scene, as read.
+    bool mPicks = false;
+};
+
+// In the order written: the geometry writers change the scene they write (they triangulate, and
+// the 3DS writer renames), so they come last, 3DS the very last.
+const Row kRows[] = {
+    {"ZEQ", KZeqExporter::eZEQ_BINARY, KZeqImporter::eZEQ_BINARY, "zeq"},
+    {"ZEQAscii", KZeqExporter::eZEQ_ASCII, KZeqImporter::eZEQ_ASCII, "zeq"},
+    {"ZEQEncrypted", KZeqExporter::eZEQ_ENCRYPTED, KZeqImporter::eZEQ_ENCRYPTED, "zeq"},
+    {"ZEQ5", KZeqExporter::eZEQ_5_BINARY, KZeqImporter::eZEQ_BINARY, "zeq"},
+    {"ZEQ5Ascii", KZeqExporter::eZEQ_5_ASCII, KZeqImporter::eZEQ_ASCII, "zeq"},
+    {"BVH", KZeqExporter::eBIOVISION_BVH, KZeqImporter::eBIOVISION_BVH, "bvh", true},
+    {"HTR", KZeqExporter::eMOTION_ANALYSIS_HTR, KZeqImporter::eMOTION_ANALYSIS_HTR, "htr", true},
+    {"TRC", KZeqExporter::eMOTION_ANALYSIS_TRC, KZeqImporter::eMOTION_ANALYSIS_TRC, "trc", true},
+    {"ASF", KZeqExporter::eACCLAIM_ASF, KZeqImporter::eACCLAIM_ASF, "asf", true},
+    {"AMC", KZeqExporter::eACCLAIM_AMC, KZeqImporter::eACCLAIM_AMC, "amc", true},
+    {"C3D", KZeqExporter::eVICON_C3D, KZeqImporter::eVICON_C3D, "c3d", true},
+    {"AOA", KZeqExporter::eADAPTIVE_OPTICS_AOA, KZeqImporter::eADAPTIVE_OPTICS_AOA, "aoa", true},
+    {"MCD", KZeqExporter::eSUPERFLUO_MCD, KZeqImporter::eSUPERFLUO_MCD, "mcd", true},
+    {"VPM", KZeqExporter::ePUPPETEER_VPM, KZeqImporter::ePUPPETEER_VPM, "vpm", true},
+    {"MOV", KZeqExporter::eCORVANTIS_MOV, KZeqImporter::eCORVANTIS_MOV, "mov", true},
+    {"BRD", KZeqExporter::eASCENSION_BRD, KZeqImporter::eASCENSION_BRD, "brd", true},
+    {"DXF", KZeqExporter::eAUTOCAD_DXF, KZeqImporter::eAUTOCAD_DXF, "dxf"},
+    {"OBJ", KZeqExporter::eVONEX_OBJ, KZeqImporter::eVONEX_OBJ, "obj"},
+    {"3DS", KZeqExporter::e3D_STUDIO_3DS, KZeqImporter::e3D_STUDIO_3DS, "3ds"},
+};
+
+enum class Pick { kAsRead, kEveryNode, kEveryNodeWithFrames, kOneJointWithFrames };
+const char* const kPickNames[] = {"as read", "every node selected", "every node selected, the take's frames",
+                                  "one joint selected, the take's frames"};
+
+// The first joint depth first: a skeleton node; on a scene without, a marker; else the first node.
+KZeqNode* FirstJoint(KZeqNode* root) {
+    KZeqNode* marker = nullptr;
+    std::vector<KZeqNode*> pending{root};
+    while (!pending.empty()) {
+        KZeqNode* node = pending.back();
+        pending.pop_back();
+        if (node->GetSkeleton()) return node;
+        if (!marker && node->GetMarker()) marker = node;
+        for (int i = node->GetChildCount(); i-- > 0;) pending.push_back(node->GetChild(i));
+    }
+    return marker ? marker : root->GetChild(0);
+}
+
+class EveryWriter : public ExportTest {
+protected:
+    // Reads source (through the row, -1 for a Zeq file) into a fresh scene, picks, and writes it
+    // through every row, checking each file or refusal.
+    void WriteEveryRow(const std::string& source, int row, Pick pick) {
+        SCOPED_TRACE(kPickNames[static_cast<int>(pick)]);
+        ZeqRegisterFormats();
+        auto read = ReadWith(source, row);
+        ASSERT_TRUE(read->ok) << source;
+        KZeqNode* root = read->scene->GetRootNode();
+        if (pick == Pick::kEveryNode || pick == Pick::kEveryNodeWithFrames)
+            for (int i = 0; i < root->GetChildCount(); ++i) root->GetChild(i)->SetSelected(true, true);
+        if (pick == Pick::kOneJointWithFrames) {
+            KZeqNode* joint = FirstJoint(root);
+            ASSERT_NE(nullptr, joint);
+            root->SetSelected(false, true);
+            joint->SetSelected(true);
+        }
+        const bool frames = pick == Pick::kEveryNodeWithFrames || pick == Pick::kOneJointWithFrames;
+        // The AMC writer writes over the skeleton the ASF writer leaves in the options.
+        KStreamOptions* skeleton = nullptr;
+        for (const Row& each : kRows) {
+            if (pick != Pick::kAsRead && !each.mPicks) continue;
+            SCOPED_TRACE(each.mName);
+            const std::string path =
+                File(std::to_string(static_cast<int>(pick)) + "-" + each.mName + "." + each.mExtension);
+            KZeqExporter exporter(*read->manager);
+            exporter.SetFileFormat(each.mExport);
+            exporter.Initialize(path.c_str());
+            KStreamOptions* options = each.mExport == KZeqExporter::eACCLAIM_AMC && skeleton
+                                          ? skeleton
+                                          : exporter.GetExportOptions();
+            ASSERT_NE(nullptr, options);
+            if (frames && options->Is(KStreamOptionsMotion::ClassId)) {
+                auto* motion = static_cast<KStreamOptionsMotion*>(options);
+                zeqmotiontest::SetRangeFromCurrentTake(*read->scene, *motion, 30.0);
+                // Its first frames: what reads back of them reads back of the rest.
+                motion->SetFrameCount(std::min(motion->GetFrameCount(), 10));
+            }
+            const bool written = exporter.Export(*read->scene, options);
+            KString message;
+            exporter.GetMessage(message);
+            if (written) {
+                ExpectReadBack(each, path, each.mExport == KZeqExporter::eACCLAIM_AMC ? mAsfPath : "");
+                if (each.mExport == KZeqExporter::eACCLAIM_ASF) mAsfPath = path;
+            } else {
+                // Nothing made, and what is missing said: what to select or set.
+                EXPECT_FALSE(std::ifstream(path).good());
+                const std::string said = message.Buffer();
+                EXPECT_TRUE(said.find("(KZeqNode::SetSelected)") != std::string::npos ||
+                            said.find("(KStreamOptionsMotion::SetFrameCount)") != std::string::npos)
+                    << exporter.GetLastErrorString() << ": " << said;
+            }
+            if (each.mExport == KZeqExporter::eACCLAIM_ASF && written) {
+                skeleton = options;
+            } else if (options != skeleton) {
+                exporter.ReleaseExportOptions(options);
+            }
+            if (each.mExport == KZeqExporter::eACCLAIM_AMC) {
+                if (skeleton) skeleton->Destroy();
+                skeleton = nullptr;
+                mAsfPath.clear();
+            }
+        }
+    }
+
+    // The file read through the row into a scene of its own; the skeleton of asf first for AMC.
+    std::unique_ptr<ReadBack> ReadWith(const std::string& path, int row, const std::string& asf = "") {
+        auto back = std::make_unique<ReadBack>();
+        back->scene = back->manager->CreateKZeqScene();
+        KZeqImporter importer(*back->manager);
+        if (row < 0) {
+            back->ok = importer.Initialize(path.c_str()) && importer.Import(*back->scene);
+            return back;
+        }
+        KStreamOptions* options = nullptr;
+        KZeqImporter skeleton(*back->manager);
+        if (!asf.empty()) {
+            skeleton.SetFileFormat(KZeqImporter::eACCLAIM_ASF);
+            skeleton.Initialize(asf.c_str());
+            options = skeleton.GetImportOptions();
+            if (!options || !skeleton.Import(*back->scene, options)) return back;
+        }
+        importer.SetFileFormat(row);
+        importer.Initialize(path.c_str());
+        KStreamOptions* own = importer.GetImportOptions();
+        if (options && own) {
+            static_cast<KStreamOptionsMotion*>(options)->SetFrameCount(
+                static_cast<KStreamOptionsMotion*>(own)->GetFrameCount());
+        }
+        back->ok = own && importer.Import(*back->scene, options ? options : own);
+        if (!back->ok) {
+            KString message;
+            importer.GetMessage(message);
+            ADD_FAILURE() << path << ": " << importer.GetLastErrorString() << " " << message.Buffer();
+        }
+        importer.ReleaseImportOptions(own);
+        skeleton.ReleaseImportOptions(options);
+        return back;
+    }
+
+    void ExpectReadBack(const Row& row, const std::string& path, const std::string& asf) {
+        const bool zeq = std::string(row.mExtension) == "zeq";
+        auto back = ReadWith(path, zeq ? -1 : row.mImport, asf);
+        EXPECT_TRUE(back->ok) << path;
+        const std::string text = ZeqTuloReadFile(path);
+        // Each file the peers read once in the suite: the same bytes written again (the walk's
+        // and the C3D sample's DXF files, without a mesh, are alike) read the same.
+        static std::set<std::string> peerRead;
+        if (!peerRead.insert(std::string(row.mExtension) + text).second) return;
+        if (row.mExport == KZeqExporter::eAUTOCAD_DXF) ExpectPeerReadsDxf(path);
+        if (row.mExport == KZeqExporter::e3D_STUDIO_3DS) ExpectPeerReads3ds(path, *back->scene);
+        if (row.mExport == KZeqExporter::eVONEX_OBJ) ExpectPeerReadsObj(path);
+    }
+
+    void ExpectPeerReadsDxf(const std::string& path) {
+        if (!zeqtest::PeerAvailable()) {
+            mPeersMissing.insert("python3-ezdxf");
+            return;
+        }
+        zeqtest::PeerSummary peer;
+        EXPECT_TRUE(zeqtest::ReadWithPeer(path, peer)) << path;
+        EXPECT_EQ(0, peer.mErrors) << path;
+    }
+    void ExpectPeerReads3ds(const std::string& path, KZeqScene& ours) {
+#ifdef ZEQ_HAVE_LIB3DS
+        lib3dsharness::Scene peer;
+        std::string error;
+        ASSERT_TRUE(lib3dsharness::Load(path, peer, &error)) << path << ": " << error;
+        int meshes = 0;
+        std::vector<KZeqNode*> pending{ours.GetRootNode()};
+        while (!pending.empty()) {
+            KZeqNode* node = pending.back();
+            pending.pop_back();
+            meshes += node->GetMesh() ? 1 : 0;
+            for (int i = 0; i < node->GetChildCount(); ++i) pending.push_back(node->GetChild(i));
+        }
+        EXPECT_EQ(meshes, static_cast<int>(peer.meshes.size())) << path;
+#else
+        (void)path, (void)ours;
+        mPeersMissing.insert("lib3ds-dev");
+#endif
+    }
+    void ExpectPeerReadsObj(const std::string& path) {
+#ifdef ZEQ_HAVE_TINYOBJLOADER
+        tinyobj::attrib_t attrib;
+        std::vector<tinyobj::shape_t> shapes;
+        std::vector<tinyobj::material_t> materials;
+        std::string warning, error;
+        const std::string folder = path.substr(0, path.rfind('/') + 1);
+        EXPECT_TRUE(tinyobj::LoadObj(&attrib, &shapes, &materials, &warning, &error, path.c_str(), folder.c_str(), false))
+            << path << ": " << error;
+#else
+        (void)path;
+        mPeersMissing.insert("libtinyobjloader-dev");
+#endif
+    }
+
+    // Skips, saying so, when a peer was not there to read what it would have.
+    void SkipForMissingPeers() {
+        if (mPeersMissing.empty()) return;
+        std::string missing;
+        for (const std::string& name : mPeersMissing) missing += (missing.empty() ? "" : ", ") + name;
+        GTEST_SKIP() << "the SDK's readers read every file back; the peers not installed: " << missing;
+    }
+
+    std::string mAsfPath;
+    std::set<std::string> mPeersMissing;
+};
+
+constexpr Pick kPicks[] = {Pick::kAsRead, Pick::kEveryNode, Pick::kEveryNodeWithFrames, Pick::kOneJointWithFrames};
+
+TEST_F(EveryWriter, TheRichScene) {
+    ASSERT_TRUE(standin::buildScene("rich"));
+    ExportProbe exporter;
+    ASSERT_TRUE(Export(exporter, File("rich.zeq")));
+    for (Pick pick : kPicks) WriteEveryRow(File("rich.zeq"), -1, pick);
+    SkipForMissingPeers();
+}
+
+TEST_F(EveryWriter, TheRoundTripsWholeScene) {
+    {
+        std::unique_ptr<KZeqSdkManager> manager(KZeqSdkManager::CreateKZeqSdkManager());
+        KZeqScene* scene = manager->CreateKZeqScene();
+        zeqroundtrip::BuildGeometryScene(*manager, *scene);
+        zeqroundtrip::AddCamerasLightsSurfacesPosesAndCharacters(*manager, *scene);
+        KZeqExporter exporter(*manager);
+        ASSERT_TRUE(exporter.Initialize(File("whole.zeq").c_str()) && exporter.Export(*scene));
+    }
+    for (Pick pick : kPicks) WriteEveryRow(File("whole.zeq"), -1, pick);
+    SkipForMissingPeers();
+}
+
+TEST_F(EveryWriter, TheBvhWalk) {
+    ZEQ_MOTION_REQUIRE_TESTDATA(dir, "bvh");
+    for (Pick pick : kPicks) WriteEveryRow(dir + "/cmu_12_01_walk.bvh", KZeqImporter::eBIOVISION_BVH, pick);
+    SkipForMissingPeers();
+}
+
+TEST_F(EveryWriter, TheC3dSample) {
+    ZEQ_MOTION_REQUIRE_TESTDATA(dir, "c3d");
+    for (Pick pick : kPicks) WriteEveryRow(dir + "/Eb015pi.c3d", KZeqImporter::eVICON_C3D, pick);
+    SkipForMissingPeers();
+}
+
+}  // namespace
