@@ -87,24 +87,32 @@ Side SideOf(const TFnAnimCurve& host, unsigned key, bool in) {
     return {y / x * perSecond, x / 3 / perSecond};
 }
 
-// What the export says of a weighted curve's handles, counted from the host's curve and the file
-// (whose keys are the host's, one for one): the host's fixed sides, on the segments the file plays
-// cubic, whose length lies beyond 0.0001 to 0.99 of their segment; those whose slope the file holds
-// and those whose slope it changed, each in a line of its own.
-std::vector<std::string> WeightsSaid(const TFnAnimCurve& host, KFCurve& file) {
-    long long kept = 0, changed = 0;
+// Calls visit(j, in, side, span) for each of the host's fixed sides on the segments the file plays
+// cubic (the file's keys one for one with the host's): segment j, in-side of key j + 1 or out-side of
+// key j, and the segment's span in seconds.
+template <class Visit>
+void ForEachFixedCubicSide(const TFnAnimCurve& host, KFCurve& file, const Visit& visit) {
     for (int j = 0; j + 1 < file.KeyGetCount(); ++j) {
         if (file.KeyGetPtr(j)->GetInterpolation() != KFCURVE_INTERPOLATION_CUBIC) continue;
         const double span = host.unitlessInput(j + 1) - host.unitlessInput(j);
         for (const bool in : {false, true}) {
             const unsigned k = in ? j + 1 : j;
             if ((in ? host.inTangentType(k) : host.outTangentType(k)) != kFixed) continue;
-            const Side side = SideOf(host, k, in);
-            if (side.mLength / span >= 1e-4 && side.mLength / span <= 0.99) continue;
-            const float written = in ? file.KeyGetLeftDerivative(j + 1) : file.KeyGetRightDerivative(j);
-            ++(written == static_cast<float>(side.mSlope) ? kept : changed);
+            visit(j, in, SideOf(host, k, in), span);
         }
     }
+}
+
+// What the export says of a weighted curve's handles, counted from the host's curve and the file:
+// the host's fixed sides on cubic segments whose length lies beyond 0.0001 to 0.99 of their segment;
+// those whose slope the file holds and those whose slope it changed, each in a line of its own.
+std::vector<std::string> WeightsSaid(const TFnAnimCurve& host, KFCurve& file) {
+    long long kept = 0, changed = 0;
+    ForEachFixedCubicSide(host, file, [&](int j, bool in, const Side& side, double span) {
+        if (side.mLength / span >= 1e-4 && side.mLength / span <= 0.99) return;
+        const float written = in ? file.KeyGetLeftDerivative(j + 1) : file.KeyGetRightDerivative(j);
+        ++(written == static_cast<float>(side.mSlope) ? kept : changed);
+    });
     const std::string what = " of a length that no Zeq weight holds (0.0001 to 0.99 of its segment) made the nearest "
                              "it holds";
     const auto line = [&](long long count, const std::string& end) {
@@ -304,19 +312,12 @@ struct Handles {
 };
 Handles HandlesOf(const TFnAnimCurve& host, KFCurve& file, double range) {
     Handles handles;
-    for (int j = 0; j + 1 < file.KeyGetCount(); ++j) {
-        if (file.KeyGetPtr(j)->GetInterpolation() != KFCURVE_INTERPOLATION_CUBIC) continue;
-        const double span = host.unitlessInput(j + 1) - host.unitlessInput(j);
-        for (const bool in : {false, true}) {
-            const unsigned k = in ? j + 1 : j;
-            if ((in ? host.inTangentType(k) : host.outTangentType(k)) != kFixed) continue;
-            const Side side = SideOf(host, k, in);
-            handles.mLong = handles.mLong || side.mLength / span > 0.99;
-            handles.mSteep = handles.mSteep || std::fabs(side.mSlope) * span > 200 * range;
-            if (side.mLength / span < 1e-4)
-                handles.mShortHeight = std::max(handles.mShortHeight, std::fabs(side.mLength * side.mSlope));
-        }
-    }
+    ForEachFixedCubicSide(host, file, [&](int, bool, const Side& side, double span) {
+        handles.mLong = handles.mLong || side.mLength / span > 0.99;
+        handles.mSteep = handles.mSteep || std::fabs(side.mSlope) * span > 200 * range;
+        if (side.mLength / span < 1e-4)
+            handles.mShortHeight = std::max(handles.mShortHeight, std::fabs(side.mLength * side.mSlope));
+    });
     return handles;
 }
 

@@ -771,15 +771,23 @@ TEST_F(AcclaimRoundTrip, FromGlobalPositionBelowAMirrorEveryJointIsInPlace) {
     }
 }
 
-class AcclaimSampleRoundTrip : public AcclaimRoundTrip, public testing::WithParamInterface<SamplePair> {};
+class AcclaimSampleRoundTrip : public AcclaimRoundTrip, public testing::WithParamInterface<SamplePair> {
+protected:
+    // Reads the sample pair of dir: the times of its frames and its motion at them.
+    void ReadSample(const std::string& dir, std::vector<KTime>& times, zeqmotiontest::MotionSnapshot& before) {
+        ASSERT_TRUE(ImportAsf(dir + "/" + GetParam().mAsf));
+        ASSERT_TRUE(ImportAmc(dir + "/" + GetParam().mAmc));
+        times = zeqmotiontest::FrameTimes(KTime(), mOptions->GetFramePeriod(), GetParam().mFrames);
+        before = zeqmotiontest::SampleMotion(Find("root"), times);
+    }
+};
 
 TEST_P(AcclaimSampleRoundTrip, WrittenFilesReadBackAlike) {
     REQUIRE_SAMPLES(dir);
-    ASSERT_TRUE(ImportAsf(dir + "/" + GetParam().mAsf));
-    ASSERT_TRUE(ImportAmc(dir + "/" + GetParam().mAmc));
+    std::vector<KTime> times;
+    zeqmotiontest::MotionSnapshot before;
+    ASSERT_NO_FATAL_FAILURE(ReadSample(dir, times, before));
     const int frames = GetParam().mFrames;
-    const auto times = zeqmotiontest::FrameTimes(KTime(), mOptions->GetFramePeriod(), frames);
-    const zeqmotiontest::MotionSnapshot before = zeqmotiontest::SampleMotion(Find("root"), times);
     WriteBoth(Find("root"), frames, 120.0);
     ReadBack(120.0);
     const zeqmotiontest::MotionSnapshot after = zeqmotiontest::SampleMotion(Find("root"), times);
@@ -791,11 +799,10 @@ TEST_P(AcclaimSampleRoundTrip, WrittenFilesReadBackAlike) {
 // files begin at the root bone and read back alike.
 TEST_P(AcclaimSampleRoundTrip, EveryNodeSelectedReadsBackAlike) {
     REQUIRE_SAMPLES(dir);
-    ASSERT_TRUE(ImportAsf(dir + "/" + GetParam().mAsf));
-    ASSERT_TRUE(ImportAmc(dir + "/" + GetParam().mAmc));
+    std::vector<KTime> times;
+    zeqmotiontest::MotionSnapshot before;
+    ASSERT_NO_FATAL_FAILURE(ReadSample(dir, times, before));
     const int frames = GetParam().mFrames;
-    const auto times = zeqmotiontest::FrameTimes(KTime(), mOptions->GetFramePeriod(), frames);
-    const zeqmotiontest::MotionSnapshot before = zeqmotiontest::SampleMotion(Find("root"), times);
     ASSERT_EQ(1, mScene->GetRootNode()->GetChildCount());
     mScene->GetRootNode()->GetChild(0)->SetSelected(true, true);
     WriteBoth(Find("root"), frames, 120.0);
