@@ -132,13 +132,16 @@ KeyTicks KeyTicksOf(double seconds, const HostFrames& frames) {
 
 KTime KeyTime(double seconds) { return ZeqTimeOf(seconds, FramesOfTheHost()); }
 
-double HostSecondsOf(kLongLong tick) {
+HostSecondsSpan HostSecondsSpanOf(kLongLong tick) {
     const AmongFrames about = FramesAboutTick(tick, FramesOfTheHost());
-    if (!about.mFramed) return SecondsOf(tick);
-    if (about.mOn) return about.mBeforeSeconds;
-    const double low = std::nextafter(about.mBeforeSeconds, HUGE_VAL);
-    const double high = std::nextafter(about.mAfterSeconds, -HUGE_VAL);
-    return std::min(std::max(SecondsOf(tick), low), high);
+    if (!about.mFramed) return {};
+    if (about.mOn) return {about.mBeforeSeconds, about.mBeforeSeconds};
+    return {std::nextafter(about.mBeforeSeconds, HUGE_VAL), std::nextafter(about.mAfterSeconds, -HUGE_VAL)};
+}
+
+double HostSecondsOf(kLongLong tick) {
+    const HostSecondsSpan span = HostSecondsSpanOf(tick);
+    return std::min(std::max(SecondsOf(tick), span.mLow), span.mHigh);
 }
 
 double HostUnitsOf(kLongLong tick) {

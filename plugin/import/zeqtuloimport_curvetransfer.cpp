@@ -87,27 +87,12 @@ struct NextValueStep {
     bool mTaken = false;
     kLongLong mKey = 0;   // the key's own time on the host, in ticks
     kLongLong mStep = 0;  // the step to the next value
-    double mKeySeconds = 0, mStepSeconds = 0;  // the two in the host's seconds
 };
-
-// The host takes keys within a nanosecond of each other for one: far along, where a double's seconds
-// step by more than that, the key and its step go to the nearest seconds it holds apart. A step on a
-// frame stays at the frame's seconds (which may lie below its tick's) and the key goes before it;
-// another step goes after the key.
-void HoldApart(NextValueStep& step, bool onFrame) {
-    while (!(step.mStepSeconds - step.mKeySeconds > ZeqTuloCurveRules::kOneKeySeconds)) {
-        if (onFrame)
-            step.mKeySeconds = std::nextafter(step.mKeySeconds, -HUGE_VAL);
-        else
-            step.mStepSeconds = std::nextafter(step.mStepSeconds, HUGE_VAL);
-    }
-}
 
 NextValueStep StepToNextValue(KFCurve& curve, int i, bool hasPrevious, kLongLong previous) {
     const KFCurveKey& key = *curve.KeyGetPtr(i);
     NextValueStep step;
     step.mKey = key.GetTime().Get();
-    step.mKeySeconds = HostSecondsOf(step.mKey);
     if (i + 1 >= curve.KeyGetCount() || key.GetInterpolation() != KFCURVE_INTERPOLATION_CONSTANT ||
         key.GetConstantMode() != KFCURVE_CONSTANT_NEXT)
         return step;
@@ -117,12 +102,10 @@ NextValueStep StepToNextValue(KFCurve& curve, int i, bool hasPrevious, kLongLong
     const Ticks t0 = key.GetTime().Get(), t1 = after.GetTime().Get();
     const auto about = ZeqTuloCurveRules::FramesAboutTick(t0, ZeqTuloCurveRules::FramesOfTheHost());
     Ticks own = t0, at = t0 + kNextStepTicks;
-    bool onFrame = false;
     if (about.mFramed) {
         const Ticks next = about.mAfter;
         const Ticks earliest = hasPrevious ? static_cast<Ticks>(previous) + kNextStepTicks : KTime::kMinusInfiniteTicks;
-        onFrame = next < at && next - kNextStepTicks >= earliest;
-        if (onFrame) {
+        if (next < at && next - kNextStepTicks >= earliest) {
             own = next - kNextStepTicks;
             at = next;
         }
@@ -131,9 +114,6 @@ NextValueStep StepToNextValue(KFCurve& curve, int i, bool hasPrevious, kLongLong
     step.mTaken = true;
     step.mKey = static_cast<kLongLong>(own);
     step.mStep = static_cast<kLongLong>(at);
-    step.mKeySeconds = HostSecondsOf(step.mKey);
-    step.mStepSeconds = HostSecondsOf(step.mStep);
-    HoldApart(step, onFrame);
     return step;
 }
 
@@ -215,12 +195,15 @@ TStatus ResampleTuloCurve(TFnAnimCurve& host, KFCurve& curve, double valueDiviso
     return TStatus::kSuccess;
 }
 
-// A host key the transfer added: the Zeq key it stands for (-1 for the step key after a "next" key),
-// how that key reaches the host, and whether its tangents are locked as its kind and types decide.
+// A host key the transfer added: the Zeq key it stands for (-1 for the step key after a "next" key
+// or the key on a frame inside a jump), how that key reaches the host, whether its tangents are
+// locked as its kind and types decide, and whether it holds up to a key the host could not hold
+// apart from it (a jump: its out-side is a step, never written).
 struct AddedKey {
     int mZeq;
     KeyKind mKind;
     bool mLocked;
+    bool mJump;
 };
 
 // The tangent types a Zeq key goes to the host with: its own kind's out, the type carried into it in.
@@ -252,53 +235,152 @@ bool LockedAsAdded(const KeyKind& kind, const SideTypes& types, bool endKey) {
     return !kind.mBroken && (types.mIn == types.mOut || kind.mExplicit || endKey);
 }
 
-// The host keys the transfer has added so far, in time order (the host's order), and the keys the
-// host refused (a value that is not a number, a time too close to the previous key): left out, the
-// others still go.
-struct AddedKeys {
-    std::vector<AddedKey> mKeys;
-    kLongLong mLast = 0;  // the time of the host's last key, in ticks, once mKeys holds one
+// A host key the transfer means to add: the Zeq key it stands for (as AddedKey), the tick it stands
+// on, the seconds the host may play that tick at (ZeqTuloCurveRules::HostSecondsSpanOf) and those
+// it goes to, its value and types.
+struct PlannedKey {
+    int mZeq = -1;
+    Ticks mTick = 0;
+    ZeqTuloCurveRules::HostSecondsSpan mSpan;
+    double mSeconds = 0;
+    double mValue = 0;
+    SideTypes mTypes{TFnAnimCurve::kTangentStep, TFnAnimCurve::kTangentStep};
+    KeyKind mKind{TFnAnimCurve::kTangentStep, false, false};
+    bool mJump = false;
+};
+
+// The host keys planned so far, in time order, and the Zeq keys left out (a value that is not a
+// number).
+struct KeyPlan {
+    std::vector<PlannedKey> mKeys;
     int mSkipped = 0;
 };
 
-// Adds a host key at seconds with the types; false, counted as skipped, where the host refuses it.
-bool AddHostKey(TFnAnimCurve& host, double seconds, double value, SideTypes types, AddedKeys& added) {
-    TStatus status;
-    host.addKey(TTime(seconds, TTime::kSeconds), value, types.mIn, types.mOut, nullptr, &status);
-    if (!status) ++added.mSkipped;
-    return static_cast<bool>(status);
+PlannedKey PlannedAt(kLongLong tick, double value, SideTypes types, int zeq, KeyKind kind) {
+    PlannedKey key;
+    key.mZeq = zeq;
+    key.mTick = tick;
+    key.mSpan = ZeqTuloCurveRules::HostSecondsSpanOf(tick);
+    key.mSeconds = HostSecondsOf(tick);
+    key.mValue = value;
+    key.mTypes = types;
+    key.mKind = kind;
+    return key;
 }
 
 // Zeq key i as a host key of its types, and, where it is a "next" key, the step key of the next
 // value after it. Answers the type the key carries into the next one's in-side (the carried type
-// again where the host refused the key).
-Kind AddKey(TFnAnimCurve& host, KFCurve& curve, int i, double valueDivisor, Kind carried, AddedKeys& added) {
+// again where the key is left out).
+Kind PlanKey(KFCurve& curve, int i, double valueDivisor, Kind carried, KeyPlan& plan) {
     const KFCurveKey& key = *curve.KeyGetPtr(i);
     const KeyKind kind = KindOf(key, carried);
-    const NextValueStep step = StepToNextValue(curve, i, !added.mKeys.empty(), added.mLast);
+    const bool hasPrevious = !plan.mKeys.empty();
+    const NextValueStep step =
+        StepToNextValue(curve, i, hasPrevious, hasPrevious ? static_cast<kLongLong>(plan.mKeys.back().mTick) : 0);
     if (key.GetInterpolation() == KFCURVE_INTERPOLATION_CUBIC && key.GetTangeantMode() == KFCURVE_TANGEANT_AUTO)
         carried = TFnAnimCurve::kTangentSmooth;
     const SideTypes types = TypesOfSides(curve, i, kind, carried);
-    if (!AddHostKey(host, step.mKeySeconds, key.GetValue() / valueDivisor, types, added)) return carried;
-    const bool endKey = i == 0 || i == curve.KeyGetCount() - 1;
-    added.mKeys.push_back({i, kind, LockedAsAdded(kind, types, endKey)});
-    added.mLast = step.mKey;
-    if (!step.mTaken) return types.mOut;
-    const double next = curve.KeyGetPtr(i + 1)->GetValue() / valueDivisor;
-    const SideTypes steps{TFnAnimCurve::kTangentStep, TFnAnimCurve::kTangentStep};
-    if (AddHostKey(host, step.mStepSeconds, next, steps, added)) {
-        added.mKeys.push_back({-1, {TFnAnimCurve::kTangentStep, false, false}, true});
-        added.mLast = step.mStep;
+    const double value = key.GetValue() / valueDivisor;
+    if (!std::isfinite(value)) {
+        ++plan.mSkipped;
+        return carried;
+    }
+    plan.mKeys.push_back(PlannedAt(step.mKey, value, types, i, kind));
+    if (step.mTaken) {
+        const double next = curve.KeyGetPtr(i + 1)->GetValue() / valueDivisor;
+        const auto held = TFnAnimCurve::kTangentStep;
+        plan.mKeys.push_back(PlannedAt(step.mStep, next, {held, held}, -1, {held, false, false}));
     }
     return types.mOut;
 }
 
-// The Zeq keys as host keys of their types, each "next" key with its step key. No tangent is written
-// yet: a smooth side reads the keys on either side of it.
-AddedKeys AddKeys(TFnAnimCurve& host, KFCurve& curve, double valueDivisor) {
-    AddedKeys added;
+// Two keys the host cannot hold at their own seconds, or whose Zeq keys lie as close: the file
+// jumps from one to the other.
+bool IsJump(const PlannedKey& a, const PlannedKey& b) {
+    return b.mTick - a.mTick <= ZeqTuloCurveRules::kOneKeyTicks ||
+           !(b.mSeconds - a.mSeconds > ZeqTuloCurveRules::kOneKeySeconds);
+}
+
+// At a jump the file plays the earlier key's value and the side it arrives with up to its instant,
+// the later key's value and the side it leaves with from its own: the earlier key holds (no slope of
+// it reaches across the gap) up to the later one. A frame inside the gap plays what the file plays
+// there: a key of that value goes on it.
+void StepOverJumps(KFCurve& curve, double valueDivisor, std::vector<PlannedKey>& keys) {
+    std::vector<PlannedKey> stepped;
+    stepped.reserve(keys.size());
+    const ZeqTuloCurveRules::HostFrames frames = ZeqTuloCurveRules::FramesOfTheHost();
+    for (std::size_t k = 0; k < keys.size(); ++k) {
+        stepped.push_back(keys[k]);
+        if (k + 1 == keys.size() || !IsJump(keys[k], keys[k + 1])) continue;
+        stepped.back().mTypes.mOut = TFnAnimCurve::kTangentStep;
+        stepped.back().mJump = true;
+        const ZeqTuloCurveRules::AmongFrames about = ZeqTuloCurveRules::FramesAboutTick(keys[k].mTick, frames);
+        if (!about.mFramed || about.mAfter >= keys[k + 1].mTick) continue;
+        const kLongLong frame = static_cast<kLongLong>(about.mAfter);
+        const double value = curve.Evaluate(KTime(frame)) / valueDivisor;
+        if (!std::isfinite(value)) continue;
+        const auto step = TFnAnimCurve::kTangentStep;
+        stepped.push_back(PlannedAt(frame, value, {step, step}, -1, {step, false, false}));
+        stepped.back().mJump = true;
+    }
+    keys.swap(stepped);
+}
+
+// The first seconds after (or before) the given ones that the host holds apart from them.
+double HeldApart(double seconds, double toward) {
+    double held = seconds + std::copysign(ZeqTuloCurveRules::kOneKeySeconds, toward);
+    while (!(std::fabs(held - seconds) > ZeqTuloCurveRules::kOneKeySeconds)) held = std::nextafter(held, toward);
+    return held;
+}
+
+// The host takes keys within kOneKeySeconds of each other for one. A key it would take so goes to
+// the first seconds it holds apart from the key before, later; where that would take it past its
+// side of a frame (a key on a frame stays on it), the keys before it go earlier instead.
+void HoldKeysApart(std::vector<PlannedKey>& keys) {
+    const auto tooClose = [&keys](std::size_t k) {
+        return !(keys[k].mSeconds - keys[k - 1].mSeconds > ZeqTuloCurveRules::kOneKeySeconds);
+    };
+    for (std::size_t k = 1; k < keys.size(); ++k)
+        if (tooClose(k)) keys[k].mSeconds = std::min(HeldApart(keys[k - 1].mSeconds, HUGE_VAL), keys[k].mSpan.mHigh);
+    for (std::size_t k = keys.size(); k-- > 1;)
+        if (tooClose(k)) keys[k - 1].mSeconds = std::max(HeldApart(keys[k].mSeconds, -HUGE_VAL), keys[k - 1].mSpan.mLow);
+}
+
+// The Zeq keys as host keys of their types, each "next" key with its step key, each jump held, at
+// seconds the host holds apart.
+KeyPlan PlanKeys(KFCurve& curve, double valueDivisor) {
+    KeyPlan plan;
     Kind carried = TFnAnimCurve::kTangentGlobal;
-    for (int i = 0; i < curve.KeyGetCount(); ++i) carried = AddKey(host, curve, i, valueDivisor, carried, added);
+    for (int i = 0; i < curve.KeyGetCount(); ++i) carried = PlanKey(curve, i, valueDivisor, carried, plan);
+    StepOverJumps(curve, valueDivisor, plan.mKeys);
+    HoldKeysApart(plan.mKeys);
+    return plan;
+}
+
+// The host keys added, in time order (the host's order), and the keys left out (planned so, or
+// refused by the host): left out, the others still go.
+struct AddedKeys {
+    std::vector<AddedKey> mKeys;
+    int mSkipped = 0;
+};
+
+// The planned keys into the host. No tangent is written yet: a smooth side reads the keys on either
+// side of it.
+AddedKeys AddKeys(TFnAnimCurve& host, KFCurve& curve, double valueDivisor) {
+    const KeyPlan plan = PlanKeys(curve, valueDivisor);
+    AddedKeys added;
+    added.mSkipped = plan.mSkipped;
+    const int last = curve.KeyGetCount() - 1;
+    for (const PlannedKey& key : plan.mKeys) {
+        TStatus status;
+        host.addKey(TTime(key.mSeconds, TTime::kSeconds), key.mValue, key.mTypes.mIn, key.mTypes.mOut, nullptr, &status);
+        if (!status) {
+            ++added.mSkipped;
+            continue;
+        }
+        const bool locked = key.mZeq < 0 || LockedAsAdded(key.mKind, key.mTypes, key.mZeq == 0 || key.mZeq == last);
+        added.mKeys.push_back({key.mZeq, key.mKind, locked, key.mJump});
+    }
     return added;
 }
 
@@ -445,6 +527,8 @@ KeySides SidesToWrite(const SidesWork& work, unsigned h, const AddedKey& key) {
         sides.mWrite[0] = true;
         sides.mWrite[1] = sides.mWrite[1] || (out != TFnAnimCurve::kTangentStep && out != TFnAnimCurve::kTangentLinear);
     }
+    // A jump's step stays one.
+    if (key.mJump) sides.mWrite[1] = false;
     return sides;
 }
 
