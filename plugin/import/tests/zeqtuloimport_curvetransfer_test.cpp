@@ -585,6 +585,18 @@ TEST_P(CloseKeysTest, ComeInAsTheFilesJump) {
         TFnAnimCurve host = HostCurve("scaleX");
         EXPECT_GE(host.numKeys(), unsigned(mCurve.KeyGetCount()));
         EXPECT_EQ(FramesOff(host, mCurve, unit), "");
+        // Inside a jump (host keys within 2 ns) the host passes from the one value to the other, no
+        // slope of the file's across the tick overshooting them there.
+        for (unsigned k = 0; k + 1 < host.numKeys(); ++k) {
+            const double from = host.unitlessInput(k), to = host.unitlessInput(k + 1);
+            if (to - from >= 2e-9) continue;
+            const double low = std::min(host.value(k), host.value(k + 1));
+            const double high = std::max(host.value(k), host.value(k + 1));
+            for (int part = 1; part < 10; ++part) {
+                const double played = host.evaluate(TTime(from + (to - from) * part / 10, TTime::kSeconds));
+                EXPECT_TRUE(played >= low && played <= high) << played << " between keys " << k << " and " << k + 1;
+            }
+        }
     }
     EXPECT_EQ(LogLines(), std::vector<std::string>{});
 }
