@@ -536,13 +536,15 @@ std::string FramesOff(const TFnAnimCurve& host, KFCurve& file, int unit) {
     return off;
 }
 
-// A Zeq key of the close-keys cases: seconds and ticks, value, and kind.
-enum class Form { kLine, kHold, kNext, kFlat, kAuto };
+// A Zeq key of the close-keys cases: seconds and ticks, value, kind, and for a user key the slope
+// leaving it and arriving at the next (flat by default).
+enum class Form { kLine, kHold, kNext, kUser, kAuto };
 struct CloseKey {
     double mSeconds;
     kLongLong mTicks;
     float mValue;
     Form mForm;
+    float mSlope = 0;
 };
 struct CloseCase {
     std::string name;
@@ -552,16 +554,16 @@ struct CloseCase {
 void AddCloseKeys(KFCurve& curve, const std::vector<CloseKey>& keys) {
     for (const CloseKey& k : keys) {
         const KTime time(Seconds(k.mSeconds).Get() + k.mTicks);
-        const bool cubic = k.mForm == Form::kFlat || k.mForm == Form::kAuto;
+        const bool cubic = k.mForm == Form::kUser || k.mForm == Form::kAuto;
         const unsigned interpolation = k.mForm == Form::kLine ? KFCURVE_INTERPOLATION_LINEAR
                                        : cubic                ? KFCURVE_INTERPOLATION_CUBIC
                                                               : KFCURVE_INTERPOLATION_CONSTANT;
         const unsigned mode = k.mForm == Form::kNext   ? KFCURVE_CONSTANT_NEXT
                               : k.mForm == Form::kHold ? KFCURVE_CONSTANT_STANDARD
-                              : k.mForm == Form::kFlat ? KFCURVE_TANGEANT_USER
+                              : k.mForm == Form::kUser ? KFCURVE_TANGEANT_USER
                                                        : KFCURVE_TANGEANT_AUTO;
         KFCurveKey key;
-        key.Set(time, k.mValue, interpolation, mode, 0, 0, KFCURVE_WEIGHTED_NONE, KFCURVE_DEFAULT_WEIGHT,
+        key.Set(time, k.mValue, interpolation, mode, k.mSlope, k.mSlope, KFCURVE_WEIGHTED_NONE, KFCURVE_DEFAULT_WEIGHT,
                 KFCURVE_DEFAULT_WEIGHT, 0, 0);
         curve.KeyAdd(time, key);
     }
@@ -611,7 +613,10 @@ INSTANTIATE_TEST_SUITE_P(
                   {{0, 0, 0, Form::kLine}, {1, 0, 0, Form::kLine}, {1, 20, 10, Form::kLine}, {2, 0, 10, Form::kLine}}},
         CloseCase{"Holds", {{0, 0, 0, Form::kHold}, {1, 0, 0, Form::kHold}, {1, kTick, 10, Form::kHold}, {2, 0, 10, Form::kHold}}},
         CloseCase{"FlatUserKeys",
-                  {{0, 0, 0, Form::kFlat}, {1, 0, 0, Form::kFlat}, {1, kTick, 10, Form::kFlat}, {2, 0, 10, Form::kFlat}}},
+                  {{0, 0, 0, Form::kUser}, {1, 0, 0, Form::kUser}, {1, kTick, 10, Form::kUser}, {2, 0, 10, Form::kUser}}},
+        // User keys, the first of the two leaving with a slope that rises 6.5 over the tick.
+        CloseCase{"SteepUserKeys",
+                  {{0, 0, 0, Form::kUser}, {1, 0, 0, Form::kUser, 3e11f}, {1, kTick, 10, Form::kUser}, {2, 0, 10, Form::kUser}}},
         // 5 at 1 s taking the next value, 5 again, then 8 from a tick on (not 5 up to 2 s).
         CloseCase{"NextKeysOfOneValue",
                   {{0, 0, 0, Form::kHold}, {1, 0, 5, Form::kNext}, {1, kTick, 5, Form::kNext}, {2, 0, 8, Form::kHold}}},
