@@ -196,14 +196,12 @@ TStatus ResampleTuloCurve(TFnAnimCurve& host, KFCurve& curve, double valueDiviso
 }
 
 // A host key the transfer added: the Zeq key it stands for (-1 for the step key after a "next" key
-// or the key on a frame inside a jump), how that key reaches the host, whether its tangents are
-// locked as its kind and types decide, and whether it holds up to a key the host could not hold
-// apart from it (a jump: its out-side is a step, never written).
+// or the key on a frame inside a jump), how that key reaches the host, and whether its tangents are
+// locked as its kind and types decide.
 struct AddedKey {
     int mZeq;
     KeyKind mKind;
     bool mLocked;
-    bool mJump;
 };
 
 // The tangent types a Zeq key goes to the host with: its own kind's out, the type carried into it in.
@@ -212,7 +210,7 @@ struct SideTypes {
     Kind mOut;
 };
 
-SideTypes TypesOfSides(KFCurve& curve, int i, const KeyKind& kind, Kind carried) {
+SideTypes TypesOfSides(KFCurve& curve, int i, const KeyKind& kind, Kind carried, bool afterHeld) {
     const int n = curve.KeyGetCount();
     SideTypes types{i == 0 ? kind.mOwn : carried, kind.mOwn};
     // The last key is clamped where it would be smooth: both play the line from the key before
@@ -222,8 +220,9 @@ SideTypes TypesOfSides(KFCurve& curve, int i, const KeyKind& kind, Kind carried)
         types.mIn = types.mOut = smooth ? TFnAnimCurve::kTangentClamped : carried;
     }
     // After a linear key the take runs straight up to this one (a held stretch holds): so does
-    // the host, this key taking the line in.
-    if (i > 0 && !kind.mExplicit && curve.KeyGetPtr(i - 1)->GetInterpolation() == KFCURVE_INTERPOLATION_LINEAR)
+    // the host, this key taking the line in (but after a key held up to a jump).
+    if (i > 0 && !kind.mExplicit && !afterHeld &&
+        curve.KeyGetPtr(i - 1)->GetInterpolation() == KFCURVE_INTERPOLATION_LINEAR)
         types.mIn = TFnAnimCurve::kTangentLinear;
     return types;
 }
@@ -246,7 +245,6 @@ struct PlannedKey {
     double mValue = 0;
     SideTypes mTypes{TFnAnimCurve::kTangentStep, TFnAnimCurve::kTangentStep};
     KeyKind mKind{TFnAnimCurve::kTangentStep, false, false};
-    bool mJump = false;
 };
 
 // The host keys planned so far, in time order, and the Zeq keys left out (a value that is not a
@@ -268,18 +266,33 @@ PlannedKey PlannedAt(kLongLong tick, double value, SideTypes types, int zeq, Key
     return key;
 }
 
-// Zeq key i as a host key of its types, and, where it is a "next" key, the step key of the next
-// value after it. Answers the type the key carries into the next one's in-side (the carried type
-// again where the key is left out).
-Kind PlanKey(KFCurve& curve, int i, double valueDivisor, Kind carried, KeyPlan& plan) {
+// How Zeq key i comes in where holds names the keys held up to a jump (PlanKeys): such a key as a
+// held key; the key after one as after a held key, arriving with no slope (a Zeq curve reads the left
+// slope of a key after a constant one so), so that a user key leaving with one comes in as a
+// user-break key, as an export writes it back.
+KeyKind KindAmongJumps(KFCurve& curve, int i, Kind carried, const std::vector<bool>& holds) {
+    if (holds[i]) return {TFnAnimCurve::kTangentStep, false, false};
     const KFCurveKey& key = *curve.KeyGetPtr(i);
-    const KeyKind kind = KindOf(key, carried);
+    const bool user = key.GetInterpolation() == KFCURVE_INTERPOLATION_CUBIC && key.GetTangeantMode() == KFCURVE_TANGEANT_USER;
+    if (i > 0 && holds[i - 1] && user && i + 1 < curve.KeyGetCount() && curve.KeyGetRightDerivative(i) != 0)
+        return {TFnAnimCurve::kTangentSmooth, true, true};
+    return KindOf(key, carried);
+}
+
+// Zeq key i as a host key of its types (KindAmongJumps), and,
+// where it is a "next" key, the step key of the next value after it. Answers the type the key carries
+// into the next one's in-side (the carried type again where the key is left out).
+Kind PlanKey(KFCurve& curve, int i, double valueDivisor, Kind carried, const std::vector<bool>& holds,
+             KeyPlan& plan) {
+    const KFCurveKey& key = *curve.KeyGetPtr(i);
+    const KeyKind kind = KindAmongJumps(curve, i, carried, holds);
     const bool hasPrevious = !plan.mKeys.empty();
     const NextValueStep step =
         StepToNextValue(curve, i, hasPrevious, hasPrevious ? static_cast<kLongLong>(plan.mKeys.back().mTick) : 0);
-    if (key.GetInterpolation() == KFCURVE_INTERPOLATION_CUBIC && key.GetTangeantMode() == KFCURVE_TANGEANT_AUTO)
+    if (!holds[i] && key.GetInterpolation() == KFCURVE_INTERPOLATION_CUBIC &&
+        key.GetTangeantMode() == KFCURVE_TANGEANT_AUTO)
         carried = TFnAnimCurve::kTangentSmooth;
-    const SideTypes types = TypesOfSides(curve, i, kind, carried);
+    const SideTypes types = TypesOfSides(curve, i, kind, carried, i > 0 && holds[i - 1]);
     const double value = key.GetValue() / valueDivisor;
     if (!std::isfinite(value)) {
         ++plan.mSkipped;
@@ -301,36 +314,34 @@ bool IsJump(const PlannedKey& a, const PlannedKey& b) {
            !(b.mSeconds - a.mSeconds > ZeqTuloCurveRules::kOneKeySeconds);
 }
 
-// At a jump the file plays the earlier key's value and the side it arrives with up to its instant,
-// the later key's value and the side it leaves with from its own: the earlier key holds (no slope of
-// it reaches across the gap) up to the later one. A frame inside the gap plays what the file plays
-// there: a key of that value goes on it.
-void StepOverJumps(KFCurve& curve, double valueDivisor, std::vector<PlannedKey>& keys) {
-    std::vector<PlannedKey> stepped;
-    stepped.reserve(keys.size());
+// A frame inside a jump plays what the file plays there (a "next" key's next value, a line's value
+// part of the way up): a step key of that value goes on it.
+void KeysOnFramesInJumps(KFCurve& curve, double valueDivisor, std::vector<PlannedKey>& keys) {
+    std::vector<PlannedKey> all;
+    all.reserve(keys.size());
     const ZeqTuloCurveRules::HostFrames frames = ZeqTuloCurveRules::FramesOfTheHost();
     for (std::size_t k = 0; k < keys.size(); ++k) {
-        stepped.push_back(keys[k]);
+        all.push_back(keys[k]);
         if (k + 1 == keys.size() || !IsJump(keys[k], keys[k + 1])) continue;
-        stepped.back().mTypes.mOut = TFnAnimCurve::kTangentStep;
-        stepped.back().mJump = true;
         const ZeqTuloCurveRules::AmongFrames about = ZeqTuloCurveRules::FramesAboutTick(keys[k].mTick, frames);
         if (!about.mFramed || about.mAfter >= keys[k + 1].mTick) continue;
         const kLongLong frame = static_cast<kLongLong>(about.mAfter);
         const double value = curve.Evaluate(KTime(frame)) / valueDivisor;
-        if (!std::isfinite(value)) continue;
         const auto step = TFnAnimCurve::kTangentStep;
-        stepped.push_back(PlannedAt(frame, value, {step, step}, -1, {step, false, false}));
-        stepped.back().mJump = true;
+        if (std::isfinite(value)) all.push_back(PlannedAt(frame, value, {step, step}, -1, {step, false, false}));
     }
-    keys.swap(stepped);
+    keys.swap(all);
 }
 
-// The first seconds after (or before) the given ones that the host holds apart from them.
+// The first seconds after (or before) the given ones that the host holds apart from them and that a
+// tick plays at (so that an export writes the key on that tick and a second import brings it back
+// there).
 double HeldApart(double seconds, double toward) {
+    using ZeqTuloCurveRules::FirstTickFrom;
+    using ZeqTuloCurveRules::SecondsOf;
     double held = seconds + std::copysign(ZeqTuloCurveRules::kOneKeySeconds, toward);
     while (!(std::fabs(held - seconds) > ZeqTuloCurveRules::kOneKeySeconds)) held = std::nextafter(held, toward);
-    return held;
+    return toward > 0 ? SecondsOf(FirstTickFrom(held)) : SecondsOf(FirstTickFrom(std::nextafter(held, HUGE_VAL)) - 1);
 }
 
 // The host takes keys within kOneKeySeconds of each other for one. A key it would take so goes to
@@ -346,13 +357,27 @@ void HoldKeysApart(std::vector<PlannedKey>& keys) {
         if (tooClose(k)) keys[k - 1].mSeconds = std::max(HeldApart(keys[k].mSeconds, -HUGE_VAL), keys[k - 1].mSpan.mLow);
 }
 
-// The Zeq keys as host keys of their types, each "next" key with its step key, each jump held, at
-// seconds the host holds apart.
-KeyPlan PlanKeys(KFCurve& curve, double valueDivisor) {
+// The Zeq keys in order, those that holds names as held keys.
+KeyPlan PlanEachKey(KFCurve& curve, double valueDivisor, const std::vector<bool>& holds) {
     KeyPlan plan;
     Kind carried = TFnAnimCurve::kTangentGlobal;
-    for (int i = 0; i < curve.KeyGetCount(); ++i) carried = PlanKey(curve, i, valueDivisor, carried, plan);
-    StepOverJumps(curve, valueDivisor, plan.mKeys);
+    for (int i = 0; i < curve.KeyGetCount(); ++i) carried = PlanKey(curve, i, valueDivisor, carried, holds, plan);
+    return plan;
+}
+
+// The Zeq keys as host keys of their types, each "next" key with its step key, at seconds the host
+// holds apart. At a jump the file plays the earlier key's value and the side it arrives with up to
+// its instant, the later key's value and the side it leaves with from its own: the earlier key comes
+// in held (no slope of it reaches across the gap, and it goes out held again), the later from the
+// first instant the host holds after it.
+KeyPlan PlanKeys(KFCurve& curve, double valueDivisor) {
+    std::vector<bool> holds(static_cast<std::size_t>(curve.KeyGetCount()), false);
+    KeyPlan plan = PlanEachKey(curve, valueDivisor, holds);
+    bool jumps = false;
+    for (std::size_t k = 0; k + 1 < plan.mKeys.size(); ++k)
+        if (plan.mKeys[k].mZeq >= 0 && IsJump(plan.mKeys[k], plan.mKeys[k + 1])) holds[plan.mKeys[k].mZeq] = jumps = true;
+    if (jumps) plan = PlanEachKey(curve, valueDivisor, holds);
+    KeysOnFramesInJumps(curve, valueDivisor, plan.mKeys);
     HoldKeysApart(plan.mKeys);
     return plan;
 }
@@ -379,7 +404,7 @@ AddedKeys AddKeys(TFnAnimCurve& host, KFCurve& curve, double valueDivisor) {
             continue;
         }
         const bool locked = key.mZeq < 0 || LockedAsAdded(key.mKind, key.mTypes, key.mZeq == 0 || key.mZeq == last);
-        added.mKeys.push_back({key.mZeq, key.mKind, locked, key.mJump});
+        added.mKeys.push_back({key.mZeq, key.mKind, locked});
     }
     return added;
 }
@@ -527,8 +552,6 @@ KeySides SidesToWrite(const SidesWork& work, unsigned h, const AddedKey& key) {
         sides.mWrite[0] = true;
         sides.mWrite[1] = sides.mWrite[1] || (out != TFnAnimCurve::kTangentStep && out != TFnAnimCurve::kTangentLinear);
     }
-    // A jump's step stays one.
-    if (key.mJump) sides.mWrite[1] = false;
     return sides;
 }
 
