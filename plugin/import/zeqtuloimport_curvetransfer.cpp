@@ -102,15 +102,18 @@ NextValueStep StepToNextValue(KFCurve& curve, int i, bool hasPrevious, kLongLong
     const Ticks t0 = key.GetTime().Get(), t1 = after.GetTime().Get();
     const auto about = ZeqTuloCurveRules::FramesAboutTick(t0, ZeqTuloCurveRules::FramesOfTheHost());
     Ticks own = t0, at = t0 + kNextStepTicks;
+    bool onFrame = false;
     if (about.mFramed) {
         const Ticks next = about.mAfter;
         const Ticks earliest = hasPrevious ? static_cast<Ticks>(previous) + kNextStepTicks : KTime::kMinusInfiniteTicks;
-        if (next < at && next - kNextStepTicks >= earliest) {
+        onFrame = next < at && next - kNextStepTicks >= earliest;
+        if (onFrame) {
             own = next - kNextStepTicks;
             at = next;
         }
     }
-    if (t1 - at < kNextStepTicks) return step;
+    // A next key closer than the step plays its value soon enough, but after a frame between them.
+    if (at >= t1 || (!onFrame && t1 - at < kNextStepTicks)) return step;
     step.mTaken = true;
     step.mKey = static_cast<kLongLong>(own);
     step.mStep = static_cast<kLongLong>(at);

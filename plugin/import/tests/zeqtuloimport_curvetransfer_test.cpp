@@ -633,7 +633,10 @@ INSTANTIATE_TEST_SUITE_P(
         CloseCase{"AroundAFrame",
                   {{0, 0, 0, Form::kLine}, {1, -kTick, 0, Form::kLine}, {1, kTick, 10, Form::kLine}, {2, 0, 10, Form::kLine}}},
         CloseCase{"NextAroundAFrame",
-                  {{0, 0, 0, Form::kHold}, {1, -kTick, 4, Form::kNext}, {1, kTick, 10, Form::kLine}, {2, 0, 2, Form::kLine}}}),
+                  {{0, 0, 0, Form::kHold}, {1, -kTick, 4, Form::kNext}, {1, kTick, 10, Form::kLine}, {2, 0, 2, Form::kLine}}},
+        // Held apart (100 ticks), but closer than a "next" key's step: the frame between plays 10.
+        CloseCase{"NextAroundAFrameHeldApart",
+                  {{0, 0, 0, Form::kHold}, {1, -50, 4, Form::kNext}, {1, 50, 10, Form::kLine}, {2, 0, 2, Form::kLine}}}),
     CaseName());
 
 // A "next" key steps to the next value on the first frame after it of any common rate, not of the
