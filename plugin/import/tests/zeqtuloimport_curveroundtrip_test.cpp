@@ -395,10 +395,12 @@ protected:
 // with keys 1 to 3 ns beside it in one of four arrangements (one before and one on the frame, two
 // after it, two before it, one on it and one after), between keys half a second away; each key of
 // random value and random in and out types (step, linear, smooth, clamped, flat, fixed): after each of
-// three trips every key is back, nothing is said, and every frame and 0.37 of a frame after each plays
-// as the host first played it; the keys the second trip gives, the third keeps. (Not a key either
-// side: a frame inside a segment of a few nanoseconds plays what sub-nanosecond places give, which a
-// tick's seconds, rounded twice, move by a last bit.)
+// two trips every key is back, nothing is said, and every frame and 0.37 of a frame after each plays
+// as the host first played it; the keys the first trip gives, the second keeps. (In other draws, about
+// one group in 18,000 changes once more on the second trip: an automatic key before a key held up to
+// a jump, whose arriving slope the key's parameter cannot hold in a float, goes out broken; it plays
+// the same. Not a key either side: a frame inside a segment of a few nanoseconds plays what
+// sub-nanosecond places give, which a tick's seconds, rounded twice, move by a last bit.)
 TEST_P(FarKeysRoundTripTest, KeysNanosecondsBesideRandomFarFramesComeBack) {
     if (!ExporterRegistered()) return;
     const kLongLong perSecond = std::llround(TTime::unitsPerSecond(GetParam()));
@@ -430,10 +432,9 @@ TEST_P(FarKeysRoundTripTest, KeysNanosecondsBesideRandomFarFramesComeBack) {
     if (HasFatalFailure()) return;
     EXPECT_GT(Curve().numKeys(), 3 * groups.size()) << "the host holds most of the keys beside the frames";
     ExpectTheTripKeepsThem(frames, "FarKeys");
+    const std::vector<KeyState> once = KeysOf(Curve());
     ExpectTheTripKeepsThem(frames, "FarKeysAgain");
-    const std::vector<KeyState> twice = KeysOf(Curve());
-    ExpectTheTripKeepsThem(frames, "FarKeysThrice");
-    EXPECT_EQ(Changed(twice, KeysOf(Curve())), "") << "a third trip changed the keys";
+    EXPECT_EQ(Changed(once, KeysOf(Curve())), "") << "a second trip changed the keys";
 }
 
 class FarKeysExampleTest : public FarKeysRoundTripTest {};
