@@ -203,22 +203,24 @@ protected:
         }
         return instants;
     }
-    // How far the file's value moves within the ticks about t that the host cannot tell apart: two last
-    // bits of the seconds (its keys stand on seconds, which far along step by up to 2 ns) and, on a
-    // weighted curve, a millionth of the segment (the file's own evaluation finds a weighted segment's
-    // time in floats).
+    // How far the file's value moves within the ticks about t that the host cannot tell apart (two last
+    // bits of the seconds: its keys stand on seconds, which far along step by up to 2 ns; on a weighted
+    // curve a millionth of the segment too: the file's own evaluation finds a weighted segment's time
+    // in floats), inside the segment t is in: a motion the host may blur, never a jump at a key, which
+    // must fall on the frame's side the file has. None at a key's own tick.
     static double Moves(KFCurve& file, kLongLong t, double seconds) {
+        const int n = file.KeyGetCount();
+        int k = 0;
+        while (k + 1 < n && file.KeyGetPtr(k + 1)->GetTime().Get() <= t) ++k;
+        const kLongLong from = file.KeyGetPtr(k)->GetTime().Get();
+        const kLongLong to = k + 1 < n ? file.KeyGetPtr(k + 1)->GetTime().Get() : t + 1;
+        if (t <= from) return 0;
         const double bits = 2 * (std::nextafter(std::fabs(seconds), HUGE_VAL) - std::fabs(seconds));
         kLongLong near = std::llround(std::ceil(bits * double(kSecond)));
-        if (HasWeightedKey(file)) {
-            const int n = file.KeyGetCount();
-            int k = 0;
-            while (k + 2 < n && file.KeyGetPtr(k + 1)->GetTime().Get() <= t) ++k;
-            const kLongLong segment = file.KeyGetPtr(std::min(k + 1, n - 1))->GetTime().Get() - file.KeyGetPtr(k)->GetTime().Get();
-            near = std::max(near, segment / 1000000 + 1);
-        }
+        if (HasWeightedKey(file) && k + 1 < n) near = std::max(near, (to - from) / 1000000 + 1);
         const double at = file.Evaluate(KTime(t));
-        return std::max(std::fabs(file.Evaluate(KTime(t - near)) - at), std::fabs(file.Evaluate(KTime(t + near)) - at));
+        return std::max(std::fabs(file.Evaluate(KTime(std::max(t - near, from + 1))) - at),
+                        std::fabs(file.Evaluate(KTime(std::min(t + near, to - 1))) - at));
     }
     // Whether the host plays the file at each instant weighed (Instants), where the file plays a number:
     // within a millionth of the range the file plays there (its keys' values too, 1 at least), two last
@@ -292,7 +294,7 @@ protected:
 // many it left out.
 TEST_P(WrittenCurvesTest, EveryCurvePlaysTheFileAndEveryWarningIsTrue) {
     std::mt19937 random(173u + unsigned(PerSecond()));
-    int curves = 0, wrong = 0, leftOut = 0;
+    int curves = 0, wrong = 0, leftOut = 0, warned = 0;
     double worst = 0, steep = 0;
     std::string report;
     for (int file = 0; file < 6; ++file) {
@@ -320,6 +322,7 @@ TEST_P(WrittenCurvesTest, EveryCurvePlaysTheFileAndEveryWarningIsTrue) {
             }
         }
         EXPECT_EQ(WarningsSince(lines), expected) << "file " << file;
+        warned += int(expected.size());
     }
     EXPECT_EQ(wrong, 0) << "of " << curves << " curves (the first three):" << report;
     EXPECT_GT(leftOut, 0) << "no curve had a key of no number";
@@ -329,6 +332,8 @@ TEST_P(WrittenCurvesTest, EveryCurvePlaysTheFileAndEveryWarningIsTrue) {
         return text.str();
     };
     RecordProperty("curves", curves);
+    RecordProperty("keysLeftOut", leftOut);
+    RecordProperty("warnings", warned);
     RecordProperty("worst", share(worst));
     RecordProperty("worstSteep", share(steep));
 }
