@@ -112,7 +112,8 @@ NextValueStep StepToNextValue(KFCurve& curve, int i, bool hasPrevious, kLongLong
             at = next;
         }
     }
-    // A next key closer than the step plays its value soon enough, but after a frame between them.
+    // A next key within the step's gap plays its value soon enough, but for a frame between them: the
+    // step goes on that frame.
     if (at >= t1 || (!onFrame && t1 - at < kNextStepTicks)) return step;
     step.mTaken = true;
     step.mKey = static_cast<kLongLong>(own);
@@ -276,15 +277,16 @@ PlannedKey PlannedAt(kLongLong tick, double value, SideTypes types, int zeq, Key
 KeyKind KindAmongJumps(KFCurve& curve, int i, Kind carried, const std::vector<bool>& holds) {
     if (holds[i]) return {TFnAnimCurve::kTangentStep, false, false};
     const KFCurveKey& key = *curve.KeyGetPtr(i);
-    const bool user = key.GetInterpolation() == KFCURVE_INTERPOLATION_CUBIC && key.GetTangeantMode() == KFCURVE_TANGEANT_USER;
+    const bool user =
+        key.GetInterpolation() == KFCURVE_INTERPOLATION_CUBIC && key.GetTangeantMode() == KFCURVE_TANGEANT_USER;
     if (i > 0 && holds[i - 1] && user && i + 1 < curve.KeyGetCount() && curve.KeyGetRightDerivative(i) != 0)
         return {TFnAnimCurve::kTangentSmooth, true, true};
     return KindOf(key, carried);
 }
 
-// Zeq key i as a host key of its types (KindAmongJumps), and,
-// where it is a "next" key, the step key of the next value after it. Answers the type the key carries
-// into the next one's in-side (the carried type again where the key is left out).
+// Zeq key i as a host key of its types (KindAmongJumps), and, where it is a "next" key, the step key
+// of the next value after it. Answers the type the key carries into the next one's in-side (the
+// carried type again where the key is left out).
 Kind PlanKey(KFCurve& curve, int i, double valueDivisor, Kind carried, const std::vector<bool>& holds,
              KeyPlan& plan) {
     const KFCurveKey& key = *curve.KeyGetPtr(i);
@@ -356,8 +358,10 @@ void HoldKeysApart(std::vector<PlannedKey>& keys) {
     };
     for (std::size_t k = 1; k < keys.size(); ++k)
         if (tooClose(k)) keys[k].mSeconds = std::min(HeldApart(keys[k - 1].mSeconds, HUGE_VAL), keys[k].mSpan.mHigh);
-    for (std::size_t k = keys.size(); k-- > 1;)
-        if (tooClose(k)) keys[k - 1].mSeconds = std::max(HeldApart(keys[k].mSeconds, -HUGE_VAL), keys[k - 1].mSpan.mLow);
+    for (std::size_t k = keys.size(); k-- > 1;) {
+        PlannedKey& before = keys[k - 1];
+        if (tooClose(k)) before.mSeconds = std::max(HeldApart(keys[k].mSeconds, -HUGE_VAL), before.mSpan.mLow);
+    }
 }
 
 // The Zeq keys in order, those that holds names as held keys.
@@ -377,8 +381,10 @@ KeyPlan PlanKeys(KFCurve& curve, double valueDivisor) {
     std::vector<bool> holds(static_cast<std::size_t>(curve.KeyGetCount()), false);
     KeyPlan plan = PlanEachKey(curve, valueDivisor, holds);
     bool jumps = false;
-    for (std::size_t k = 0; k + 1 < plan.mKeys.size(); ++k)
-        if (plan.mKeys[k].mZeq >= 0 && IsJump(plan.mKeys[k], plan.mKeys[k + 1])) holds[plan.mKeys[k].mZeq] = jumps = true;
+    for (std::size_t k = 0; k + 1 < plan.mKeys.size(); ++k) {
+        const PlannedKey& key = plan.mKeys[k];
+        if (key.mZeq >= 0 && IsJump(key, plan.mKeys[k + 1])) holds[static_cast<std::size_t>(key.mZeq)] = jumps = true;
+    }
     if (jumps) plan = PlanEachKey(curve, valueDivisor, holds);
     KeysOnFramesInJumps(curve, valueDivisor, plan.mKeys);
     HoldKeysApart(plan.mKeys);
@@ -401,7 +407,8 @@ AddedKeys AddKeys(TFnAnimCurve& host, KFCurve& curve, double valueDivisor) {
     const int last = curve.KeyGetCount() - 1;
     for (const PlannedKey& key : plan.mKeys) {
         TStatus status;
-        host.addKey(TTime(key.mSeconds, TTime::kSeconds), key.mValue, key.mTypes.mIn, key.mTypes.mOut, nullptr, &status);
+        const TTime at(key.mSeconds, TTime::kSeconds);
+        host.addKey(at, key.mValue, key.mTypes.mIn, key.mTypes.mOut, nullptr, &status);
         if (!status) {
             ++added.mSkipped;
             continue;

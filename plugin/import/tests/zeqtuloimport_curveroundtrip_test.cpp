@@ -416,8 +416,8 @@ TEST_P(FarKeysRoundTripTest, KeysNanosecondsBesideRandomFarFramesComeBack) {
         frames.push_back(frame);
     }
     std::sort(frames.begin(), frames.end());
-    frames.erase(std::unique(frames.begin(), frames.end(), [&](kLongLong a, kLongLong b) { return b - a < 2 * perSecond; }),
-                 frames.end());
+    const auto close = [&](kLongLong a, kLongLong b) { return b - a < 2 * perSecond; };
+    frames.erase(std::unique(frames.begin(), frames.end(), close), frames.end());
     std::vector<std::pair<kLongLong, std::vector<BesideKey>>> groups;
     for (const kLongLong frame : frames) {
         const double d = nanoseconds(random), e = d + nanoseconds(random);
@@ -449,7 +449,8 @@ TEST_P(FarKeysExampleTest, TheIssuesCurvesPlayAsTheHostAfterATrip) {
     const int step = TFnAnimCurve::kTangentStep, line = TFnAnimCurve::kTangentLinear;
     const int smooth = TFnAnimCurve::kTangentSmooth;
     const std::pair<kLongLong, std::vector<BesideKey>> before = {
-        -174147531, {{-0.5, 0, step, step}, {-2.8e-9, 5, smooth, smooth}, {0, 8, smooth, smooth}, {0.5, 9, line, line}}};
+        -174147531,
+        {{-0.5, 0, step, step}, {-2.8e-9, 5, smooth, smooth}, {0, 8, smooth, smooth}, {0.5, 9, line, line}}};
     const std::pair<kLongLong, std::vector<BesideKey>> after = {
         186021245, {{-0.5, 0, line, line}, {1e-9, 5, smooth, smooth}, {3e-9, 7, smooth, smooth}, {0.5, 8, line, line}}};
     for (const auto& curve : {before, after}) {

@@ -523,8 +523,8 @@ std::string FramesOff(const TFnAnimCurve& host, KFCurve& file, int unit) {
     for (kLongLong f = first; f <= last; ++f) {
         const kLongLong between = f * frame + std::llround(0.37 * double(frame));
         played.push_back({std::to_string(f), {host.evaluate(TTime(double(f), unit)), file.Evaluate(KTime(f * frame))}});
-        played.push_back({std::to_string(f) + ".37", {host.evaluate(TTime(KTime(between).GetSecondDouble(), TTime::kSeconds)),
-                                                      file.Evaluate(KTime(between))}});
+        const double hostBetween = host.evaluate(TTime(KTime(between).GetSecondDouble(), TTime::kSeconds));
+        played.push_back({std::to_string(f) + ".37", {hostBetween, file.Evaluate(KTime(between))}});
         for (const double want : {played[played.size() - 2].second.second, played.back().second.second})
             low = std::min(low, want), high = std::max(high, want);
     }
@@ -604,39 +604,39 @@ TEST_P(CloseKeysTest, ComeInAsTheFilesJump) {
 }
 
 const kLongLong kTick = 1;
+// 0 at 0 s, 0 at 1 s and before ticks on, 10 at 1 s and after ticks on, 10 at 2 s, all of one form.
+std::vector<CloseKey> Jump(Form form, kLongLong before, kLongLong after) {
+    return {{0, 0, 0, form}, {1, before, 0, form}, {1, after, 10, form}, {2, 0, 10, form}};
+}
 INSTANTIATE_TEST_SUITE_P(
     Cases, CloseKeysTest,
     ::testing::Values(
-        CloseCase{"LinesOneTickApart",
-                  {{0, 0, 0, Form::kLine}, {1, 0, 0, Form::kLine}, {1, kTick, 10, Form::kLine}, {2, 0, 10, Form::kLine}}},
-        CloseCase{"LinesTwentyTicksApart",
-                  {{0, 0, 0, Form::kLine}, {1, 0, 0, Form::kLine}, {1, 20, 10, Form::kLine}, {2, 0, 10, Form::kLine}}},
-        CloseCase{"Holds", {{0, 0, 0, Form::kHold}, {1, 0, 0, Form::kHold}, {1, kTick, 10, Form::kHold}, {2, 0, 10, Form::kHold}}},
-        CloseCase{"FlatUserKeys",
-                  {{0, 0, 0, Form::kUser}, {1, 0, 0, Form::kUser}, {1, kTick, 10, Form::kUser}, {2, 0, 10, Form::kUser}}},
+        CloseCase{"LinesOneTickApart", Jump(Form::kLine, 0, kTick)},
+        CloseCase{"LinesTwentyTicksApart", Jump(Form::kLine, 0, 20)}, CloseCase{"Holds", Jump(Form::kHold, 0, kTick)},
+        CloseCase{"FlatUserKeys", Jump(Form::kUser, 0, kTick)},
         // User keys, the first of the two leaving with a slope that rises 6.5 over the tick.
         CloseCase{"SteepUserKeys",
-                  {{0, 0, 0, Form::kUser}, {1, 0, 0, Form::kUser, 3e11f}, {1, kTick, 10, Form::kUser}, {2, 0, 10, Form::kUser}}},
+                  {{0, 0, 0, Form::kUser}, {1, 0, 0, Form::kUser, 3e11f}, {1, kTick, 10, Form::kUser},
+                   {2, 0, 10, Form::kUser}}},
         // 5 at 1 s taking the next value, 5 again, then 8 from a tick on (not 5 up to 2 s).
         CloseCase{"NextKeysOfOneValue",
                   {{0, 0, 0, Form::kHold}, {1, 0, 5, Form::kNext}, {1, kTick, 5, Form::kNext}, {2, 0, 8, Form::kHold}}},
         // Automatic keys take the mean of their segments' slopes, the one across the tick among them.
-        CloseCase{"AutomaticKeys",
-                  {{0, 0, 0, Form::kAuto}, {1, 0, 0, Form::kAuto}, {1, kTick, 10, Form::kAuto}, {2, 0, 10, Form::kAuto}}},
+        CloseCase{"AutomaticKeys", Jump(Form::kAuto, 0, kTick)},
         CloseCase{"ThreeWithinANanosecond",
                   {{0, 0, 0, Form::kLine}, {1, 0, 0, Form::kLine}, {1, 10, 4, Form::kLine}, {1, 20, 10, Form::kLine},
                    {2, 0, 10, Form::kLine}}},
         // The later key on the frame (1 s), the earlier a tick before it.
-        CloseCase{"OntoAFrame",
-                  {{0, 0, 0, Form::kLine}, {1, -kTick, 0, Form::kLine}, {1, 0, 10, Form::kLine}, {2, 0, 10, Form::kLine}}},
+        CloseCase{"OntoAFrame", Jump(Form::kLine, -kTick, 0)},
         // The frame between them plays 5, halfway up the file's line.
-        CloseCase{"AroundAFrame",
-                  {{0, 0, 0, Form::kLine}, {1, -kTick, 0, Form::kLine}, {1, kTick, 10, Form::kLine}, {2, 0, 10, Form::kLine}}},
+        CloseCase{"AroundAFrame", Jump(Form::kLine, -kTick, kTick)},
         CloseCase{"NextAroundAFrame",
-                  {{0, 0, 0, Form::kHold}, {1, -kTick, 4, Form::kNext}, {1, kTick, 10, Form::kLine}, {2, 0, 2, Form::kLine}}},
+                  {{0, 0, 0, Form::kHold}, {1, -kTick, 4, Form::kNext}, {1, kTick, 10, Form::kLine},
+                   {2, 0, 2, Form::kLine}}},
         // Held apart (100 ticks), but closer than a "next" key's step: the frame between plays 10.
         CloseCase{"NextAroundAFrameHeldApart",
-                  {{0, 0, 0, Form::kHold}, {1, -50, 4, Form::kNext}, {1, 50, 10, Form::kLine}, {2, 0, 2, Form::kLine}}}),
+                  {{0, 0, 0, Form::kHold}, {1, -50, 4, Form::kNext}, {1, 50, 10, Form::kLine},
+                   {2, 0, 2, Form::kLine}}}),
     CaseName());
 
 // A "next" key steps to the next value on the first frame after it of any common rate, not of the
@@ -994,7 +994,8 @@ TEST_F(CurveTransferTest, RefusedKeysAreLeftOutAndLoggedOnce) {
     EXPECT_EQ(host.value(2), 5.0);
     for (const double at : {1.0, 1.25, 1.5, 1.75, 2.0})
         EXPECT_NEAR(host.evaluate(TTime(at, TTime::kSeconds)), mCurve.Evaluate(Seconds(at)), 1e-6) << at;
-    const std::string line = "box_scaleX: 1 key left out (a value that is not a number, or a time too close to another key).";
+    const std::string line =
+        "box_scaleX: 1 key left out (a value that is not a number, or a time too close to another key).";
     EXPECT_EQ(LogLines(), std::vector<std::string>({line, line}));
 }
 

@@ -38,10 +38,11 @@ struct Channel {
     const char* mAttribute;
     double mToFile;
 };
+constexpr double kDegrees = 57.29577951308232;
 const Channel kChannels[] = {
-    {&KZeqTakeNode::GetTranslationX, "translateX", 1.0},          {&KZeqTakeNode::GetTranslationY, "translateY", 1.0},
-    {&KZeqTakeNode::GetTranslationZ, "translateZ", 1.0},          {&KZeqTakeNode::GetEulerRotationX, "rotateX", 57.29577951308232},
-    {&KZeqTakeNode::GetEulerRotationY, "rotateY", 57.29577951308232}, {&KZeqTakeNode::GetEulerRotationZ, "rotateZ", 57.29577951308232},
+    {&KZeqTakeNode::GetTranslationX, "translateX", 1.0},      {&KZeqTakeNode::GetTranslationY, "translateY", 1.0},
+    {&KZeqTakeNode::GetTranslationZ, "translateZ", 1.0},      {&KZeqTakeNode::GetEulerRotationX, "rotateX", kDegrees},
+    {&KZeqTakeNode::GetEulerRotationY, "rotateY", kDegrees}, {&KZeqTakeNode::GetEulerRotationZ, "rotateZ", kDegrees},
 };
 
 // One key as the writer is handed it.
@@ -111,7 +112,8 @@ WrittenCurve Generate(std::mt19937& random, kLongLong perSecond) {
         const Form& form = kForms[pick(8)];
         const float value = k > 0 && pick(4) == 0 ? curve.mKeys.back().mValue : float(uniform(-10, 10));
         const float right = float(uniform(-form.mSpread, form.mSpread));
-        const float nextLeft = form.mMode == KFCURVE_TANGEANT_USER ? right : float(uniform(-form.mSpread, form.mSpread));
+        const float other = float(uniform(-form.mSpread, form.mSpread));
+        const float nextLeft = form.mMode == KFCURVE_TANGEANT_USER ? right : other;
         curve.mKeys.push_back({t, value, form.mInterpolation, form.mMode, right, nextLeft});
     }
     curve.mWeighted = pick(3) == 0;
@@ -196,9 +198,10 @@ protected:
         for (kLongLong f = first; f <= last; ++f) {
             const kLongLong between = f * frame + std::llround(0.37 * double(frame));
             for (const kLongLong t : {f * frame, between}) {
-                if (std::any_of(lost.begin(), lost.end(), [t](auto about) { return t >= about.first && t <= about.second; }))
-                    continue;
-                instants.push_back({t, t == between ? KTime(t).GetSecondDouble() : TTime(double(f), GetParam()).seconds()});
+                const auto around = [t](auto about) { return t >= about.first && t <= about.second; };
+                if (std::any_of(lost.begin(), lost.end(), around)) continue;
+                const double frameSeconds = TTime(double(f), GetParam()).seconds();
+                instants.push_back({t, t == between ? KTime(t).GetSecondDouble() : frameSeconds});
             }
         }
         return instants;
@@ -261,7 +264,8 @@ protected:
             const KFCurveKey& key = *curve.KeyGetPtr(k);
             keys += " " + std::to_string(key.GetTime().Get()) + ":" + std::to_string(key.GetValue()) + ":" +
                     std::to_string(key.GetInterpolation() | key.GetTangeantMode() | key.GetConstantMode()) + "(" +
-                    std::to_string(curve.KeyGetLeftDerivative(k)) + "," + std::to_string(curve.KeyGetRightDerivative(k)) + ")";
+                    std::to_string(curve.KeyGetLeftDerivative(k)) + "," +
+                    std::to_string(curve.KeyGetRightDerivative(k)) + ")";
         }
         return keys;
     }
@@ -338,7 +342,8 @@ TEST_P(WrittenCurvesTest, EveryCurvePlaysTheFileAndEveryWarningIsTrue) {
     RecordProperty("worstSteep", share(steep));
 }
 
-INSTANTIATE_TEST_SUITE_P(Rates, WrittenCurvesTest, ::testing::Values(TTime::kFilm, TTime::kNTSCFrame, TTime::kNTSCField),
+INSTANTIATE_TEST_SUITE_P(Rates, WrittenCurvesTest,
+                         ::testing::Values(TTime::kFilm, TTime::kNTSCFrame, TTime::kNTSCField),
                          [](const ::testing::TestParamInfo<int>& info) {
                              return std::string(info.param == TTime::kFilm        ? "Film24"
                                                 : info.param == TTime::kNTSCFrame ? "Ntsc30"
