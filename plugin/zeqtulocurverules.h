@@ -106,15 +106,16 @@ KeyTicks KeyTicksOf(double seconds, const HostFrames& frames);
 // The tick a key at the host's seconds goes out on, as a Zeq time, for what must agree with the keys
 // (a take's span); a time no Zeq time holds is the infinity on its side, no number 0.
 zeqsdk_400::KTime KeyTime(double seconds);
-// The seconds at which the host may play a Zeq time and keep it on its side of the frames about it:
-// a frame's tick its frame's seconds alone (so that the frame plays what the file plays on its
-// tick), any other tick strictly between the seconds of the frames on either side of it, as
-// KeyTicksOf keeps keys (anywhere where the host has no frames).
-struct HostSecondsSpan {
+// The other way: the seconds at which the host plays a Zeq time (mAt), and those at which it may play
+// it and keep it on its side of the frames about it (mLow to mHigh): a frame's tick its frame's
+// seconds alone (so that the frame plays what the file plays on its tick), any other tick strictly
+// between the seconds of the frames on either side of it, as KeyTicksOf keeps keys (anywhere where
+// the host has no frames), at its own seconds kept within them.
+struct HostSeconds {
+    double mAt = 0;
     double mLow = -HUGE_VAL, mHigh = HUGE_VAL;
 };
-HostSecondsSpan HostSecondsSpanOf(zeqsdk_400::kLongLong tick);
-// The other way: the seconds at which the host plays a Zeq time, its own kept within that span.
+HostSeconds HostSecondsAbout(zeqsdk_400::kLongLong tick);
 double HostSecondsOf(zeqsdk_400::kLongLong tick);
 // The same in the host's UI time units: the tick of one of the host's frames is its frame's number
 // exactly (seconds times frames a second may round to a hair beside it).

@@ -239,12 +239,12 @@ bool LockedAsAdded(const KeyKind& kind, const SideTypes& types, bool endKey) {
 }
 
 // A host key the transfer means to add: the Zeq key it stands for (as AddedKey), the tick it stands
-// on, the seconds the host may play that tick at (ZeqTuloCurveRules::HostSecondsSpanOf) and those
-// it goes to, its value and types.
+// on, the seconds the host may play that tick at (ZeqTuloCurveRules::HostSecondsAbout) and those it
+// goes to, its value and types.
 struct PlannedKey {
     int mZeq = -1;
     Ticks mTick = 0;
-    ZeqTuloCurveRules::HostSecondsSpan mSpan;
+    ZeqTuloCurveRules::HostSeconds mSpan;
     double mSeconds = 0;
     double mValue = 0;
     SideTypes mTypes{TFnAnimCurve::kTangentStep, TFnAnimCurve::kTangentStep};
@@ -262,8 +262,8 @@ PlannedKey PlannedAt(kLongLong tick, double value, SideTypes types, int zeq, Key
     PlannedKey key;
     key.mZeq = zeq;
     key.mTick = tick;
-    key.mSpan = ZeqTuloCurveRules::HostSecondsSpanOf(tick);
-    key.mSeconds = HostSecondsOf(tick);
+    key.mSpan = ZeqTuloCurveRules::HostSecondsAbout(tick);
+    key.mSeconds = key.mSpan.mAt;
     key.mValue = value;
     key.mTypes = types;
     key.mKind = kind;
