@@ -132,14 +132,20 @@ KeyTicks KeyTicksOf(double seconds, const HostFrames& frames) {
 
 KTime KeyTime(double seconds) { return ZeqTimeOf(seconds, FramesOfTheHost()); }
 
-double HostSecondsOf(kLongLong tick) {
+HostSeconds HostSecondsAbout(kLongLong tick) {
     const AmongFrames about = FramesAboutTick(tick, FramesOfTheHost());
-    if (!about.mFramed) return SecondsOf(tick);
-    if (about.mOn) return about.mBeforeSeconds;
-    const double low = std::nextafter(about.mBeforeSeconds, HUGE_VAL);
-    const double high = std::nextafter(about.mAfterSeconds, -HUGE_VAL);
-    return std::min(std::max(SecondsOf(tick), low), high);
+    HostSeconds host;
+    if (about.mOn) {
+        host.mLow = host.mHigh = about.mBeforeSeconds;
+    } else if (about.mFramed) {
+        host.mLow = std::nextafter(about.mBeforeSeconds, HUGE_VAL);
+        host.mHigh = std::nextafter(about.mAfterSeconds, -HUGE_VAL);
+    }
+    host.mAt = std::min(std::max(SecondsOf(tick), host.mLow), host.mHigh);
+    return host;
 }
+
+double HostSecondsOf(kLongLong tick) { return HostSecondsAbout(tick).mAt; }
 
 double HostUnitsOf(kLongLong tick) {
     const Ticks frame = FramesOfTheHost().mTicks;

@@ -106,9 +106,16 @@ KeyTicks KeyTicksOf(double seconds, const HostFrames& frames);
 // The tick a key at the host's seconds goes out on, as a Zeq time, for what must agree with the keys
 // (a take's span); a time no Zeq time holds is the infinity on its side, no number 0.
 zeqsdk_400::KTime KeyTime(double seconds);
-// The other way: the seconds at which the host plays a Zeq time. A frame's tick at its frame's
-// seconds, so that the frame plays what the file plays on its tick; any other tick at its own, kept
-// strictly between the seconds of the frames on either side of it, as KeyTicksOf keeps keys.
+// The other way: the seconds at which the host plays a Zeq time (mAt), and those at which it may play
+// it and keep it on its side of the frames about it (mLow to mHigh): a frame's tick its frame's
+// seconds alone (so that the frame plays what the file plays on its tick), any other tick strictly
+// between the seconds of the frames on either side of it, as KeyTicksOf keeps keys (anywhere where
+// the host has no frames), at its own seconds kept within them.
+struct HostSeconds {
+    double mAt = 0;
+    double mLow = -HUGE_VAL, mHigh = HUGE_VAL;
+};
+HostSeconds HostSecondsAbout(zeqsdk_400::kLongLong tick);
 double HostSecondsOf(zeqsdk_400::kLongLong tick);
 // The same in the host's UI time units: the tick of one of the host's frames is its frame's number
 // exactly (seconds times frames a second may round to a hair beside it).
@@ -116,8 +123,10 @@ double HostUnitsOf(zeqsdk_400::kLongLong tick);
 
 // ---- "Next" keys -----------------------------------------------------------------------------------
 
-// The host takes keys within a nanosecond of each other for one.
+// The host takes keys within a nanosecond of each other for one; Zeq keys so many ticks apart or
+// fewer lie that close.
 constexpr double kOneKeySeconds = 1e-9;
+constexpr zeqsdk_400::kLongLong kOneKeyTicks = zeqsdk_400::KTime::kTicksPerSecond / 1000000000;
 // A Zeq constant key taking the next key's value goes to the host as two keys: the key holding its
 // own value and, ten nanoseconds on (ten times kOneKeySeconds, whatever the rounding of the times in
 // seconds), a step key holding the next value. The export merges such a pair back into one key.

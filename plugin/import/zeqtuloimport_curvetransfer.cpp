@@ -87,27 +87,12 @@ struct NextValueStep {
     bool mTaken = false;
     kLongLong mKey = 0;   // the key's own time on the host, in ticks
     kLongLong mStep = 0;  // the step to the next value
-    double mKeySeconds = 0, mStepSeconds = 0;  // the two in the host's seconds
 };
-
-// The host takes keys within a nanosecond of each other for one: far along, where a double's seconds
-// step by more than that, the key and its step go to the nearest seconds it holds apart. A step on a
-// frame stays at the frame's seconds (which may lie below its tick's) and the key goes before it;
-// another step goes after the key.
-void HoldApart(NextValueStep& step, bool onFrame) {
-    while (!(step.mStepSeconds - step.mKeySeconds > ZeqTuloCurveRules::kOneKeySeconds)) {
-        if (onFrame)
-            step.mKeySeconds = std::nextafter(step.mKeySeconds, -HUGE_VAL);
-        else
-            step.mStepSeconds = std::nextafter(step.mStepSeconds, HUGE_VAL);
-    }
-}
 
 NextValueStep StepToNextValue(KFCurve& curve, int i, bool hasPrevious, kLongLong previous) {
     const KFCurveKey& key = *curve.KeyGetPtr(i);
     NextValueStep step;
     step.mKey = key.GetTime().Get();
-    step.mKeySeconds = HostSecondsOf(step.mKey);
     if (i + 1 >= curve.KeyGetCount() || key.GetInterpolation() != KFCURVE_INTERPOLATION_CONSTANT ||
         key.GetConstantMode() != KFCURVE_CONSTANT_NEXT)
         return step;
@@ -127,13 +112,12 @@ NextValueStep StepToNextValue(KFCurve& curve, int i, bool hasPrevious, kLongLong
             at = next;
         }
     }
-    if (t1 - at < kNextStepTicks) return step;
+    // A next key within the step's gap plays its value soon enough, but for a frame between them: the
+    // step goes on that frame.
+    if (at >= t1 || (!onFrame && t1 - at < kNextStepTicks)) return step;
     step.mTaken = true;
     step.mKey = static_cast<kLongLong>(own);
     step.mStep = static_cast<kLongLong>(at);
-    step.mKeySeconds = HostSecondsOf(step.mKey);
-    step.mStepSeconds = HostSecondsOf(step.mStep);
-    HoldApart(step, onFrame);
     return step;
 }
 
@@ -328,8 +312,9 @@ TStatus ResampleTuloCurve(TFnAnimCurve& host, KFCurve& curve, double valueDiviso
     return TStatus::kSuccess;
 }
 
-// A host key the transfer added: the Zeq key it stands for (-1 for the step key after a "next" key),
-// how that key reaches the host, and whether its tangents are locked as its kind and types decide.
+// A host key the transfer added: the Zeq key it stands for (-1 for the step key after a "next" key
+// or the key on a frame inside a jump), how that key reaches the host, and whether its tangents are
+// locked as its kind and types decide.
 struct AddedKey {
     int mZeq;
     KeyKind mKind;
@@ -342,7 +327,7 @@ struct SideTypes {
     Kind mOut;
 };
 
-SideTypes TypesOfSides(KFCurve& curve, int i, const KeyKind& kind, Kind carried) {
+SideTypes TypesOfSides(KFCurve& curve, int i, const KeyKind& kind, Kind carried, bool afterHeld) {
     const int n = curve.KeyGetCount();
     SideTypes types{i == 0 ? kind.mOwn : carried, kind.mOwn};
     // The last key is clamped where it would be smooth: both play the line from the key before
@@ -352,8 +337,9 @@ SideTypes TypesOfSides(KFCurve& curve, int i, const KeyKind& kind, Kind carried)
         types.mIn = types.mOut = smooth ? TFnAnimCurve::kTangentClamped : carried;
     }
     // After a linear key the take runs straight up to this one (a held stretch holds): so does
-    // the host, this key taking the line in.
-    if (i > 0 && !kind.mExplicit && curve.KeyGetPtr(i - 1)->GetInterpolation() == KFCURVE_INTERPOLATION_LINEAR)
+    // the host, this key taking the line in (but after a key held up to a jump).
+    if (i > 0 && !kind.mExplicit && !afterHeld &&
+        curve.KeyGetPtr(i - 1)->GetInterpolation() == KFCURVE_INTERPOLATION_LINEAR)
         types.mIn = TFnAnimCurve::kTangentLinear;
     return types;
 }
@@ -365,53 +351,184 @@ bool LockedAsAdded(const KeyKind& kind, const SideTypes& types, bool endKey) {
     return !kind.mBroken && (types.mIn == types.mOut || kind.mExplicit || endKey);
 }
 
-// The host keys the transfer has added so far, in time order (the host's order), and the keys the
-// host refused (a value that is not a number, a time too close to the previous key): left out, the
-// others still go.
-struct AddedKeys {
-    std::vector<AddedKey> mKeys;
-    kLongLong mLast = 0;  // the time of the host's last key, in ticks, once mKeys holds one
+// A host key the transfer means to add: the Zeq key it stands for (as AddedKey), the tick it stands
+// on, the seconds the host may play that tick at (ZeqTuloCurveRules::HostSecondsAbout) and those it
+// goes to, its value and types.
+struct PlannedKey {
+    int mZeq = -1;
+    Ticks mTick = 0;
+    ZeqTuloCurveRules::HostSeconds mSpan;
+    double mSeconds = 0;
+    double mValue = 0;
+    SideTypes mTypes{TFnAnimCurve::kTangentStep, TFnAnimCurve::kTangentStep};
+    KeyKind mKind{TFnAnimCurve::kTangentStep, false, false};
+};
+
+// The host keys planned so far, in time order, and the Zeq keys left out (a value that is not a
+// number).
+struct KeyPlan {
+    std::vector<PlannedKey> mKeys;
     int mSkipped = 0;
 };
 
-// Adds a host key at seconds with the types; false, counted as skipped, where the host refuses it.
-bool AddHostKey(TFnAnimCurve& host, double seconds, double value, SideTypes types, AddedKeys& added) {
-    TStatus status;
-    host.addKey(TTime(seconds, TTime::kSeconds), value, types.mIn, types.mOut, nullptr, &status);
-    if (!status) ++added.mSkipped;
-    return static_cast<bool>(status);
+PlannedKey PlannedAt(kLongLong tick, double value, SideTypes types, int zeq, KeyKind kind) {
+    PlannedKey key;
+    key.mZeq = zeq;
+    key.mTick = tick;
+    key.mSpan = ZeqTuloCurveRules::HostSecondsAbout(tick);
+    key.mSeconds = key.mSpan.mAt;
+    key.mValue = value;
+    key.mTypes = types;
+    key.mKind = kind;
+    return key;
 }
 
-// Zeq key i as a host key of its types, and, where it is a "next" key, the step key of the next
-// value after it. Answers the type the key carries into the next one's in-side (the carried type
-// again where the host refused the key).
-Kind AddKey(TFnAnimCurve& host, KFCurve& curve, int i, double valueDivisor, Kind carried, AddedKeys& added) {
+// How Zeq key i comes in where holds names the keys held up to a jump (PlanKeys): such a key as a
+// held key; the key after one as after a held key, arriving with no slope (a Zeq curve reads the left
+// slope of a key after a constant one so), so that a user key leaving with one comes in as a
+// user-break key, as an export writes it back.
+KeyKind KindAmongJumps(KFCurve& curve, int i, Kind carried, const std::vector<bool>& holds) {
+    if (holds[i]) return {TFnAnimCurve::kTangentStep, false, false};
     const KFCurveKey& key = *curve.KeyGetPtr(i);
-    const KeyKind kind = KindOf(key, carried);
-    const NextValueStep step = StepToNextValue(curve, i, !added.mKeys.empty(), added.mLast);
-    if (key.GetInterpolation() == KFCURVE_INTERPOLATION_CUBIC && key.GetTangeantMode() == KFCURVE_TANGEANT_AUTO)
+    const bool user =
+        key.GetInterpolation() == KFCURVE_INTERPOLATION_CUBIC && key.GetTangeantMode() == KFCURVE_TANGEANT_USER;
+    if (i > 0 && holds[i - 1] && user && i + 1 < curve.KeyGetCount() && curve.KeyGetRightDerivative(i) != 0)
+        return {TFnAnimCurve::kTangentSmooth, true, true};
+    return KindOf(key, carried);
+}
+
+// Zeq key i as a host key of its types (KindAmongJumps), and, where it is a "next" key, the step key
+// of the next value after it. Answers the type the key carries into the next one's in-side (the
+// carried type again where the key is left out).
+Kind PlanKey(KFCurve& curve, int i, double valueDivisor, Kind carried, const std::vector<bool>& holds,
+             KeyPlan& plan) {
+    const KFCurveKey& key = *curve.KeyGetPtr(i);
+    const KeyKind kind = KindAmongJumps(curve, i, carried, holds);
+    const bool hasPrevious = !plan.mKeys.empty();
+    const NextValueStep step =
+        StepToNextValue(curve, i, hasPrevious, hasPrevious ? static_cast<kLongLong>(plan.mKeys.back().mTick) : 0);
+    if (!holds[i] && key.GetInterpolation() == KFCURVE_INTERPOLATION_CUBIC &&
+        key.GetTangeantMode() == KFCURVE_TANGEANT_AUTO)
         carried = TFnAnimCurve::kTangentSmooth;
-    const SideTypes types = TypesOfSides(curve, i, kind, carried);
-    if (!AddHostKey(host, step.mKeySeconds, key.GetValue() / valueDivisor, types, added)) return carried;
-    const bool endKey = i == 0 || i == curve.KeyGetCount() - 1;
-    added.mKeys.push_back({i, kind, LockedAsAdded(kind, types, endKey)});
-    added.mLast = step.mKey;
-    if (!step.mTaken) return types.mOut;
-    const double next = curve.KeyGetPtr(i + 1)->GetValue() / valueDivisor;
-    const SideTypes steps{TFnAnimCurve::kTangentStep, TFnAnimCurve::kTangentStep};
-    if (AddHostKey(host, step.mStepSeconds, next, steps, added)) {
-        added.mKeys.push_back({-1, {TFnAnimCurve::kTangentStep, false, false}, true});
-        added.mLast = step.mStep;
+    const SideTypes types = TypesOfSides(curve, i, kind, carried, i > 0 && holds[i - 1]);
+    const double value = key.GetValue() / valueDivisor;
+    if (!std::isfinite(value)) {
+        ++plan.mSkipped;
+        return carried;
+    }
+    plan.mKeys.push_back(PlannedAt(step.mKey, value, types, i, kind));
+    if (step.mTaken) {
+        const double next = curve.KeyGetPtr(i + 1)->GetValue() / valueDivisor;
+        const auto held = TFnAnimCurve::kTangentStep;
+        plan.mKeys.push_back(PlannedAt(step.mStep, next, {held, held}, -1, {held, false, false}));
     }
     return types.mOut;
 }
 
-// The Zeq keys as host keys of their types, each "next" key with its step key. No tangent is written
-// yet: a smooth side reads the keys on either side of it.
-AddedKeys AddKeys(TFnAnimCurve& host, KFCurve& curve, double valueDivisor) {
-    AddedKeys added;
+// Two keys the host cannot hold at their own seconds, or whose Zeq keys lie as close: the file
+// jumps from one to the other.
+bool IsJump(const PlannedKey& a, const PlannedKey& b) {
+    return b.mTick - a.mTick <= ZeqTuloCurveRules::kOneKeyTicks ||
+           !(b.mSeconds - a.mSeconds > ZeqTuloCurveRules::kOneKeySeconds);
+}
+
+// A frame inside a jump plays what the file plays there (a "next" key's next value, a line's value
+// part of the way up): a step key of that value goes on it.
+void KeysOnFramesInJumps(KFCurve& curve, double valueDivisor, std::vector<PlannedKey>& keys) {
+    std::vector<PlannedKey> all;
+    all.reserve(keys.size());
+    const ZeqTuloCurveRules::HostFrames frames = ZeqTuloCurveRules::FramesOfTheHost();
+    for (std::size_t k = 0; k < keys.size(); ++k) {
+        all.push_back(keys[k]);
+        if (k + 1 == keys.size() || !IsJump(keys[k], keys[k + 1])) continue;
+        const ZeqTuloCurveRules::AmongFrames about = ZeqTuloCurveRules::FramesAboutTick(keys[k].mTick, frames);
+        if (!about.mFramed || about.mAfter >= keys[k + 1].mTick) continue;
+        const kLongLong frame = static_cast<kLongLong>(about.mAfter);
+        const double value = curve.Evaluate(KTime(frame)) / valueDivisor;
+        const auto step = TFnAnimCurve::kTangentStep;
+        if (std::isfinite(value)) all.push_back(PlannedAt(frame, value, {step, step}, -1, {step, false, false}));
+    }
+    keys.swap(all);
+}
+
+// The first seconds after (or before) the given ones that the host holds apart from them and that a
+// tick plays at (so that an export writes the key on that tick and a second import brings it back
+// there).
+double HeldApart(double seconds, double toward) {
+    using ZeqTuloCurveRules::FirstTickFrom;
+    using ZeqTuloCurveRules::SecondsOf;
+    double held = seconds + std::copysign(ZeqTuloCurveRules::kOneKeySeconds, toward);
+    while (!(std::fabs(held - seconds) > ZeqTuloCurveRules::kOneKeySeconds)) held = std::nextafter(held, toward);
+    return toward > 0 ? SecondsOf(FirstTickFrom(held)) : SecondsOf(FirstTickFrom(std::nextafter(held, HUGE_VAL)) - 1);
+}
+
+// The host takes keys within kOneKeySeconds of each other for one. A key it would take so goes to
+// the first seconds it holds apart from the key before, later; where that would take it past its
+// side of a frame (a key on a frame stays on it), the keys before it go earlier instead.
+void HoldKeysApart(std::vector<PlannedKey>& keys) {
+    const auto tooClose = [&keys](std::size_t k) {
+        return !(keys[k].mSeconds - keys[k - 1].mSeconds > ZeqTuloCurveRules::kOneKeySeconds);
+    };
+    for (std::size_t k = 1; k < keys.size(); ++k)
+        if (tooClose(k)) keys[k].mSeconds = std::min(HeldApart(keys[k - 1].mSeconds, HUGE_VAL), keys[k].mSpan.mHigh);
+    for (std::size_t k = keys.size(); k-- > 1;) {
+        PlannedKey& before = keys[k - 1];
+        if (tooClose(k)) before.mSeconds = std::max(HeldApart(keys[k].mSeconds, -HUGE_VAL), before.mSpan.mLow);
+    }
+}
+
+// The Zeq keys in order, those that holds names as held keys.
+KeyPlan PlanEachKey(KFCurve& curve, double valueDivisor, const std::vector<bool>& holds) {
+    KeyPlan plan;
     Kind carried = TFnAnimCurve::kTangentGlobal;
-    for (int i = 0; i < curve.KeyGetCount(); ++i) carried = AddKey(host, curve, i, valueDivisor, carried, added);
+    for (int i = 0; i < curve.KeyGetCount(); ++i) carried = PlanKey(curve, i, valueDivisor, carried, holds, plan);
+    return plan;
+}
+
+// The Zeq keys as host keys of their types, each "next" key with its step key, at seconds the host
+// holds apart. At a jump the file plays the earlier key's value and the side it arrives with up to
+// its instant, the later key's value and the side it leaves with from its own: the earlier key comes
+// in held (no slope of it reaches across the gap, and it goes out held again), the later from the
+// first instant the host holds after it.
+KeyPlan PlanKeys(KFCurve& curve, double valueDivisor) {
+    std::vector<bool> holds(static_cast<std::size_t>(curve.KeyGetCount()), false);
+    KeyPlan plan = PlanEachKey(curve, valueDivisor, holds);
+    bool jumps = false;
+    for (std::size_t k = 0; k + 1 < plan.mKeys.size(); ++k) {
+        const PlannedKey& key = plan.mKeys[k];
+        if (key.mZeq >= 0 && IsJump(key, plan.mKeys[k + 1])) holds[static_cast<std::size_t>(key.mZeq)] = jumps = true;
+    }
+    if (jumps) plan = PlanEachKey(curve, valueDivisor, holds);
+    KeysOnFramesInJumps(curve, valueDivisor, plan.mKeys);
+    HoldKeysApart(plan.mKeys);
+    return plan;
+}
+
+// The host keys added, in time order (the host's order), and the keys left out (planned so, or
+// refused by the host): left out, the others still go.
+struct AddedKeys {
+    std::vector<AddedKey> mKeys;
+    int mSkipped = 0;
+};
+
+// The planned keys into the host. No tangent is written yet: a smooth side reads the keys on either
+// side of it.
+AddedKeys AddKeys(TFnAnimCurve& host, KFCurve& curve, double valueDivisor) {
+    const KeyPlan plan = PlanKeys(curve, valueDivisor);
+    AddedKeys added;
+    added.mSkipped = plan.mSkipped;
+    const int last = curve.KeyGetCount() - 1;
+    for (const PlannedKey& key : plan.mKeys) {
+        TStatus status;
+        const TTime at(key.mSeconds, TTime::kSeconds);
+        host.addKey(at, key.mValue, key.mTypes.mIn, key.mTypes.mOut, nullptr, &status);
+        if (!status) {
+            ++added.mSkipped;
+            continue;
+        }
+        const bool locked = key.mZeq < 0 || LockedAsAdded(key.mKind, key.mTypes, key.mZeq == 0 || key.mZeq == last);
+        added.mKeys.push_back({key.mZeq, key.mKind, locked});
+    }
     return added;
 }
 

@@ -293,6 +293,7 @@ TEST_P(CurveRoundTripTest, AStepOntoAFarFramePlaysThereAfterTrips) {
     }
 }
 
+<<<<<<< ours
 // Weighted smooth keys with handles of their own length, exported and imported back: 0 at 0 s, 0 at
 // 0.5 s leaving on a handle of slope -3e7 a second and 5.5e-8 s (1.65 down, far shorter than a Zeq
 // weight holds), 1 at 1 s; and 0 at 0 s, 1 at 1 s, 0 at 2 s, the middle key arriving at the slope the
@@ -335,6 +336,189 @@ TEST_P(CurveRoundTripTest, WeightedHandlesOfTheirOwnLengthPlayAsTheHostAfterATri
     }
 }
 
+=======
+// ---- Keys a few nanoseconds beside far frames, which the host holds apart (more than 1e-9 s) and
+// the export writes on ticks of their own: the import holds them apart again.
+
+// A host key beside a frame: seconds from the frame's, value, in and out types, and for a fixed side
+// its slope (its length a third of the segment).
+struct BesideKey {
+    double mOffset;
+    double mValue;
+    int mIn, mOut;
+    double mSlope = 0;
+};
+
+class FarKeysRoundTripTest : public CurveRoundTripTest {
+protected:
+    double FrameSeconds(kLongLong frame) const { return TTime(double(frame), GetParam()).seconds(); }
+    // The keys beside each frame, on X's translation X, each at the seconds the host holds nearest its
+    // own (far along the host's seconds step by more than a nanosecond: the next it holds apart from
+    // the keys nearer the frame, away from it); their fixed sides as given.
+    void Build(const std::vector<std::pair<kLongLong, std::vector<BesideKey>>>& groups) {
+        ASSERT_FALSE(standin::createNode("transform", "X").isNull());
+        TFnAnimCurve curve;
+        TStatus status;
+        const TObject object = curve.create(standin::plug("X.translateX"), nullptr, &status);
+        ASSERT_TRUE(status);
+        std::vector<std::pair<double, BesideKey>> fixed;
+        for (const auto& [frame, given] : groups) {
+            const double at = FrameSeconds(frame);
+            // Nearest the frame first, so that a key moved goes away from it, never across it.
+            std::vector<BesideKey> keys = given;
+            std::stable_sort(keys.begin(), keys.end(), [](const BesideKey& a, const BesideKey& b) {
+                return std::fabs(a.mOffset) < std::fabs(b.mOffset);
+            });
+            for (const BesideKey& k : keys) {
+                double seconds = at + k.mOffset;
+                const double away = k.mOffset < 0 ? -HUGE_VAL : HUGE_VAL;
+                for (int tries = 0; tries < 8; ++tries, seconds = std::nextafter(seconds, away)) {
+                    TStatus added;
+                    curve.addKey(TTime(seconds, TTime::kSeconds), k.mValue, k.mIn, k.mOut, nullptr, &added);
+                    if (added) break;
+                }
+                if (k.mIn == TFnAnimCurve::kTangentFixed || k.mOut == TFnAnimCurve::kTangentFixed)
+                    fixed.push_back({seconds, k});
+            }
+        }
+        for (unsigned i = 0; i < curve.numKeys(); ++i)
+            for (const auto& [seconds, k] : fixed) {
+                if (curve.unitlessInput(i) != seconds) continue;
+                for (const bool in : {true, false})
+                    if ((in ? k.mIn : k.mOut) == TFnAnimCurve::kTangentFixed)
+                        standin::setKeyTangent(object, i, in, k.mSlope, 0.1);
+            }
+    }
+    // What X's translation X plays at every frame from half a second before each frame to half a
+    // second after, and 0.37 of a frame after each.
+    std::vector<double> PlayedAbout(const std::vector<kLongLong>& frames) const {
+        const TFnAnimCurve curve = Curve();
+        const kLongLong half = std::llround(TTime::unitsPerSecond(GetParam()) / 2);
+        std::vector<double> played;
+        for (const kLongLong frame : frames)
+            for (kLongLong f = frame - half; f <= frame + half; ++f) {
+                played.push_back(curve.evaluate(TTime(double(f), GetParam())));
+                played.push_back(curve.evaluate(TTime(double(f) + 0.37, GetParam())));
+            }
+        return played;
+    }
+    // Where a trip plays otherwise than the host first did by more than a millionth of the range of the
+    // values first played (the first five: "index: got for want").
+    static std::string Off(const std::vector<double>& want, const std::vector<double>& got) {
+        if (got.size() != want.size()) return "values missing";
+        const auto range = std::minmax_element(want.begin(), want.end());
+        const double tolerance = 1e-6 * std::max(*range.second - *range.first, 1.0);
+        std::string off;
+        int count = 0;
+        for (std::size_t i = 0; i < want.size(); ++i)
+            if (!(std::fabs(got[i] - want[i]) <= tolerance) && ++count <= 5)
+                off += " " + std::to_string(i) + ": " + std::to_string(got[i]) + " for " + std::to_string(want[i]);
+        return count > 5 ? off + " and " + std::to_string(count - 5) + " more" : off;
+    }
+    // The keys a trip changed, in full (the first five).
+    static std::string Changed(const std::vector<KeyState>& was, const std::vector<KeyState>& now) {
+        if (was.size() != now.size()) return "keys missing";
+        std::ostringstream changed;
+        int count = 0;
+        for (std::size_t k = 0; k < was.size(); ++k)
+            if (!(was[k] == now[k]) && ++count <= 5) changed << "\n  " << was[k] << " became " << now[k];
+        return changed.str();
+    }
+    // The trip: every key comes back and the frames about each play as the host first played them.
+    void ExpectTheTripKeepsThem(const std::vector<kLongLong>& frames, const std::string& name) {
+        const unsigned keys = Curve().numKeys();
+        const std::vector<double> first = PlayedAbout(frames);
+        ASSERT_TRUE(ExportAndImport(name)) << Log();
+        EXPECT_EQ(Curve().numKeys(), keys);
+        EXPECT_EQ(Off(first, PlayedAbout(frames)), "");
+        EXPECT_EQ(importtest::Warnings("X_translateX").size(), 0u) << Log();
+    }
+};
+
+// Random frames far along (100,000 s to 199,000,000 s either side of 0, none a whole second's), each
+// with keys 1 to 3 ns beside it in one of four arrangements (one before and one on the frame, two
+// after it, two before it, one on it and one after), between keys half a second away; each key of
+// random value and random in and out types (step, linear, smooth, clamped, flat, fixed): after each of
+// two trips every key is back, nothing is said, and every frame and 0.37 of a frame after each plays
+// as the host first played it; the keys the first trip gives, the second keeps. (In other draws, about
+// one group in 18,000 changes once more on the second trip: an automatic key before a key held up to
+// a jump, whose arriving slope the key's parameter cannot hold in a float, goes out broken; it plays
+// the same. Not a key either side: a frame inside a segment of a few nanoseconds plays what
+// sub-nanosecond places give, which a tick's seconds, rounded twice, move by a last bit.)
+TEST_P(FarKeysRoundTripTest, KeysNanosecondsBesideRandomFarFramesComeBack) {
+    if (!ExporterRegistered()) return;
+    const kLongLong perSecond = std::llround(TTime::unitsPerSecond(GetParam()));
+    std::mt19937 random(173u + unsigned(perSecond));
+    std::uniform_real_distribution<double> exponent(5.0, std::log10(1.99e8)), nanoseconds(1e-9, 3e-9), value(-10, 10);
+    std::uniform_int_distribution<int> coin(0, 1), arrangement(0, 3), kind(0, 5);
+    const int kinds[] = {TFnAnimCurve::kTangentStep,    TFnAnimCurve::kTangentLinear, TFnAnimCurve::kTangentSmooth,
+                         TFnAnimCurve::kTangentClamped, TFnAnimCurve::kTangentFlat,   TFnAnimCurve::kTangentFixed};
+    std::vector<kLongLong> frames;
+    for (int n = 0; n < 300; ++n) {
+        kLongLong frame = std::llround(std::pow(10.0, exponent(random)) * double(perSecond)) * (coin(random) ? 1 : -1);
+        if (frame % perSecond == 0) ++frame;
+        frames.push_back(frame);
+    }
+    std::sort(frames.begin(), frames.end());
+    const auto close = [&](kLongLong a, kLongLong b) { return b - a < 2 * perSecond; };
+    frames.erase(std::unique(frames.begin(), frames.end(), close), frames.end());
+    std::vector<std::pair<kLongLong, std::vector<BesideKey>>> groups;
+    for (const kLongLong frame : frames) {
+        const double d = nanoseconds(random), e = d + nanoseconds(random);
+        const std::vector<double> arrangements[] = {{-d, 0}, {d, e}, {-e, -d}, {0, d}};
+        std::vector<BesideKey> keys;
+        const std::vector<double>& beside = arrangements[arrangement(random)];
+        for (const double offset : {-0.5, beside[0], beside[1], 0.5})
+            keys.push_back({offset, value(random), kinds[kind(random)], kinds[kind(random)], 3 * value(random)});
+        groups.push_back({frame, keys});
+    }
+    Build(groups);
+    if (HasFatalFailure()) return;
+    EXPECT_GT(Curve().numKeys(), 3 * groups.size()) << "the host holds most of the keys beside the frames";
+    ExpectTheTripKeepsThem(frames, "FarKeys");
+    const std::vector<KeyState> once = KeysOf(Curve());
+    ExpectTheTripKeepsThem(frames, "FarKeysAgain");
+    EXPECT_EQ(Changed(once, KeysOf(Curve())), "") << "a second trip changed the keys";
+}
+
+class FarKeysExampleTest : public FarKeysRoundTripTest {};
+
+// Keys before a 24 fps frame far along: 0 held half a second before frame -174,147,531, smooth keys 5
+// 2.8 ns before it and 8 on it, then 9 half a second on: the frame plays 8 after a trip. Smooth keys 5
+// and 7 about 1 and 3 ns after frame 186,021,245 between 0 and 8 half a second away: the next frame
+// plays 7.2234 after a trip, as the host first did (not the 5.54 of a curve from 5 that a key left
+// out leaves).
+TEST_P(FarKeysExampleTest, TheIssuesCurvesPlayAsTheHostAfterATrip) {
+    if (!ExporterRegistered()) return;
+    const int step = TFnAnimCurve::kTangentStep, line = TFnAnimCurve::kTangentLinear;
+    const int smooth = TFnAnimCurve::kTangentSmooth;
+    const std::pair<kLongLong, std::vector<BesideKey>> before = {
+        -174147531,
+        {{-0.5, 0, step, step}, {-2.8e-9, 5, smooth, smooth}, {0, 8, smooth, smooth}, {0.5, 9, line, line}}};
+    const std::pair<kLongLong, std::vector<BesideKey>> after = {
+        186021245, {{-0.5, 0, line, line}, {1e-9, 5, smooth, smooth}, {3e-9, 7, smooth, smooth}, {0.5, 8, line, line}}};
+    for (const auto& curve : {before, after}) {
+        SCOPED_TRACE(curve.first);
+        ASSERT_TRUE(Run("file -f -new"));
+        Build({curve});
+        if (HasFatalFailure()) return;
+        ASSERT_EQ(Curve().numKeys(), 4u);
+        ExpectTheTripKeepsThem({curve.first}, "Example" + std::to_string(curve.first));
+    }
+    EXPECT_NEAR(Curve().evaluate(TTime(186021246.0, TTime::kFilm)), 7.2234, 1e-4);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, FarKeysRoundTripTest,
+                         ::testing::Values(TTime::kFilm, TTime::kNTSCFrame, TTime::kNTSCField),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return std::string(info.param == TTime::kFilm        ? "Film24"
+                                                : info.param == TTime::kNTSCFrame ? "Ntsc30"
+                                                                                  : "Field60");
+                         });
+INSTANTIATE_TEST_SUITE_P(Rates, FarKeysExampleTest, ::testing::Values(TTime::kFilm),
+                         [](const ::testing::TestParamInfo<int>&) { return std::string("Film24"); });
+
+>>>>>>> theirs
 INSTANTIATE_TEST_SUITE_P(Rates, CurveRoundTripTest, ::testing::Values(TTime::kFilm, TTime::kNTSCField),
                          [](const ::testing::TestParamInfo<int>& info) {
                              return std::string(info.param == TTime::kFilm ? "Film24" : "Field60");

@@ -504,6 +504,182 @@ TEST_P(UnitTransferTest, GeneratedCurvesOfEveryKeyFormPlayAsTheFile) {
     EXPECT_EQ(failed, 0) << "curves off (the first three):" << report;
 }
 
+// ---- Keys closer than the host holds apart (it takes keys within a nanosecond for one).
+
+// Where the host plays otherwise than the file by more than a millionth of the range the file plays
+// (its keys' and its values at the instants weighed, 1 at least): at every frame of the host's unit
+// from one before the first key to one after the last, and 0.37 of a frame after each. The file
+// plays a frame at its tick, the host at the frame's seconds; "frame: got for want", the first five.
+std::string FramesOff(const TFnAnimCurve& host, KFCurve& file, int unit) {
+    const kLongLong frame = std::llround(double(KTime::kTicksPerSecond) / TTime::unitsPerSecond(unit));
+    const kLongLong first = file.KeyGetPtr(0)->GetTime().Get() / frame - 1;
+    const kLongLong last = file.KeyGetPtr(file.KeyGetCount() - 1)->GetTime().Get() / frame + 1;
+    std::vector<std::pair<std::string, std::pair<double, double>>> played;  // where: host, file
+    double low = HUGE_VAL, high = -HUGE_VAL;
+    for (int k = 0; k < file.KeyGetCount(); ++k) {
+        low = std::min(low, double(file.KeyGetPtr(k)->GetValue()));
+        high = std::max(high, double(file.KeyGetPtr(k)->GetValue()));
+    }
+    for (kLongLong f = first; f <= last; ++f) {
+        const kLongLong between = f * frame + std::llround(0.37 * double(frame));
+        played.push_back({std::to_string(f), {host.evaluate(TTime(double(f), unit)), file.Evaluate(KTime(f * frame))}});
+        const double hostBetween = host.evaluate(TTime(KTime(between).GetSecondDouble(), TTime::kSeconds));
+        played.push_back({std::to_string(f) + ".37", {hostBetween, file.Evaluate(KTime(between))}});
+        for (const double want : {played[played.size() - 2].second.second, played.back().second.second})
+            low = std::min(low, want), high = std::max(high, want);
+    }
+    std::string off;
+    int count = 0;
+    for (const auto& [where, values] : played)
+        if (!(std::fabs(values.first - values.second) <= 1e-6 * std::max(high - low, 1.0)) && ++count <= 5)
+            off += " " + where + ": " + std::to_string(values.first) + " for " + std::to_string(values.second);
+    return off;
+}
+
+// A Zeq key of the close-keys cases: seconds and ticks, value, kind, and for a user key the slope
+// leaving it and arriving at the next (flat by default).
+enum class Form { kLine, kHold, kNext, kUser, kAuto };
+struct CloseKey {
+    double mSeconds;
+    kLongLong mTicks;
+    float mValue;
+    Form mForm;
+    float mSlope = 0;
+};
+struct CloseCase {
+    std::string name;
+    std::vector<CloseKey> mKeys;
+};
+
+void AddCloseKeys(KFCurve& curve, const std::vector<CloseKey>& keys) {
+    for (const CloseKey& k : keys) {
+        const KTime time(Seconds(k.mSeconds).Get() + k.mTicks);
+        const bool cubic = k.mForm == Form::kUser || k.mForm == Form::kAuto;
+        const unsigned interpolation = k.mForm == Form::kLine ? KFCURVE_INTERPOLATION_LINEAR
+                                       : cubic                ? KFCURVE_INTERPOLATION_CUBIC
+                                                              : KFCURVE_INTERPOLATION_CONSTANT;
+        const unsigned mode = k.mForm == Form::kNext   ? KFCURVE_CONSTANT_NEXT
+                              : k.mForm == Form::kHold ? KFCURVE_CONSTANT_STANDARD
+                              : k.mForm == Form::kUser ? KFCURVE_TANGEANT_USER
+                                                       : KFCURVE_TANGEANT_AUTO;
+        KFCurveKey key;
+        key.Set(time, k.mValue, interpolation, mode, k.mSlope, k.mSlope, KFCURVE_WEIGHTED_NONE, KFCURVE_DEFAULT_WEIGHT,
+                KFCURVE_DEFAULT_WEIGHT, 0, 0);
+        curve.KeyAdd(time, key);
+    }
+}
+
+class CloseKeysTest : public CurveTransferTest, public ::testing::WithParamInterface<CloseCase> {};
+
+// Two keys the host cannot hold apart come in as the jump the file makes there: the earlier key's
+// value and the side it arrives with up to its instant, the later key's value and the side it leaves
+// with from the first instant the host holds after it (or, where the later key is on a frame, from
+// the frame, the earlier key going before it; a frame between them gets the file's value there). No
+// key is left out, nothing is said, and every frame of 24, 30 and 60 a second and every instant
+// between plays the file: not, as a slope across the one tick would play, 1.77e10 at 1.0417 s.
+TEST_P(CloseKeysTest, ComeInAsTheFilesJump) {
+    AddCloseKeys(mCurve, GetParam().mKeys);
+    ASSERT_EQ(mCurve.KeyGetCount(), int(GetParam().mKeys.size()));
+    for (const int unit : {TTime::kFilm, TTime::kNTSCFrame, TTime::kNTSCField}) {
+        SCOPED_TRACE(unit);
+        standin::setUnits(TDistance::kCentimeters, TAngle::kDegrees, unit);
+        ASSERT_TRUE(Transfer("scaleX", mCurve));
+        TFnAnimCurve host = HostCurve("scaleX");
+        EXPECT_GE(host.numKeys(), unsigned(mCurve.KeyGetCount()));
+        EXPECT_EQ(FramesOff(host, mCurve, unit), "");
+        // Inside a jump (host keys within 2 ns) the host passes from the one value to the other, no
+        // slope of the file's across the tick overshooting them there.
+        for (unsigned k = 0; k + 1 < host.numKeys(); ++k) {
+            const double from = host.unitlessInput(k), to = host.unitlessInput(k + 1);
+            if (to - from >= 2e-9) continue;
+            const double low = std::min(host.value(k), host.value(k + 1));
+            const double high = std::max(host.value(k), host.value(k + 1));
+            for (int part = 1; part < 10; ++part) {
+                const double played = host.evaluate(TTime(from + (to - from) * part / 10, TTime::kSeconds));
+                EXPECT_TRUE(played >= low && played <= high) << played << " between keys " << k << " and " << k + 1;
+            }
+        }
+    }
+    EXPECT_EQ(LogLines(), std::vector<std::string>{});
+}
+
+const kLongLong kTick = 1;
+// 0 at 0 s, 0 at 1 s and before ticks on, 10 at 1 s and after ticks on, 10 at 2 s, all of one form.
+std::vector<CloseKey> Jump(Form form, kLongLong before, kLongLong after) {
+    return {{0, 0, 0, form}, {1, before, 0, form}, {1, after, 10, form}, {2, 0, 10, form}};
+}
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CloseKeysTest,
+    ::testing::Values(
+        CloseCase{"LinesOneTickApart", Jump(Form::kLine, 0, kTick)},
+        CloseCase{"LinesTwentyTicksApart", Jump(Form::kLine, 0, 20)}, CloseCase{"Holds", Jump(Form::kHold, 0, kTick)},
+        CloseCase{"FlatUserKeys", Jump(Form::kUser, 0, kTick)},
+        // User keys, the first of the two leaving with a slope that rises 6.5 over the tick.
+        CloseCase{"SteepUserKeys",
+                  {{0, 0, 0, Form::kUser}, {1, 0, 0, Form::kUser, 3e11f}, {1, kTick, 10, Form::kUser},
+                   {2, 0, 10, Form::kUser}}},
+        // 5 at 1 s taking the next value, 5 again, then 8 from a tick on (not 5 up to 2 s).
+        CloseCase{"NextKeysOfOneValue",
+                  {{0, 0, 0, Form::kHold}, {1, 0, 5, Form::kNext}, {1, kTick, 5, Form::kNext}, {2, 0, 8, Form::kHold}}},
+        // Automatic keys take the mean of their segments' slopes, the one across the tick among them.
+        CloseCase{"AutomaticKeys", Jump(Form::kAuto, 0, kTick)},
+        CloseCase{"ThreeWithinANanosecond",
+                  {{0, 0, 0, Form::kLine}, {1, 0, 0, Form::kLine}, {1, 10, 4, Form::kLine}, {1, 20, 10, Form::kLine},
+                   {2, 0, 10, Form::kLine}}},
+        // The later key on the frame (1 s), the earlier a tick before it.
+        CloseCase{"OntoAFrame", Jump(Form::kLine, -kTick, 0)},
+        // The frame between them plays 5, halfway up the file's line.
+        CloseCase{"AroundAFrame", Jump(Form::kLine, -kTick, kTick)},
+        CloseCase{"NextAroundAFrame",
+                  {{0, 0, 0, Form::kHold}, {1, -kTick, 4, Form::kNext}, {1, kTick, 10, Form::kLine},
+                   {2, 0, 2, Form::kLine}}},
+        // Held apart (100 ticks), but closer than a "next" key's step: the frame between plays 10.
+        CloseCase{"NextAroundAFrameHeldApart",
+                  {{0, 0, 0, Form::kHold}, {1, -50, 4, Form::kNext}, {1, 50, 10, Form::kLine},
+                   {2, 0, 2, Form::kLine}}}),
+    CaseName());
+
+// A "next" key steps to the next value on the first frame after it of any common rate, not of the
+// host's unit alone: on a 24 fps host, 4 a tick before 1/25 s taking the next value, 8 at 0.5 s, the
+// host plays 8 at 0.04 s, as the file does (a step ten nanoseconds on would leave it 4 there).
+TEST_F(CurveTransferTest, ANextKeyStepsOntoTheFirstFrameOfAnyRate) {
+    standin::setUnits(TDistance::kCentimeters, TAngle::kDegrees, TTime::kFilm);
+    AddCloseKeys(mCurve, {{0, 0, 0, Form::kHold}, {0.04, -kTick, 4, Form::kNext}, {0.5, 0, 8, Form::kHold}});
+    ASSERT_EQ(mCurve.Evaluate(Seconds(0.04)), 8.0f);
+    ASSERT_TRUE(Transfer("scaleX", mCurve));
+    TFnAnimCurve host = HostCurve("scaleX");
+    EXPECT_EQ(host.evaluate(TTime(0.04, TTime::kSeconds)), 8.0);
+    EXPECT_EQ(host.evaluate(TTime(0.04 - 5e-9, TTime::kSeconds)), 4.0);
+    EXPECT_EQ(FramesOff(host, mCurve, TTime::kFilm), "");
+}
+
+// 100,000,000 s on, where a tick's own seconds are a 24 fps frame's (they step by 15 ns there), a key a
+// tick after the frame comes in after the frame's seconds: with a key on the frame, the host holds all
+// four keys and the next frame plays 5; without one, the frame plays the 0 held before it, not the
+// key's 5.
+TEST_F(CurveTransferTest, AKeyATickAfterAFarFrameComesInAfterIt) {
+    standin::setUnits(TDistance::kCentimeters, TAngle::kDegrees, TTime::kFilm);
+    const double at = 1e8;
+    const kLongLong frame = KTime::kTicksPerSecond / 24, f = std::llround(at * 24);
+    ASSERT_EQ(KTime(f * frame + 1).GetSecondDouble(), at) << "a tick whose seconds are the frame's";
+    for (const bool keyOnFrame : {true, false}) {
+        SCOPED_TRACE(keyOnFrame ? "a key on the frame" : "none on the frame");
+        KFCurve curve;
+        std::vector<CloseKey> keys = {{at - 1, 0, 0, Form::kHold}, {at, 0, 0, Form::kLine}, {at, kTick, 5, Form::kLine},
+                                      {at + 1, 0, 5, Form::kLine}};
+        if (!keyOnFrame) keys.erase(keys.begin() + 1);
+        AddCloseKeys(curve, keys);
+        ASSERT_TRUE(Transfer("scaleX", curve));
+        TFnAnimCurve host = HostCurve("scaleX");
+        EXPECT_EQ(host.numKeys(), keys.size());
+        EXPECT_EQ(host.evaluate(TTime(double(f), TTime::kFilm)), 0.0);
+        EXPECT_EQ(host.evaluate(TTime(double(f + 1), TTime::kFilm)), 5.0);
+        EXPECT_EQ(FramesOff(host, curve, TTime::kFilm), "");
+    }
+}
+
+// ---- TCB keys: the whole curve is resampled on the import rate's grid.
+
 // ---- TCB keys: the whole curve is resampled on the import rate's grid, and the first and last keys
 // are samples of their own; before the first and from the last the host holds, as the file does.
 
@@ -809,25 +985,31 @@ TEST_F(CurveTransferTest, DrivenPlugsAreLeftAloneWhenProtected) {
 
 // ---- Bad input: keys the host refuses are left out, the others go, one log line per channel.
 
+// A key of no number is left out, and said once a transfer; a key 10 ticks after another (within the
+// host's 1e-9 s), of another value, is not: the host plays the line the file runs from it (4 at 1.5 s,
+// not the 2.5 of a line from the key before it).
 TEST_F(CurveTransferTest, RefusedKeysAreLeftOutAndLoggedOnce) {
     AddKey(mCurve, 0.0, 1.0f, KFCURVE_INTERPOLATION_LINEAR);
     AddKey(mCurve, 0.5, std::nanf(""), KFCURVE_INTERPOLATION_LINEAR);
+    AddKey(mCurve, 1.0, 2.0f, KFCURVE_INTERPOLATION_LINEAR);
     KFCurveKey key;
-    key.Set(KTime(Seconds(1.0).Get()), 2.0f, KFCURVE_INTERPOLATION_LINEAR, 0, 0, 0, KFCURVE_WEIGHTED_NONE, 0.3f, 0.3f, 0,
-            0);
-    mCurve.KeyAdd(Seconds(1.0), key);
-    mCurve.KeyAdd(KTime(Seconds(1.0).Get() + 10), key);  // 10 ticks later: within the host's 1e-9 s
+    key.Set(KTime(Seconds(1.0).Get() + 10), 5.0f, KFCURVE_INTERPOLATION_LINEAR, 0, 0, 0, KFCURVE_WEIGHTED_NONE, 0.3f,
+            0.3f, 0, 0);
+    mCurve.KeyAdd(key.GetTime(), key);
     AddKey(mCurve, 2.0, 3.0f, KFCURVE_INTERPOLATION_LINEAR);
     ASSERT_EQ(mCurve.KeyGetCount(), 5);
     // The plug form answers for the curve it made; the key conversion's failure shows in the log.
     EXPECT_TRUE(Transfer("scaleX", mCurve));
     TFnAnimCurve host = HostCurve("scaleX");
-    ASSERT_EQ(host.numKeys(), 3u);
+    ASSERT_EQ(host.numKeys(), 4u);
     TStatus attached;
     EXPECT_FALSE(mImport->SetTuloCurve(host, mCurve, 1.0, 1.0, &attached));
-    EXPECT_EQ(host.value(2), 3.0);
+    ASSERT_EQ(host.numKeys(), 4u);
+    EXPECT_EQ(host.value(2), 5.0);
+    for (const double at : {1.0, 1.25, 1.5, 1.75, 2.0})
+        EXPECT_NEAR(host.evaluate(TTime(at, TTime::kSeconds)), mCurve.Evaluate(Seconds(at)), 1e-6) << at;
     const std::string line =
-        "box_scaleX: 2 keys left out (a value that is not a number, or a time too close to another key).";
+        "box_scaleX: 1 key left out (a value that is not a number, or a time too close to another key).";
     EXPECT_EQ(LogLines(), std::vector<std::string>({line, line}));
 }
 

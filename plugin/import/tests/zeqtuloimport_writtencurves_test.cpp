@@ -1,0 +1,353 @@
+// Zeq files the SDK's writer makes as another program would, imported through the module at 24, 30
+// and 60 frames a second: random curves of every key form the import copies key for key (held, "next",
+// straight, automatic, user, broken; weighted and not), keys 0, 1, 10, 100 and 1000 ticks apart among
+// keys a fiftieth of a second to a second apart, jumps and equal values, on frames, ending on one or
+// around one, at 0, +-100,000 s and +-10,000,000 s. The host plays each curve as the SDK's evaluation
+// of the file read back does, at every frame and 0.37 of a frame after each; it says a key left out
+// only for a key of no number, one line a curve. (TCB curves are resampled, within the shares the
+// limits page gives: their own test checks those.)
+#include "importtest_support.h"
+
+#include <algorithm>
+#include <cmath>
+#include <iomanip>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "fcurve/kfcurve.h"
+#include "io/kzeqimporter.h"
+#include "scene/kzeqnode.h"
+#include "scene/kzeqscene.h"
+#include "scene/kzeqsdkmanager.h"
+#include "scene/kzeqtakenode.h"
+#include "tulo.h"
+
+using namespace zeqsdk_400;
+using namespace importtest;
+
+namespace {
+
+constexpr kLongLong kSecond = KTime::kTicksPerSecond;
+constexpr int kNodes = 40;
+// The channels written, the host attribute of each, and what the host's internal value is multiplied
+// by to give the file's (rotations are degrees in the file, radians in the host).
+struct Channel {
+    KFCurve* (KZeqTakeNode::*mCurve)();
+    const char* mAttribute;
+    double mToFile;
+};
+constexpr double kDegrees = 57.29577951308232;
+const Channel kChannels[] = {
+    {&KZeqTakeNode::GetTranslationX, "translateX", 1.0},      {&KZeqTakeNode::GetTranslationY, "translateY", 1.0},
+    {&KZeqTakeNode::GetTranslationZ, "translateZ", 1.0},      {&KZeqTakeNode::GetEulerRotationX, "rotateX", kDegrees},
+    {&KZeqTakeNode::GetEulerRotationY, "rotateY", kDegrees}, {&KZeqTakeNode::GetEulerRotationZ, "rotateZ", kDegrees},
+};
+
+// One key as the writer is handed it.
+struct WrittenKey {
+    kLongLong mTick;
+    float mValue;
+    unsigned mInterpolation, mMode;
+    float mRight, mNextLeft;  // slopes of a user key, parameters of an automatic one
+};
+struct WrittenCurve {
+    std::vector<WrittenKey> mKeys;
+    bool mWeighted = false;
+    std::vector<float> mWeights;  // right and next-left, a pair a key
+};
+
+// The frame of rate (a second's ticks / perSecond) at or after the tick.
+kLongLong FrameAtOrAfter(kLongLong tick, kLongLong perSecond) {
+    const kLongLong frame = kSecond / perSecond;
+    const kLongLong at = tick / frame * frame;
+    return at >= tick ? at : at + frame;
+}
+
+// A random curve of 2 to 7 keys from a random start (0, +-1e5 s or +-1e7 s on, on a frame or some
+// ticks off one); a key 0, 1, 10, 100 or 1000 ticks after the one before in two gaps of five (that key
+// on a frame of the host's rate or of 25 a second in a third of them; 1 or 10 ticks apart, the two
+// either side of one in another third), else a fiftieth of a second to a second after it (on a frame
+// in half of them); one value in four the one before; one curve in three weighted, one in forty with
+// a key of no number among its inner keys.
+WrittenCurve Generate(std::mt19937& random, kLongLong perSecond) {
+    const auto pick = [&random](int count) { return std::uniform_int_distribution<int>(0, count - 1)(random); };
+    const auto uniform = [&random](double low, double high) {
+        return std::uniform_real_distribution<double>(low, high)(random);
+    };
+    struct Form {
+        unsigned mInterpolation, mMode;
+        double mSpread;  // of slopes or parameters
+    };
+    static const Form kForms[] = {
+        {KFCURVE_INTERPOLATION_CONSTANT, KFCURVE_CONSTANT_STANDARD, 0},
+        {KFCURVE_INTERPOLATION_CONSTANT, KFCURVE_CONSTANT_NEXT, 0},
+        {KFCURVE_INTERPOLATION_LINEAR, 0, 0},
+        {KFCURVE_INTERPOLATION_CUBIC, KFCURVE_TANGEANT_AUTO, 0},
+        {KFCURVE_INTERPOLATION_CUBIC, KFCURVE_TANGEANT_AUTO, 150},
+        {KFCURVE_INTERPOLATION_CUBIC, KFCURVE_TANGEANT_AUTO_BREAK, 150},
+        {KFCURVE_INTERPOLATION_CUBIC, KFCURVE_TANGEANT_USER, 10},
+        {KFCURVE_INTERPOLATION_CUBIC, KFCURVE_TANGEANT_USER_BREAK, 10},
+    };
+    static const kLongLong kClose[] = {0, 1, 10, 100, 1000};
+    static const double kStarts[] = {0, 1e5, -1e5, 1e7, -1e7};
+    const kLongLong rates[] = {perSecond, 25};
+    WrittenCurve curve;
+    const int count = 2 + pick(6);
+    kLongLong t = std::llround(kStarts[pick(5)] * double(kSecond)) + pick(100) * (kSecond / perSecond);
+    if (pick(3) == 0) t += 1 + pick(1000);
+    for (int k = 0; k < count; ++k) {
+        if (k > 0 && pick(5) < 2) {
+            const kLongLong gap = kClose[pick(5)];
+            const kLongLong frame = FrameAtOrAfter(curve.mKeys.back().mTick + 1, rates[pick(2)]);
+            const int where = pick(3);
+            if (where == 0) curve.mKeys.back().mTick = frame - gap;
+            if (where == 1 && gap > 1 && gap <= 10) curve.mKeys.back().mTick = frame - gap / 2;
+            t = curve.mKeys.back().mTick + gap;
+        } else if (k > 0) {
+            t += std::llround(uniform(0.02, 1.0) * double(kSecond));
+            if (pick(2) == 0) t = FrameAtOrAfter(t, rates[pick(2)]);
+        }
+        const Form& form = kForms[pick(8)];
+        const float value = k > 0 && pick(4) == 0 ? curve.mKeys.back().mValue : float(uniform(-10, 10));
+        const float right = float(uniform(-form.mSpread, form.mSpread));
+        const float other = float(uniform(-form.mSpread, form.mSpread));
+        const float nextLeft = form.mMode == KFCURVE_TANGEANT_USER ? right : other;
+        curve.mKeys.push_back({t, value, form.mInterpolation, form.mMode, right, nextLeft});
+    }
+    curve.mWeighted = pick(3) == 0;
+    for (int k = 0; k < 2 * count; ++k) curve.mWeights.push_back(float(uniform(0.05, 0.95)));
+    if (count > 2 && pick(40) == 0) curve.mKeys[1 + pick(count - 2)].mValue = std::nanf("");
+    return curve;
+}
+
+// The keys into the curve as they are, in order (two on one tick stay two; the reader keeps one).
+void Fill(KFCurve& curve, const WrittenCurve& written) {
+    const int count = int(written.mKeys.size());
+    curve.KeyModifyBegin(count);
+    curve.KeyModifyEnd(count);
+    curve.KeyModifyBegin();
+    for (int k = 0; k < count; ++k) {
+        const WrittenKey& w = written.mKeys[k];
+        const unsigned weighted = written.mWeighted ? KFCURVE_WEIGHTED_ALL : KFCURVE_WEIGHTED_NONE;
+        curve.KeyGetPtr(k)->Set(KTime(w.mTick), w.mValue, w.mInterpolation, w.mMode, w.mRight, w.mNextLeft, weighted,
+                                written.mWeights[2 * k], written.mWeights[2 * k + 1], 0, 0);
+    }
+    curve.KeyModifyEnd();
+}
+
+class WrittenCurvesTest : public ImportModeTest, public ::testing::WithParamInterface<int> {
+protected:
+    void SetUp() override {
+        ImportModeTest::SetUp();
+        standin::setUnits(TDistance::kCentimeters, TAngle::kDegrees, GetParam());
+    }
+    kLongLong PerSecond() const { return std::llround(TTime::unitsPerSecond(GetParam())); }
+
+    // The curves on nodes "N0" ... in the take "Take 001", each node's channels in turn, written as
+    // <name>.zeq in the test's folder (binary, or ASCII); the path.
+    std::string WriteCurves(const std::string& name, const std::vector<WrittenCurve>& written, bool ascii) {
+        return Write(name.c_str(), [&](KZeqSdkManager& manager, KZeqScene& scene) {
+            std::string names;
+            for (int n = 0; n < kNodes; ++n) names += (n ? " N" : "N") + std::to_string(n);
+            const SceneNodes nodes = BuildScene(manager, scene, names);
+            scene.CreateTake("Take 001");
+            for (int n = 0; n < kNodes; ++n) {
+                KZeqNode* node = nodes.at("N" + std::to_string(n)).mNode;
+                node->SetCurrentTakeNode("Take 001");
+                for (std::size_t c = 0; c < std::size(kChannels); ++c)
+                    Fill(*(node->GetCurrentTakeNode()->*kChannels[c].mCurve)(), written[n * std::size(kChannels) + c]);
+            }
+        }, ascii);
+    }
+    // The curves of each node and channel as the SDK reads the file ("N<n>", take "Take 001").
+    static std::vector<KFCurve> ReadCurves(const std::string& path) {
+        std::vector<KFCurve> curves(kNodes * std::size(kChannels));
+        KZeqSdkManager manager;
+        KZeqScene& scene = *manager.CreateKZeqScene();
+        KZeqImporter* importer = manager.CreateKZeqImporter();
+        if (!importer->Initialize(path.c_str()) || !importer->Import(scene)) return {};
+        scene.SetCurrentTake("Take 001");
+        for (int i = 0; i < manager.GetKZeqNodeCount(); ++i) {
+            KZeqNode* node = manager.GetKZeqNode(i);
+            const std::string name = node->GetNameWithoutNameSpacePrefix().Buffer();
+            if (name.size() < 2 || name[0] != 'N' || !node->GetCurrentTakeNode()) continue;
+            const int n = std::stoi(name.substr(1));
+            for (std::size_t c = 0; c < std::size(kChannels); ++c)
+                if (KFCurve* curve = (node->GetCurrentTakeNode()->*kChannels[c].mCurve)())
+                    curves[n * std::size(kChannels) + c].CopyFrom(*curve);
+        }
+        return curves;
+    }
+
+    // The instants weighed, as the file's ticks and the host's seconds: every frame of the host's unit
+    // from one before the curve's first key to one after its last, and 0.37 of a frame after each; but
+    // for those between the keys on either side of a key of no number, which the import leaves out
+    // and says so.
+    std::vector<std::pair<kLongLong, double>> Instants(KFCurve& file) const {
+        const kLongLong frame = kSecond / PerSecond(), n = file.KeyGetCount();
+        std::vector<std::pair<kLongLong, kLongLong>> lost;
+        for (int k = 0; k < n; ++k)
+            if (std::isnan(file.KeyGetPtr(k)->GetValue()))
+                lost.push_back({file.KeyGetPtr(std::max(k - 1, 0))->GetTime().Get(),
+                                file.KeyGetPtr(std::min(k + 1, int(n) - 1))->GetTime().Get()});
+        std::vector<std::pair<kLongLong, double>> instants;
+        const kLongLong first = file.KeyGetPtr(0)->GetTime().Get() / frame - 1;
+        const kLongLong last = file.KeyGetPtr(int(n) - 1)->GetTime().Get() / frame + 1;
+        for (kLongLong f = first; f <= last; ++f) {
+            const kLongLong between = f * frame + std::llround(0.37 * double(frame));
+            for (const kLongLong t : {f * frame, between}) {
+                const auto around = [t](auto about) { return t >= about.first && t <= about.second; };
+                if (std::any_of(lost.begin(), lost.end(), around)) continue;
+                const double frameSeconds = TTime(double(f), GetParam()).seconds();
+                instants.push_back({t, t == between ? KTime(t).GetSecondDouble() : frameSeconds});
+            }
+        }
+        return instants;
+    }
+    // How far the file's value moves within the ticks about t that the host cannot tell apart (two last
+    // bits of the seconds: its keys stand on seconds, which far along step by up to 2 ns; on a weighted
+    // curve a millionth of the segment too: the file's own evaluation finds a weighted segment's time
+    // in floats), inside the segment t is in: a motion the host may blur, never a jump at a key, which
+    // must fall on the frame's side the file has. None at a key's own tick.
+    static double Moves(KFCurve& file, kLongLong t, double seconds) {
+        const int n = file.KeyGetCount();
+        int k = 0;
+        while (k + 1 < n && file.KeyGetPtr(k + 1)->GetTime().Get() <= t) ++k;
+        const kLongLong from = file.KeyGetPtr(k)->GetTime().Get();
+        const kLongLong to = k + 1 < n ? file.KeyGetPtr(k + 1)->GetTime().Get() : t + 1;
+        if (t <= from) return 0;
+        const double bits = 2 * (std::nextafter(std::fabs(seconds), HUGE_VAL) - std::fabs(seconds));
+        kLongLong near = std::llround(std::ceil(bits * double(kSecond)));
+        if (HasWeightedKey(file) && k + 1 < n) near = std::max(near, (to - from) / 1000000 + 1);
+        const double at = file.Evaluate(KTime(t));
+        return std::max(std::fabs(file.Evaluate(KTime(std::max(t - near, from + 1))) - at),
+                        std::fabs(file.Evaluate(KTime(std::min(t + near, to - 1))) - at));
+    }
+    // Whether the host plays the file at each instant weighed (Instants), where the file plays a number:
+    // within a millionth of the range the file plays there (its keys' values too, 1 at least), two last
+    // bits of the file's value (a float) and what the file moves where the host cannot tell (Moves); a
+    // millionth fifty times over on a curve that plays ten times past its keys' values (slopes beside a
+    // jump), which the file evaluates in floats of its handles' far larger values. The worst share of
+    // the range in worst, or in steep for such a curve.
+    bool PlaysTheFile(const TFnAnimCurve& host, double toFile, KFCurve& file, double& worst, double& steep) const {
+        double low = HUGE_VAL, high = -HUGE_VAL;
+        for (int k = 0; k < file.KeyGetCount(); ++k) {
+            const double value = file.KeyGetPtr(k)->GetValue();
+            if (std::isfinite(value)) low = std::min(low, value), high = std::max(high, value);
+        }
+        const double keys = std::max(high - low, 1.0);
+        const std::vector<std::pair<kLongLong, double>> instants = Instants(file);
+        std::vector<double> want;
+        for (const auto& [t, seconds] : instants) {
+            want.push_back(file.Evaluate(KTime(t)));
+            if (std::isfinite(want.back())) low = std::min(low, want.back()), high = std::max(high, want.back());
+        }
+        const double range = std::max(high - low, 1.0);
+        const bool past = range > 10 * keys;
+        double& share = past ? steep : worst;
+        bool plays = true;
+        for (std::size_t i = 0; i < instants.size(); ++i) {
+            const double moves = Moves(file, instants[i].first, instants[i].second);
+            if (std::isnan(want[i]) || std::isnan(moves)) continue;
+            const double off = std::fabs(host.evaluate(TTime(instants[i].second, TTime::kSeconds)) * toFile - want[i]);
+            share = std::max(share, off / range);
+            plays = plays && off <= (past ? 5e-5 : 1e-6) * range + std::ldexp(std::fabs(want[i]), -22) + moves;
+        }
+        return plays;
+    }
+    // The file's keys in full, for a failure to show: tick, value, interpolation and mode, slopes.
+    static std::string Keys(KFCurve& curve) {
+        std::string keys = HasWeightedKey(curve) ? " weighted" : "";
+        for (int k = 0; k < curve.KeyGetCount(); ++k) {
+            const KFCurveKey& key = *curve.KeyGetPtr(k);
+            keys += " " + std::to_string(key.GetTime().Get()) + ":" + std::to_string(key.GetValue()) + ":" +
+                    std::to_string(key.GetInterpolation() | key.GetTangeantMode() | key.GetConstantMode()) + "(" +
+                    std::to_string(curve.KeyGetLeftDerivative(k)) + "," +
+                    std::to_string(curve.KeyGetRightDerivative(k)) + ")";
+        }
+        return keys;
+    }
+    static bool HasWeightedKey(KFCurve& curve) {
+        for (int k = 0; k < curve.KeyGetCount(); ++k)
+            if (curve.KeyIsLeftTangeantWeighted(k) || curve.KeyIsRightTangeantWeighted(k)) return true;
+        return false;
+    }
+    // The keys of no number in the curve, and the warning a curve with any gives (added to expected).
+    static int LeftOut(KFCurve& curve, const std::string& name, std::vector<std::string>& expected) {
+        int nans = 0;
+        for (int k = 0; k < curve.KeyGetCount(); ++k) nans += std::isnan(curve.KeyGetPtr(k)->GetValue());
+        if (nans > 0)
+            expected.push_back("// Warning: " + name + ": " + std::to_string(nans) + (nans == 1 ? " key" : " keys") +
+                               " left out (a value that is not a number, or a time too close to another key).");
+        return nans;
+    }
+    // The host warnings given since the transcript held so many lines.
+    static std::vector<std::string> WarningsSince(std::size_t lines) {
+        std::vector<std::string> warnings;
+        const std::vector<std::string>& transcript = standin::transcript();
+        for (std::size_t i = lines; i < transcript.size(); ++i)
+            if (transcript[i].rfind("// Warning: ", 0) == 0) warnings.push_back(transcript[i]);
+        return warnings;
+    }
+};
+
+// Six files a rate (binary and ASCII), forty nodes each with six curves: every curve plays the file
+// at every frame and between; the only warnings are one a curve with a key of no number, saying how
+// many it left out.
+TEST_P(WrittenCurvesTest, EveryCurvePlaysTheFileAndEveryWarningIsTrue) {
+    std::mt19937 random(173u + unsigned(PerSecond()));
+    int curves = 0, wrong = 0, leftOut = 0, warned = 0;
+    double worst = 0, steep = 0;
+    std::string report;
+    for (int file = 0; file < 6; ++file) {
+        std::vector<WrittenCurve> written;
+        for (int c = 0; c < kNodes * int(std::size(kChannels)); ++c) written.push_back(Generate(random, PerSecond()));
+        const std::string path = WriteCurves("written" + std::to_string(file), written, file % 2 == 1);
+        std::vector<KFCurve> read = ReadCurves(path);
+        ASSERT_EQ(read.size(), written.size()) << path;
+        const std::size_t lines = standin::transcript().size();
+        ASSERT_TRUE(ImportAtZero(path)) << Log();
+        std::vector<std::string> expected;
+        for (int n = 0; n < kNodes; ++n) {
+            for (std::size_t c = 0; c < std::size(kChannels); ++c) {
+                KFCurve& curve = read[n * std::size(kChannels) + c];
+                ASSERT_GT(curve.KeyGetCount(), 0);
+                const std::string plug = "N" + std::to_string(n) + "." + kChannels[c].mAttribute;
+                TStatus status;
+                const TFnAnimCurve host(standin::plug(plug.c_str()), &status);
+                ASSERT_TRUE(status) << plug;
+                const int nans = LeftOut(curve, "N" + std::to_string(n) + "_" + kChannels[c].mAttribute, expected);
+                leftOut += nans;
+                ++curves;
+                if (PlaysTheFile(host, kChannels[c].mToFile, curve, worst, steep)) continue;
+                if (++wrong <= 3) report += "\n  file " + std::to_string(file) + " " + plug + ":" + Keys(curve);
+            }
+        }
+        EXPECT_EQ(WarningsSince(lines), expected) << "file " << file;
+        warned += int(expected.size());
+    }
+    EXPECT_EQ(wrong, 0) << "of " << curves << " curves (the first three):" << report;
+    EXPECT_GT(leftOut, 0) << "no curve had a key of no number";
+    const auto share = [](double value) {
+        std::ostringstream text;
+        text << std::setprecision(3) << value;
+        return text.str();
+    };
+    RecordProperty("curves", curves);
+    RecordProperty("keysLeftOut", leftOut);
+    RecordProperty("warnings", warned);
+    RecordProperty("worst", share(worst));
+    RecordProperty("worstSteep", share(steep));
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, WrittenCurvesTest,
+                         ::testing::Values(TTime::kFilm, TTime::kNTSCFrame, TTime::kNTSCField),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return std::string(info.param == TTime::kFilm        ? "Film24"
+                                                : info.param == TTime::kNTSCFrame ? "Ntsc30"
+                                                                                  : "Field60");
+                         });
+
+}  // namespace
