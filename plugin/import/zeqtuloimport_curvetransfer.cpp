@@ -178,140 +178,6 @@ TStatus KeepOneKeyForTheDefault(TFnAnimCurve& host, KFCurve& curve, double value
 // would read across it (and across the step): the sample that ends a hold leaves along the chord to
 // the next sample, the one that starts a hold arrives along the chord from the one before.
 
-// A sample as a host key: its tick and the seconds the host plays it at, its value, whether the file
-// holds it up to the next sample, and whether a key of the file asks for it (beside a grid point the
-// host cannot hold apart from it, the key's sample stays).
-struct Sample {
-    kLongLong mTick;
-    double mSeconds;
-    double mValue;
-    bool mHeld;
-    bool mKeyed;
-};
-
-bool IsConstant(const KFCurveKey& key) { return key.GetInterpolation() == KFCURVE_INTERPOLATION_CONSTANT; }
-
-// The samples the keys ask for, in time order: each key that starts a hold (a constant key, the last
-// key) or ends one (the first key, a key after a constant key); a "next" key with its step to the next
-// value, placed as key for key (StepToNextValue) after the host key before it (a keyed sample or the
-// grid point before the key).
-std::vector<Sample> KeyedSamples(KFCurve& curve, KTime start, KTime period) {
-    std::vector<Sample> samples;
-    const int n = curve.KeyGetCount();
-    for (int i = 0; i < n; ++i) {
-        const KFCurveKey& key = *curve.KeyGetPtr(i);
-        const bool holds = IsConstant(key) || i == n - 1;
-        if (!holds && i > 0 && !IsConstant(*curve.KeyGetPtr(i - 1))) continue;
-        const Ticks tick = key.GetTime().Get();
-        Ticks previous = tick > start.Get() ? start.Get() + MultipleAtOrBefore(tick - 1 - start.Get(), period.Get())
-                                            : KTime::kMinusInfiniteTicks;
-        if (!samples.empty()) previous = std::max<Ticks>(previous, samples.back().mTick);
-        const bool hasPrevious = previous > KTime::kMinusInfiniteTicks;
-        const NextValueStep step = StepToNextValue(curve, i, hasPrevious, static_cast<kLongLong>(previous));
-        samples.push_back({step.mKey, step.mKeySeconds, key.GetValue(), holds, true});
-        if (step.mTaken)
-            samples.push_back({step.mStep, step.mStepSeconds, curve.KeyGetPtr(i + 1)->GetValue(), true, true});
-    }
-    return samples;
-}
-
-// The sample at a grid point: the file's value there, held where the file holds from it on; before the
-// first key and from the last on, the end key's value (what the host holds there). segment and hint
-// follow the grid: the last key at or before it, and the evaluation's hint.
-Sample GridSample(KFCurve& curve, kLongLong tick, int& segment, int& hint) {
-    const int n = curve.KeyGetCount();
-    const double seconds = HostSecondsOf(tick);
-    if (tick < curve.KeyGetPtr(0)->GetTime().Get()) return {tick, seconds, curve.KeyGetPtr(0)->GetValue(), true, false};
-    if (tick >= curve.KeyGetPtr(n - 1)->GetTime().Get())
-        return {tick, seconds, curve.KeyGetPtr(n - 1)->GetValue(), true, false};
-    while (segment + 1 < n && curve.KeyGetPtr(segment + 1)->GetTime().Get() <= tick) ++segment;
-    const double value = curve.Evaluate(KTime(tick), &hint);
-    return {tick, seconds, value, IsConstant(*curve.KeyGetPtr(segment)), false};
-}
-
-// Sends samples in time order to the host, each as a key of the types its place gives it: held, a
-// step out; the first after a hold leaves along the chord (linear), the first of a hold arrives along
-// it; else global. Of two samples the host cannot hold apart (ZeqTuloCurveRules::kOneKeySeconds) a
-// keyed one stays and a grid one goes; of two keyed ones, the later goes to the first seconds the
-// host holds apart after the earlier. Counts the samples the host refuses.
-class SampleWriter {
-public:
-    SampleWriter(TFnAnimCurve& host, double valueDivisor) : mHost(host), mValueDivisor(valueDivisor) {}
-    void Push(Sample sample) {
-        if (mPending && !Apart(mLast, sample)) {
-            if (!sample.mKeyed) return;
-            if (!mLast.mKeyed) {
-                mLast = sample;
-                return;
-            }
-            while (!Apart(mLast, sample)) sample.mSeconds = std::nextafter(sample.mSeconds, HUGE_VAL);
-        }
-        if (mPending) Send(mLast);
-        mLast = sample;
-        mPending = true;
-    }
-    int Finish() {
-        if (mPending) Send(mLast);
-        mPending = false;
-        return mSkipped;
-    }
-
-private:
-    static bool Apart(const Sample& a, const Sample& b) {
-        return b.mSeconds - a.mSeconds > ZeqTuloCurveRules::kOneKeySeconds;
-    }
-    void Send(const Sample& sample) {
-        const Kind in = sample.mHeld && !mAfterHold ? TFnAnimCurve::kTangentLinear : TFnAnimCurve::kTangentGlobal;
-        const Kind out = sample.mHeld   ? TFnAnimCurve::kTangentStep
-                         : mAfterHold ? TFnAnimCurve::kTangentLinear
-                                      : TFnAnimCurve::kTangentGlobal;
-        TStatus added;
-        mHost.addKey(TTime(sample.mSeconds, TTime::kSeconds), sample.mValue / mValueDivisor, in, out, nullptr, &added);
-        if (!added) {
-            ++mSkipped;
-            return;
-        }
-        mAfterHold = sample.mHeld;
-    }
-
-    TFnAnimCurve& mHost;
-    double mValueDivisor;
-    Sample mLast{};          // the last sample pushed, sent once the next is known (where mPending)
-    bool mPending = false;
-    bool mAfterHold = false;
-    int mSkipped = 0;
-};
-
-TStatus ResampleTuloCurve(TFnAnimCurve& host, KFCurve& curve, double valueDivisor, ZeqLogFile* log) {
-    const KTime period = ZeqTuloImportSamplingPeriod();
-    const int n = curve.KeyGetCount();
-    const KTime first = curve.KeyGetPtr(0)->GetTime();
-    const KTime last = curve.KeyGetPtr(n - 1)->GetTime();
-    const KTime start = ZeqTuloImportGridStart(first, period);
-    const long long count = ZeqTuloImportSampleCount(start, last, period);
-    if (count < 0) {
-        LogTooManySamples(log, CurveName(host));
-        return TStatus::kFailure;
-    }
-    const std::vector<Sample> keyed = KeyedSamples(curve, start, period);
-    SampleWriter writer(host, valueDivisor);
-    std::size_t next = 0;
-    int segment = 0, hint = 0;
-    for (long long k = 0; k < count; ++k) {
-        const kLongLong tick = start.Get() + k * period.Get();
-        // A key's sample on a grid point stands for it.
-        for (; next < keyed.size() && keyed[next].mTick <= tick; ++next) writer.Push(keyed[next]);
-        writer.Push(GridSample(curve, tick, segment, hint));
-    }
-    for (; next < keyed.size(); ++next) writer.Push(keyed[next]);
-    const int skipped = writer.Finish();
-    if (skipped > 0) {
-        LogSkippedKeys(log, CurveName(host), skipped);
-        return TStatus::kFailure;
-    }
-    return TStatus::kSuccess;
-}
-
 // A host key the transfer added: the Zeq key it stands for (-1 for the step key after a "next" key
 // or the key on a frame inside a jump), how that key reaches the host, and whether its tangents are
 // locked as its kind and types decide.
@@ -475,6 +341,144 @@ void HoldKeysApart(std::vector<PlannedKey>& keys) {
         PlannedKey& before = keys[k - 1];
         if (tooClose(k)) before.mSeconds = std::max(HeldApart(keys[k].mSeconds, -HUGE_VAL), before.mSpan.mLow);
     }
+}
+
+// A sample as a host key: its tick and the seconds the host plays it at, its value, whether the file
+// holds it up to the next sample, and whether a key of the file asks for it (beside a grid point the
+// host cannot hold apart from it, the key's sample stays).
+struct Sample {
+    kLongLong mTick;
+    double mSeconds;
+    double mValue;
+    bool mHeld;
+    bool mKeyed;
+};
+
+bool IsConstant(const KFCurveKey& key) { return key.GetInterpolation() == KFCURVE_INTERPOLATION_CONSTANT; }
+
+// The samples the keys ask for, in time order: each key that starts a hold (a constant key, the last
+// key) or ends one (the first key, a key after a constant key); a "next" key with its step to the next
+// value, placed as key for key (StepToNextValue) after the host key before it (a keyed sample or the
+// grid point before the key).
+std::vector<Sample> KeyedSamples(KFCurve& curve, KTime start, KTime period) {
+    std::vector<Sample> samples;
+    const int n = curve.KeyGetCount();
+    for (int i = 0; i < n; ++i) {
+        const KFCurveKey& key = *curve.KeyGetPtr(i);
+        const bool holds = IsConstant(key) || i == n - 1;
+        if (!holds && i > 0 && !IsConstant(*curve.KeyGetPtr(i - 1))) continue;
+        const Ticks tick = key.GetTime().Get();
+        Ticks previous = tick > start.Get() ? start.Get() + MultipleAtOrBefore(tick - 1 - start.Get(), period.Get())
+                                            : KTime::kMinusInfiniteTicks;
+        if (!samples.empty()) previous = std::max<Ticks>(previous, samples.back().mTick);
+        const bool hasPrevious = previous > KTime::kMinusInfiniteTicks;
+        const NextValueStep step = StepToNextValue(curve, i, hasPrevious, static_cast<kLongLong>(previous));
+        const double next = step.mTaken ? curve.KeyGetPtr(i + 1)->GetValue() : 0.0;
+        // The key and its step at seconds the host holds apart, as key for key (HoldKeysApart).
+        std::vector<PlannedKey> pair{PlannedAt(step.mKey, key.GetValue(), {}, i, {})};
+        if (step.mTaken) pair.push_back(PlannedAt(step.mStep, next, {}, -1, {}));
+        HoldKeysApart(pair);
+        samples.push_back({step.mKey, pair[0].mSeconds, key.GetValue(), holds, true});
+        if (step.mTaken) samples.push_back({step.mStep, pair[1].mSeconds, next, true, true});
+    }
+    return samples;
+}
+
+// The sample at a grid point: the file's value there, held where the file holds from it on; before the
+// first key and from the last on, the end key's value (what the host holds there). segment and hint
+// follow the grid: the last key at or before it, and the evaluation's hint.
+Sample GridSample(KFCurve& curve, kLongLong tick, int& segment, int& hint) {
+    const int n = curve.KeyGetCount();
+    const double seconds = HostSecondsOf(tick);
+    if (tick < curve.KeyGetPtr(0)->GetTime().Get()) return {tick, seconds, curve.KeyGetPtr(0)->GetValue(), true, false};
+    if (tick >= curve.KeyGetPtr(n - 1)->GetTime().Get())
+        return {tick, seconds, curve.KeyGetPtr(n - 1)->GetValue(), true, false};
+    while (segment + 1 < n && curve.KeyGetPtr(segment + 1)->GetTime().Get() <= tick) ++segment;
+    const double value = curve.Evaluate(KTime(tick), &hint);
+    return {tick, seconds, value, IsConstant(*curve.KeyGetPtr(segment)), false};
+}
+
+// Sends samples in time order to the host, each as a key of the types its place gives it: held, a
+// step out; the first after a hold leaves along the chord (linear), the first of a hold arrives along
+// it; else global. Of two samples the host cannot hold apart (ZeqTuloCurveRules::kOneKeySeconds) a
+// keyed one stays and a grid one goes; of two keyed ones, the later goes to the first seconds the
+// host holds apart after the earlier. Counts the samples the host refuses.
+class SampleWriter {
+public:
+    SampleWriter(TFnAnimCurve& host, double valueDivisor) : mHost(host), mValueDivisor(valueDivisor) {}
+    void Push(Sample sample) {
+        if (mPending && !Apart(mLast, sample)) {
+            if (!sample.mKeyed) return;
+            if (!mLast.mKeyed) {
+                mLast = sample;
+                return;
+            }
+            while (!Apart(mLast, sample)) sample.mSeconds = std::nextafter(sample.mSeconds, HUGE_VAL);
+        }
+        if (mPending) Send(mLast);
+        mLast = sample;
+        mPending = true;
+    }
+    int Finish() {
+        if (mPending) Send(mLast);
+        mPending = false;
+        return mSkipped;
+    }
+
+private:
+    static bool Apart(const Sample& a, const Sample& b) {
+        return b.mSeconds - a.mSeconds > ZeqTuloCurveRules::kOneKeySeconds;
+    }
+    void Send(const Sample& sample) {
+        const Kind in = sample.mHeld && !mAfterHold ? TFnAnimCurve::kTangentLinear : TFnAnimCurve::kTangentGlobal;
+        const Kind out = sample.mHeld   ? TFnAnimCurve::kTangentStep
+                         : mAfterHold ? TFnAnimCurve::kTangentLinear
+                                      : TFnAnimCurve::kTangentGlobal;
+        TStatus added;
+        mHost.addKey(TTime(sample.mSeconds, TTime::kSeconds), sample.mValue / mValueDivisor, in, out, nullptr, &added);
+        if (!added) {
+            ++mSkipped;
+            return;
+        }
+        mAfterHold = sample.mHeld;
+    }
+
+    TFnAnimCurve& mHost;
+    double mValueDivisor;
+    Sample mLast{};          // the last sample pushed, sent once the next is known (where mPending)
+    bool mPending = false;
+    bool mAfterHold = false;
+    int mSkipped = 0;
+};
+
+TStatus ResampleTuloCurve(TFnAnimCurve& host, KFCurve& curve, double valueDivisor, ZeqLogFile* log) {
+    const KTime period = ZeqTuloImportSamplingPeriod();
+    const int n = curve.KeyGetCount();
+    const KTime first = curve.KeyGetPtr(0)->GetTime();
+    const KTime last = curve.KeyGetPtr(n - 1)->GetTime();
+    const KTime start = ZeqTuloImportGridStart(first, period);
+    const long long count = ZeqTuloImportSampleCount(start, last, period);
+    if (count < 0) {
+        LogTooManySamples(log, CurveName(host));
+        return TStatus::kFailure;
+    }
+    const std::vector<Sample> keyed = KeyedSamples(curve, start, period);
+    SampleWriter writer(host, valueDivisor);
+    std::size_t next = 0;
+    int segment = 0, hint = 0;
+    for (long long k = 0; k < count; ++k) {
+        const kLongLong tick = start.Get() + k * period.Get();
+        // A key's sample on a grid point stands for it.
+        for (; next < keyed.size() && keyed[next].mTick <= tick; ++next) writer.Push(keyed[next]);
+        writer.Push(GridSample(curve, tick, segment, hint));
+    }
+    for (; next < keyed.size(); ++next) writer.Push(keyed[next]);
+    const int skipped = writer.Finish();
+    if (skipped > 0) {
+        LogSkippedKeys(log, CurveName(host), skipped);
+        return TStatus::kFailure;
+    }
+    return TStatus::kSuccess;
 }
 
 // The Zeq keys in order, those that holds names as held keys.

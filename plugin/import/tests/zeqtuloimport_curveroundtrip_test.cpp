@@ -293,7 +293,6 @@ TEST_P(CurveRoundTripTest, AStepOntoAFarFramePlaysThereAfterTrips) {
     }
 }
 
-<<<<<<< ours
 // Weighted smooth keys with handles of their own length, exported and imported back: 0 at 0 s, 0 at
 // 0.5 s leaving on a handle of slope -3e7 a second and 5.5e-8 s (1.65 down, far shorter than a Zeq
 // weight holds), 1 at 1 s; and 0 at 0 s, 1 at 1 s, 0 at 2 s, the middle key arriving at the slope the
@@ -336,7 +335,6 @@ TEST_P(CurveRoundTripTest, WeightedHandlesOfTheirOwnLengthPlayAsTheHostAfterATri
     }
 }
 
-=======
 // ---- Keys a few nanoseconds beside far frames, which the host holds apart (more than 1e-9 s) and
 // the export writes on ticks of their own: the import holds them apart again.
 
@@ -518,7 +516,6 @@ INSTANTIATE_TEST_SUITE_P(Rates, FarKeysRoundTripTest,
 INSTANTIATE_TEST_SUITE_P(Rates, FarKeysExampleTest, ::testing::Values(TTime::kFilm),
                          [](const ::testing::TestParamInfo<int>&) { return std::string("Film24"); });
 
->>>>>>> theirs
 INSTANTIATE_TEST_SUITE_P(Rates, CurveRoundTripTest, ::testing::Values(TTime::kFilm, TTime::kNTSCField),
                          [](const ::testing::TestParamInfo<int>& info) {
                              return std::string(info.param == TTime::kFilm ? "Film24" : "Field60");
