@@ -178,13 +178,39 @@ TStatus KeepOneKeyForTheDefault(TFnAnimCurve& host, KFCurve& curve, double value
 // would read across it (and across the step): the sample that ends a hold leaves along the chord to
 // the next sample, the one that starts a hold arrives along the chord from the one before.
 
+// One side of a key as it shapes its segment: the slope (Zeq value per second) and the handle's
+// length (seconds) it leaves or arrives with, the segment's length, and whether the Zeq segment is
+// a cubic (where alone the length counts: a line plays straight whatever its handles).
+struct Side {
+    double mSlope = 0;
+    double mLength = 0;
+    double mSegment = 0;
+    bool mCubic = false;
+};
+
+// Side of Zeq key i as the file plays it (the curve's own derivatives and weights).
+Side FileSide(KFCurve& curve, int i, bool in) {
+    const int n = curve.KeyGetCount();
+    const int other = in ? i - 1 : i + 1;
+    Side side;
+    side.mSlope = in ? curve.KeyGetLeftDerivative(i) : curve.KeyGetRightDerivative(i);
+    if (other < 0 || other >= n) return side;
+    side.mSegment = std::fabs((curve.KeyGetPtr(i)->GetTime() - curve.KeyGetPtr(other)->GetTime()).GetSecondDouble());
+    side.mLength = (in ? curve.KeyGetLeftTangeantWeight(i) : curve.KeyGetRightTangeantWeight(i)) * side.mSegment;
+    side.mCubic = curve.KeyGetPtr(in ? other : i)->GetInterpolation() == KFCURVE_INTERPOLATION_CUBIC;
+    return side;
+}
+
 // A host key the transfer added: the Zeq key it stands for (-1 for the step key after a "next" key
-// or the key on a frame inside a jump), how that key reaches the host, and whether its tangents are
-// locked as its kind and types decide.
+// or a key on a frame), how that key reaches the host, whether its tangents are locked as its kind and
+// types decide, and whether its sides (in, out) play the file's as given (mSided: a Zeq key's, or a
+// cubic's on a frame inside it).
 struct AddedKey {
     int mZeq;
     KeyKind mKind;
     bool mLocked;
+    bool mSided;
+    Side mFile[2];
 };
 
 // The tangent types a Zeq key goes to the host with: its own kind's out, the type carried into it in.
@@ -219,7 +245,8 @@ bool LockedAsAdded(const KeyKind& kind, const SideTypes& types, bool endKey) {
 
 // A host key the transfer means to add: the Zeq key it stands for (as AddedKey), the tick it stands
 // on, the seconds the host may play that tick at (ZeqTuloCurveRules::HostSecondsAbout) and those it
-// goes to, its value and types.
+// goes to, its value and types; for a key on a frame inside a Zeq segment that plays (KeysOnFrames),
+// the segment's first Zeq key (mInside, else -1) and the key's place on the segment's curve (mAt).
 struct PlannedKey {
     int mZeq = -1;
     Ticks mTick = 0;
@@ -228,6 +255,8 @@ struct PlannedKey {
     double mValue = 0;
     SideTypes mTypes{TFnAnimCurve::kTangentStep, TFnAnimCurve::kTangentStep};
     KeyKind mKind{TFnAnimCurve::kTangentStep, false, false};
+    int mInside = -1;
+    double mAt = 0;
 };
 
 // The host keys planned so far, in time order, and the Zeq keys left out (a value that is not a
@@ -298,25 +327,6 @@ bool IsJump(const PlannedKey& a, const PlannedKey& b) {
            !(b.mSeconds - a.mSeconds > ZeqTuloCurveRules::kOneKeySeconds);
 }
 
-// A frame inside a jump plays what the file plays there (a "next" key's next value, a line's value
-// part of the way up): a step key of that value goes on it.
-void KeysOnFramesInJumps(KFCurve& curve, double valueDivisor, std::vector<PlannedKey>& keys) {
-    std::vector<PlannedKey> all;
-    all.reserve(keys.size());
-    const ZeqTuloCurveRules::HostFrames frames = ZeqTuloCurveRules::FramesOfTheHost();
-    for (std::size_t k = 0; k < keys.size(); ++k) {
-        all.push_back(keys[k]);
-        if (k + 1 == keys.size() || !IsJump(keys[k], keys[k + 1])) continue;
-        const ZeqTuloCurveRules::AmongFrames about = ZeqTuloCurveRules::FramesAboutTick(keys[k].mTick, frames);
-        if (!about.mFramed || about.mAfter >= keys[k + 1].mTick) continue;
-        const kLongLong frame = static_cast<kLongLong>(about.mAfter);
-        const double value = curve.Evaluate(KTime(frame)) / valueDivisor;
-        const auto step = TFnAnimCurve::kTangentStep;
-        if (std::isfinite(value)) all.push_back(PlannedAt(frame, value, {step, step}, -1, {step, false, false}));
-    }
-    keys.swap(all);
-}
-
 // The first seconds after (or before) the given ones that the host holds apart from them and that a
 // tick plays at (so that an export writes the key on that tick and a second import brings it back
 // there).
@@ -341,6 +351,302 @@ void HoldKeysApart(std::vector<PlannedKey>& keys) {
         PlannedKey& before = keys[k - 1];
         if (tooClose(k)) before.mSeconds = std::max(HeldApart(keys[k].mSeconds, -HUGE_VAL), before.mSpan.mLow);
     }
+}
+
+// ---- Keys on frames.
+//
+// The host plays a key at seconds, which far along stand some of their last bits off its tick's
+// instant (a last bit is 15 ps at 1e5 s, 2 ns at 1e7 s), as do those it plays a frame at: inside a
+// segment a few nanoseconds long a frame would play far from the file's value. A frame inside a jump
+// (IsJump), and one inside a segment the host would play off there by more than a millionth of the
+// range the curve plays there (OffAllowed), get a key of the file's value on the frame (KeysOnFrames).
+
+// Zeq key i's segment as the file plays it (to key i + 1, of mSeconds): a Bezier in time (parts of the
+// segment) and value, a line's handles on its line; mMoves where it plays more than a hold, mCubic
+// where it is a cubic.
+struct FileSegment {
+    bool mMoves = false;
+    bool mCubic = false;
+    bool mWeighted = false;
+    Ticks mStart = 0, mEnd = 0;
+    double mSeconds = 0;
+    double mTime[4] = {0, 1.0 / 3, 2.0 / 3, 1};
+    double mValue[4] = {0, 0, 0, 0};
+};
+
+FileSegment SegmentOf(KFCurve& curve, int i) {
+    const KFCurveKey& a = *curve.KeyGetPtr(i);
+    const KFCurveKey& b = *curve.KeyGetPtr(i + 1);
+    FileSegment segment;
+    segment.mStart = a.GetTime().Get(), segment.mEnd = b.GetTime().Get();
+    const double seconds = segment.mSeconds = ZeqTuloCurveRules::SecondsOf(segment.mEnd - segment.mStart);
+    const double v0 = a.GetValue(), v1 = b.GetValue();
+    segment.mCubic = a.GetInterpolation() == KFCURVE_INTERPOLATION_CUBIC;
+    segment.mMoves = (segment.mCubic || a.GetInterpolation() == KFCURVE_INTERPOLATION_LINEAR) && seconds > 0 &&
+                     std::isfinite(v0) && std::isfinite(v1);
+    double m0 = (v1 - v0) / seconds, m1 = m0, w0 = 1.0 / 3, w1 = 1.0 / 3;
+    if (segment.mCubic) {
+        m0 = curve.KeyGetRightDerivative(i), m1 = curve.KeyGetLeftDerivative(i + 1);
+        segment.mWeighted = a.GetTangeantWeightMode() != KFCURVE_WEIGHTED_NONE;
+        if (segment.mWeighted) w0 = curve.KeyGetRightTangeantWeight(i), w1 = curve.KeyGetLeftTangeantWeight(i + 1);
+    }
+    const double time[4] = {0, w0, 1 - w1, 1};
+    const double value[4] = {v0, v0 + w0 * seconds * m0, v1 - w1 * seconds * m1, v1};
+    std::copy(time, time + 4, segment.mTime);
+    std::copy(value, value + 4, segment.mValue);
+    return segment;
+}
+
+// A cubic Bezier's value at parameter s, and its derivative by s.
+double BezierAt(const double p[4], double s) {
+    const double r = 1 - s;
+    return r * r * r * p[0] + 3 * r * s * (r * p[1] + s * p[2]) + s * s * s * p[3];
+}
+double BezierSlope(const double p[4], double s) {
+    const double r = 1 - s;
+    return 3 * (r * r * (p[1] - p[0]) + 2 * r * s * (p[2] - p[1]) + s * s * (p[3] - p[2]));
+}
+
+// The parameter at which a Bezier's time (rising from p[0] = 0 to p[3]) reaches the time given: where
+// the handles are a third of the time (even) it runs evenly; else by Newton's steps to within the
+// host's own tolerance, halving the bracket where one would leave it.
+double ParameterAt(const double time[4], double at, bool even) {
+    if (even) return at / time[3];
+    double low = 0, high = 1, s = at / time[3];
+    for (int step = 0; step < 64 && high - low > 1e-16; ++step) {
+        const double off = BezierAt(time, s) - at;
+        if (std::fabs(off) <= 1e-15 * time[3]) break;
+        (off < 0 ? low : high) = s;
+        const double slope = BezierSlope(time, s);
+        const double next = slope > 0 ? s - off / slope : low;
+        s = next > low && next < high ? next : (low + high) / 2;
+    }
+    return s;
+}
+
+// The least and largest value of a Bezier over its parameters: its ends and where its slope is 0.
+std::pair<double, double> BezierSpan(const double p[4]) {
+    const double d0 = p[1] - p[0], d1 = p[2] - p[1], d2 = p[3] - p[2];
+    const double a = d0 - 2 * d1 + d2, b = 2 * (d1 - d0), c = d0;
+    double low = std::min(p[0], p[3]), high = std::max(p[0], p[3]);
+    const auto take = [&](double s) {
+        if (!(s > 0 && s < 1)) return;
+        low = std::min(low, BezierAt(p, s)), high = std::max(high, BezierAt(p, s));
+    };
+    const double root = std::sqrt(b * b - 4 * a * c);
+    if (a == 0) take(b != 0 ? -c / b : -1);
+    if (a != 0 && std::isfinite(root)) take((-b + root) / (2 * a)), take((-b - root) / (2 * a));
+    return {low, high};
+}
+
+// The most the segment's value moves a second: the steepest of its handles' steps (three times each,
+// by the parameter) over the slowest its time runs (by the parameter). A time that stands still or
+// turns back moves it without bound.
+double SteepestSlope(const FileSegment& segment) {
+    const double* t = segment.mTime;
+    const double* v = segment.mValue;
+    const double e0 = t[1] - t[0], e1 = t[2] - t[1], e2 = t[3] - t[2];
+    double slowest = std::min(e0, e2);
+    const double bend = e0 - 2 * e1 + e2;
+    if (bend != 0 && (e0 - e1) / bend > 0 && (e0 - e1) / bend < 1) {
+        const double s = (e0 - e1) / bend, r = 1 - s;
+        slowest = std::min(slowest, r * r * e0 + 2 * r * s * e1 + s * s * e2);
+    }
+    const double steepest = std::max({std::fabs(v[1] - v[0]), std::fabs(v[2] - v[1]), std::fabs(v[3] - v[2])});
+    return slowest > 0 ? steepest / (slowest * segment.mSeconds) : HUGE_VAL;
+}
+
+// The side a key at place s on the segment's curve shapes toward the key at place toward: the curve's
+// slope there, and a handle of a third of the parameters between them (so that two such keys play
+// that part of the curve).
+Side SideAt(const FileSegment& segment, double s, double toward) {
+    Side side;
+    const double pace = BezierSlope(segment.mTime, s) * segment.mSeconds;
+    side.mSlope = pace > 0 ? BezierSlope(segment.mValue, s) / pace : 0;
+    side.mLength = std::fabs(toward - s) / 3 * pace;
+    side.mSegment = std::fabs(BezierAt(segment.mTime, toward) - BezierAt(segment.mTime, s)) * segment.mSeconds;
+    side.mCubic = segment.mCubic;
+    return side;
+}
+
+// Where a planned key stands on Zeq segment i's curve: a key on a frame inside it at its place, else
+// at the segment's start (the key before the segment's end) or end.
+double PlaceOn(const PlannedKey& key, int i, bool end) { return key.mInside == i ? key.mAt : end ? 1.0 : 0.0; }
+
+// The side (in or out) of planned key k as the file plays it toward its neighbour: a key on a frame
+// inside a segment takes the curve's there (SideAt); a Zeq key its own (FileSide), its handle cut to
+// the part of the segment up to a key on a frame beside it.
+Side PlannedSide(KFCurve& curve, const std::vector<PlannedKey>& keys, std::size_t k, bool in) {
+    const PlannedKey& key = keys[k];
+    const PlannedKey* other = in ? (k > 0 ? &keys[k - 1] : nullptr) : (k + 1 < keys.size() ? &keys[k + 1] : nullptr);
+    if (key.mInside >= 0) {
+        const double toward = other ? PlaceOn(*other, key.mInside, !in) : (in ? 0.0 : 1.0);
+        return SideAt(SegmentOf(curve, key.mInside), key.mAt, toward);
+    }
+    Side side = FileSide(curve, key.mZeq, in);
+    const int segment = in ? key.mZeq - 1 : key.mZeq;
+    if (other && segment >= 0 && other->mInside == segment) {
+        side.mLength *= in ? 1 - other->mAt : other->mAt;
+        side.mSegment = ZeqTuloCurveRules::SecondsOf(in ? key.mTick - other->mTick : other->mTick - key.mTick);
+    }
+    return side;
+}
+
+// A segment as the host plays it: from a key of value mFrom leaving on side mOut to one of value mTo
+// arriving on side mIn, over mSeconds; on a weighted curve with handles of the sides' lengths (at most
+// the segment), else of a third of it.
+struct HostSegment {
+    double mFrom;
+    Side mOut;
+    double mTo;
+    Side mIn;
+    double mSeconds;
+    bool mWeighted;
+};
+
+// How far from value the host plays the segment at seconds at into it, which are those of the instant
+// given: weighted, it finds the segment's time among its keys' own seconds, to some last bits of
+// theirs (four: a sum of four products), and may play anywhere among them, as far as its slope there
+// takes it.
+double HostPlaysOff(const HostSegment& segment, double at, double instant, double value) {
+    const double seconds = segment.mSeconds;
+    const double l0 = segment.mWeighted ? std::min(segment.mOut.mLength, seconds) : seconds / 3;
+    const double l1 = segment.mWeighted ? std::min(segment.mIn.mLength, seconds) : seconds / 3;
+    const double time[4] = {0, l0, seconds - l1, seconds};
+    const double values[4] = {segment.mFrom, segment.mFrom + l0 * segment.mOut.mSlope,
+                              segment.mTo - l1 * segment.mIn.mSlope, segment.mTo};
+    const double s = ParameterAt(time, at, !segment.mWeighted);
+    const double off = std::fabs(BezierAt(values, s) - value);
+    if (!segment.mWeighted) return off;
+    const double pace = BezierSlope(time, s);
+    const double bit = std::nextafter(std::fabs(instant), HUGE_VAL) - std::fabs(instant);
+    return pace > 0 ? off + 4 * bit * std::fabs(BezierSlope(values, s) / pace) : HUGE_VAL;
+}
+
+// The spread of the curve's key values: what a side's rounding, and a frame's, is weighed against.
+double KeyValueRange(KFCurve& curve) {
+    double low = HUGE_VAL, high = -HUGE_VAL;
+    for (int i = 0; i < curve.KeyGetCount(); ++i) {
+        const double value = curve.KeyGetPtr(i)->GetValue();
+        low = std::min(low, value);
+        high = std::max(high, value);
+    }
+    return high > low ? high - low : 0.0;
+}
+
+// What the frames' keys are weighed and made with: the Zeq curve, its divisor and whether it is
+// weighted, the spread of its key values (KeyValueRange), the host's frames.
+struct FrameWork {
+    KFCurve& mCurve;
+    double mValueDivisor;
+    bool mWeighted;
+    double mRange;
+    ZeqTuloCurveRules::HostFrames mFrames;
+};
+
+// What a frame inside the segment may play off: a millionth of the range the curve plays there, the
+// spread of its key values or, where the segment reaches past them, that of the segment's values.
+double OffAllowed(const FrameWork& work, const FileSegment& segment) {
+    const std::pair<double, double> span = BezierSpan(segment.mValue);
+    return 1e-6 * std::max(work.mRange, span.second - span.first);
+}
+
+// Two planned keys (k and k + 1) the file plays one segment's curve between (Zeq segment i), the host
+// not holding.
+struct PlayedPair {
+    const std::vector<PlannedKey>& mKeys;
+    std::size_t mK;
+    int mSegment;
+};
+
+// The Zeq segment the file plays between two planned keys where the host does not hold from the
+// first: both on it (its ends or keys on frames inside it); -1 else.
+int SegmentBetween(KFCurve& curve, const PlannedKey& a, const PlannedKey& b) {
+    const int i = a.mInside >= 0 ? a.mInside : a.mZeq;
+    if (i < 0 || i + 1 >= curve.KeyGetCount() || a.mTypes.mOut == TFnAnimCurve::kTangentStep) return -1;
+    return b.mInside == i || b.mZeq == i + 1 ? i : -1;
+}
+
+// Whether no frame between the keys can play off by more than off: the segment's steepest slope
+// (twice over: the host's curve, stretched, may run a little steeper) times the most the host's
+// seconds may misplace a frame in it (the keys' seconds off their ticks' instants, a last bit for the
+// frame's, the blur of HostPlaysOff) and stretch it.
+bool NoFramePlaysOff(const FrameWork& work, const FileSegment& segment, const PlannedKey& a, const PlannedKey& b,
+                     double off) {
+    const long double perSecond = KTime::kTicksPerSecond;
+    const long double file = static_cast<long double>(b.mTick - a.mTick) / perSecond;
+    const long double host = static_cast<long double>(b.mSeconds) - a.mSeconds;
+    const long double offA = a.mSeconds - static_cast<long double>(a.mTick) / perSecond;
+    const long double offB = b.mSeconds - static_cast<long double>(b.mTick) / perSecond;
+    const double largest = std::max(std::fabs(a.mSeconds), std::fabs(b.mSeconds));
+    const long double bit = std::nextafter(largest, HUGE_VAL) - largest;
+    const long double blur = work.mWeighted ? 4 * bit : 0;
+    const long double misplaced = (bit + fabsl(offA) + fabsl(offB)) * file / host + fabsl(host - file) + blur;
+    return 2 * SteepestSlope(segment) * misplaced <= off;
+}
+
+// A key on a frame inside Zeq segment i, at place s on its curve: the file's value there, a linear
+// key on a line, one of the curve's slopes on a cubic (PlannedSide).
+PlannedKey KeyOnFrame(const FrameWork& work, int i, Ticks frame, double s, bool cubic) {
+    const kLongLong tick = static_cast<kLongLong>(frame);
+    const double value = work.mCurve.Evaluate(KTime(tick)) / work.mValueDivisor;
+    const Kind kind = cubic ? TFnAnimCurve::kTangentFixed : TFnAnimCurve::kTangentLinear;
+    PlannedKey key = PlannedAt(tick, value, {kind, kind}, -1, {kind, cubic, false});
+    key.mInside = i;
+    key.mAt = s;
+    return key;
+}
+
+// The frames strictly between two keys the file plays a segment's curve between at which the host,
+// playing that curve between the keys' seconds, would play off by more than OffAllowed: each gets a
+// key (KeyOnFrame), in time order after pair.mA in into.
+void KeysOnFramesPlayedOff(const FrameWork& work, const PlayedPair& pair, std::vector<PlannedKey>& into) {
+    const PlannedKey& a = pair.mKeys[pair.mK];
+    const PlannedKey& b = pair.mKeys[pair.mK + 1];
+    const FileSegment segment = SegmentOf(work.mCurve, pair.mSegment);
+    if (!segment.mMoves || !(b.mSeconds > a.mSeconds)) return;
+    const double off = OffAllowed(work, segment);
+    if (NoFramePlaysOff(work, segment, a, b, off)) return;
+    const double from = PlaceOn(a, pair.mSegment, false), to = PlaceOn(b, pair.mSegment, true);
+    const HostSegment host{BezierAt(segment.mValue, from), PlannedSide(work.mCurve, pair.mKeys, pair.mK, false),
+                           BezierAt(segment.mValue, to), PlannedSide(work.mCurve, pair.mKeys, pair.mK + 1, true),
+                           b.mSeconds - a.mSeconds, work.mWeighted};
+    const long double ticks = static_cast<long double>(segment.mEnd - segment.mStart);
+    ZeqTuloCurveRules::AmongFrames about = ZeqTuloCurveRules::FramesAboutTick(a.mTick, work.mFrames);
+    for (Ticks frame = about.mAfter; about.mFramed && frame < b.mTick; frame = about.mAfter) {
+        about = ZeqTuloCurveRules::FramesAboutTick(frame, work.mFrames);
+        const double part = static_cast<double>((frame - segment.mStart) / ticks);
+        const double s = ParameterAt(segment.mTime, part, !segment.mWeighted);
+        const double at = about.mBeforeSeconds - a.mSeconds;
+        if (HostPlaysOff(host, at, about.mBeforeSeconds, BezierAt(segment.mValue, s)) > off)
+            into.push_back(KeyOnFrame(work, pair.mSegment, frame, s, segment.mCubic));
+    }
+}
+
+// A frame inside a jump plays what the file plays there (a "next" key's next value, a line's value
+// part of the way up): a step key of that value goes on it. A frame inside a segment the host plays
+// gets a key where the host would play it off (KeysOnFramesPlayedOff). Answers whether any key came.
+bool KeysOnFrames(const FrameWork& work, std::vector<PlannedKey>& keys) {
+    std::vector<PlannedKey> all;
+    all.reserve(keys.size());
+    for (std::size_t k = 0; k < keys.size(); ++k) {
+        all.push_back(keys[k]);
+        if (k + 1 == keys.size()) continue;
+        if (!IsJump(keys[k], keys[k + 1])) {
+            const int segment = SegmentBetween(work.mCurve, keys[k], keys[k + 1]);
+            if (segment >= 0) KeysOnFramesPlayedOff(work, {keys, k, segment}, all);
+            continue;
+        }
+        const ZeqTuloCurveRules::AmongFrames about = ZeqTuloCurveRules::FramesAboutTick(keys[k].mTick, work.mFrames);
+        if (!about.mFramed || about.mAfter >= keys[k + 1].mTick) continue;
+        const kLongLong frame = static_cast<kLongLong>(about.mAfter);
+        const double value = work.mCurve.Evaluate(KTime(frame)) / work.mValueDivisor;
+        const auto step = TFnAnimCurve::kTangentStep;
+        if (std::isfinite(value)) all.push_back(PlannedAt(frame, value, {step, step}, -1, {step, false, false}));
+    }
+    const bool added = all.size() > keys.size();
+    keys.swap(all);
+    return added;
 }
 
 // A sample as a host key: its tick and the seconds the host plays it at, its value, whether the file
@@ -493,7 +799,7 @@ KeyPlan PlanEachKey(KFCurve& curve, double valueDivisor, const std::vector<bool>
 // holds apart. At a jump the file plays the earlier key's value and the side it arrives with up to
 // its instant, the later key's value and the side it leaves with from its own: the earlier key comes
 // in held (no slope of it reaches across the gap, and it goes out held again), the later from the
-// first instant the host holds after it.
+// first instant the host holds after it. A frame the host would play off gets a key (KeysOnFrames).
 KeyPlan PlanKeys(KFCurve& curve, double valueDivisor) {
     std::vector<bool> holds(static_cast<std::size_t>(curve.KeyGetCount()), false);
     KeyPlan plan = PlanEachKey(curve, valueDivisor, holds);
@@ -503,8 +809,13 @@ KeyPlan PlanKeys(KFCurve& curve, double valueDivisor) {
         if (key.mZeq >= 0 && IsJump(key, plan.mKeys[k + 1])) holds[static_cast<std::size_t>(key.mZeq)] = jumps = true;
     }
     if (jumps) plan = PlanEachKey(curve, valueDivisor, holds);
-    KeysOnFramesInJumps(curve, valueDivisor, plan.mKeys);
-    HoldKeysApart(plan.mKeys);
+    const FrameWork work{curve, valueDivisor, HasWeightedTangent(curve), KeyValueRange(curve),
+                         ZeqTuloCurveRules::FramesOfTheHost()};
+    // Keys held apart move off their ticks' instants: the frames are weighed again until none is off.
+    for (bool added = true; added;) {
+        added = KeysOnFrames(work, plan.mKeys);
+        HoldKeysApart(plan.mKeys);
+    }
     return plan;
 }
 
@@ -522,7 +833,8 @@ AddedKeys AddKeys(TFnAnimCurve& host, KFCurve& curve, double valueDivisor) {
     AddedKeys added;
     added.mSkipped = plan.mSkipped;
     const int last = curve.KeyGetCount() - 1;
-    for (const PlannedKey& key : plan.mKeys) {
+    for (std::size_t k = 0; k < plan.mKeys.size(); ++k) {
+        const PlannedKey& key = plan.mKeys[k];
         TStatus status;
         const TTime at(key.mSeconds, TTime::kSeconds);
         host.addKey(at, key.mValue, key.mTypes.mIn, key.mTypes.mOut, nullptr, &status);
@@ -531,7 +843,11 @@ AddedKeys AddKeys(TFnAnimCurve& host, KFCurve& curve, double valueDivisor) {
             continue;
         }
         const bool locked = key.mZeq < 0 || LockedAsAdded(key.mKind, key.mTypes, key.mZeq == 0 || key.mZeq == last);
-        added.mKeys.push_back({key.mZeq, key.mKind, locked});
+        const bool sided = key.mZeq >= 0 || (key.mInside >= 0 && key.mKind.mExplicit);
+        AddedKey entry{key.mZeq, key.mKind, locked, sided, {}};
+        if (sided)
+            for (const bool in : {true, false}) entry.mFile[in ? 0 : 1] = PlannedSide(curve, plan.mKeys, k, in);
+        added.mKeys.push_back(entry);
     }
     return added;
 }
@@ -557,29 +873,6 @@ SideUnits SideUnitsOf(KFCurve& curve, double valueDivisor, double slopeDivisor) 
     units.mSecondsPerUnit = 1.0 / perSecond;
     units.mUnitsPerSecond = static_cast<float>(perSecond);
     return units;
-}
-
-// One side of a key as it shapes its segment: the slope (Zeq value per second) and the handle's
-// length (seconds) it leaves or arrives with, the segment's length, and whether the Zeq segment is
-// a cubic (where alone the length counts: a line plays straight whatever its handles).
-struct Side {
-    double mSlope = 0;
-    double mLength = 0;
-    double mSegment = 0;
-    bool mCubic = false;
-};
-
-// Side of Zeq key i as the file plays it (the curve's own derivatives and weights).
-Side FileSide(KFCurve& curve, int i, bool in) {
-    const int n = curve.KeyGetCount();
-    const int other = in ? i - 1 : i + 1;
-    Side side;
-    side.mSlope = in ? curve.KeyGetLeftDerivative(i) : curve.KeyGetRightDerivative(i);
-    if (other < 0 || other >= n) return side;
-    side.mSegment = std::fabs((curve.KeyGetPtr(i)->GetTime() - curve.KeyGetPtr(other)->GetTime()).GetSecondDouble());
-    side.mLength = (in ? curve.KeyGetLeftTangeantWeight(i) : curve.KeyGetRightTangeantWeight(i)) * side.mSegment;
-    side.mCubic = curve.KeyGetPtr(in ? other : i)->GetInterpolation() == KFCURVE_INTERPOLATION_CUBIC;
-    return side;
 }
 
 // Side of host key index as the host plays it, in the file's units.
@@ -627,17 +920,6 @@ void WriteSide(TFnAnimCurve& host, unsigned index, bool in, const Side& side, co
     host.setTangent(index, x, y, in);
 }
 
-// The spread of the curve's key values: what a side's rounding is weighed against.
-double KeyValueRange(KFCurve& curve) {
-    double low = HUGE_VAL, high = -HUGE_VAL;
-    for (int i = 0; i < curve.KeyGetCount(); ++i) {
-        const double value = curve.KeyGetPtr(i)->GetValue();
-        low = std::min(low, value);
-        high = std::max(high, value);
-    }
-    return high > low ? high - low : 0.0;
-}
-
 // What the sides of the added keys are weighed and written with: the host curve, the Zeq curve, the
 // units, the spread of the key values (KeyValueRange) and the count of host keys added.
 struct SidesWork {
@@ -665,7 +947,7 @@ KeySides SidesToWrite(const SidesWork& work, unsigned h, const AddedKey& key) {
     sides.mShapes[0] = h > 0 && host.outTangentType(h - 1) != TFnAnimCurve::kTangentStep;
     sides.mShapes[1] = h + 1 < work.mCount && host.outTangentType(h) != TFnAnimCurve::kTangentStep;
     for (int side = 0; side < 2; ++side) {
-        const Side& file = sides.mFile[side] = FileSide(work.mCurve, key.mZeq, side == 0);
+        const Side& file = sides.mFile[side] = key.mFile[side];
         sides.mWrite[side] =
             key.mKind.mExplicit ||
             (sides.mShapes[side] &&
@@ -709,7 +991,7 @@ void KeepTheFilesSides(TFnAnimCurve& host, KFCurve& curve, const std::vector<Add
     for (unsigned h = 0; h < work.mCount; ++h) {
         const AddedKey& key = added[h];
         bool lock = key.mLocked;
-        if (key.mZeq >= 0) {
+        if (key.mSided) {
             const bool agree = WriteTheFilesSides(work, h, key, SidesToWrite(work, h, key));
             lock = lock && agree;
         }

@@ -678,6 +678,69 @@ TEST_F(CurveTransferTest, AKeyATickAfterAFarFrameComesInAfterIt) {
     }
 }
 
+// Far along the host plays a key at seconds some of their last bits off its tick's instant (2 ns at
+// 1e7 s): a frame between keys nanoseconds apart gets a key of the file's value, nothing said. A line
+// from 0 three ticks before 24 fps frame 240,000,007 (1e7 s on, not a whole second's) to 10 a thousand
+// ticks on plays the file's 0.03 at the frame (not the 0.84 the keys' seconds give), the key on it
+// linear. User keys 100 ticks apart about frame 2,500,013 of 25 a second (1e5 s on, a last bit 0.7
+// ticks there) play the file at that frame of a 24 fps host, the key on it fixed, leaving and arriving
+// on the curve's slope, locked. A line a second long far along takes no key.
+TEST_F(CurveTransferTest, AFrameBetweenKeysNanosecondsApartFarAlongPlaysTheFile) {
+    standin::setUnits(TDistance::kCentimeters, TAngle::kDegrees, TTime::kFilm);
+    const kLongLong film = 240000007 * (KTime::kTicksPerSecond / 24), pal = 2500013 * (KTime::kTicksPerSecond / 25);
+    struct Case {
+        std::vector<CloseKey> mKeys;
+        double mFrameSeconds;
+        kLongLong mFrame;
+        unsigned mHostKeys;
+        int mType;
+    };
+    const Case cases[] = {
+        {{{0, film - 3, 0, Form::kLine}, {0, film + 997, 10, Form::kLine}}, 240000007 / 24.0, film, 3,
+         TFnAnimCurve::kTangentLinear},
+        {{{0, pal - 40, -5, Form::kUser, 4e9f}, {0, pal + 60, 5, Form::kUser, 5e9f}}, 2500013 / 25.0, pal, 3,
+         TFnAnimCurve::kTangentFixed},
+        {{{0, film - 3, 0, Form::kLine}, {0, film + KTime::kTicksPerSecond, 10, Form::kLine}}, 240000007 / 24.0,
+         film, 2, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mHostKeys);
+        KFCurve curve;
+        AddCloseKeys(curve, c.mKeys);
+        ASSERT_TRUE(Transfer("scaleX", curve));
+        TFnAnimCurve host = HostCurve("scaleX");
+        EXPECT_NEAR(host.evaluate(TTime(c.mFrameSeconds, TTime::kSeconds)), curve.Evaluate(KTime(c.mFrame)), 1e-5);
+        EXPECT_EQ(FramesOff(host, curve, TTime::kFilm), "");
+        EXPECT_EQ(host.numKeys(), c.mHostKeys);
+        if (c.mHostKeys < 3 || host.numKeys() != c.mHostKeys) continue;
+        EXPECT_EQ(host.unitlessInput(1), c.mFrameSeconds);
+        EXPECT_EQ(host.inTangentType(1), c.mType);
+        EXPECT_EQ(host.outTangentType(1), c.mType);
+        EXPECT_TRUE(host.tangentsLocked(1));
+    }
+    EXPECT_EQ(LogLines(), std::vector<std::string>{});
+}
+
+// A key moved a nanosecond back from a frame's key moves the end of the segment before it: the frames
+// there are weighed again. 100,007 s on, a line from 0 to 10 three ticks before the 1000 fps frame at
+// .021 s, then to 10.1 a thousand ticks on: the key before the frame goes back a nanosecond, and the 48 fps
+// frame at .0208 s, inside the line from 0 begun a 6000th of a second before it, plays the file within
+// a millionth of the range, on a key of its own (not 1.4 millionths off).
+TEST_F(CurveTransferTest, AFrameBeforeAKeyMovedBackFromAFrameKeyPlaysTheFile) {
+    standin::setUnits(TDistance::kCentimeters, TAngle::kDegrees, TTime::kFilm);
+    const kLongLong point = KTime::kTicksPerSecond / 6000, at48 = 600042125 * point, at1000 = at48 + point;
+    AddCloseKeys(mCurve, {{0, at48 - point, 0, Form::kLine}, {0, at1000 - 3, 10, Form::kLine},
+                          {0, at1000 + 997, 10.1f, Form::kLine}});
+    ASSERT_TRUE(Transfer("scaleX", mCurve));
+    TFnAnimCurve host = HostCurve("scaleX");
+    for (const kLongLong frame : {at48, at1000}) {
+        const double seconds = double(frame / point) / 6000;
+        EXPECT_NEAR(host.evaluate(TTime(seconds, TTime::kSeconds)), mCurve.Evaluate(KTime(frame)), 1.01e-5) << seconds;
+    }
+    EXPECT_EQ(host.numKeys(), 5u);
+    EXPECT_EQ(LogLines(), std::vector<std::string>{});
+}
+
 // ---- TCB keys: the whole curve is resampled on the import rate's grid.
 
 // ---- TCB keys: the whole curve is resampled on the import rate's grid, and the first and last keys

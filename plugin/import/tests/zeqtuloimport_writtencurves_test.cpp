@@ -1,11 +1,12 @@
 // Zeq files the SDK's writer makes as another program would, imported through the module at 24, 30
 // and 60 frames a second: random curves of every key form the import copies key for key (held, "next",
-// straight, automatic, user, broken; weighted and not), keys 0, 1, 10, 100 and 1000 ticks apart among
-// keys a fiftieth of a second to a second apart, jumps and equal values, on frames, ending on one or
-// around one, at 0, +-100,000 s and +-10,000,000 s. The host plays each curve as the SDK's evaluation
-// of the file read back does, at every frame and 0.37 of a frame after each; it says a key left out
-// only for a key of no number, one line a curve. (TCB curves are resampled, within the shares the
-// limits page gives: their own test checks those.)
+// straight, automatic, user, broken; weighted and not), keys 0 to 100,000 ticks apart among keys a
+// fiftieth of a second to a second apart, jumps and equal values, on frames, ending on one or either
+// side of one, near 0 s and from random far frames on (100,000 s, 10,000,000 s and 100,000,000 s
+// either side of 0). The host plays each curve as the SDK's evaluation of the file read back does, at
+// every frame, 0.37 of a frame after each and every frame of 25 a second between close keys; it says a
+// key left out only for a key of no number, one line a curve. (TCB curves are resampled, within the
+// shares the limits page gives: their own test checks those.)
 #include "importtest_support.h"
 
 #include <algorithm>
@@ -52,6 +53,12 @@ struct WrittenKey {
     unsigned mInterpolation, mMode;
     float mRight, mNextLeft;  // slopes of a user key, parameters of an automatic one
 };
+// An instant weighed: the file's tick, the host's seconds, whether it is a frame.
+struct Instant {
+    kLongLong mTick;
+    double mSeconds;
+    bool mFrame;
+};
 struct WrittenCurve {
     std::vector<WrittenKey> mKeys;
     bool mWeighted = false;
@@ -65,12 +72,13 @@ kLongLong FrameAtOrAfter(kLongLong tick, kLongLong perSecond) {
     return at >= tick ? at : at + frame;
 }
 
-// A random curve of 2 to 7 keys from a random start (0, +-1e5 s or +-1e7 s on, on a frame or some
-// ticks off one); a key 0, 1, 10, 100 or 1000 ticks after the one before in two gaps of five (that key
-// on a frame of the host's rate or of 25 a second in a third of them; 1 or 10 ticks apart, the two
-// either side of one in another third), else a fiftieth of a second to a second after it (on a frame
-// in half of them); one value in four the one before; one curve in three weighted, one in forty with
-// a key of no number among its inner keys.
+// A random curve of 2 to 7 keys from a random start (a frame near 0, or a random frame, not a whole
+// second's, between 1 and 1.9 times 1e5, 1e7 or 1e8 s either side of 0; on it or some ticks off it); a
+// key 0, 1, 10, 100, 1000, 10,000 or 100,000 ticks after the one before in two gaps of five (that key
+// on a frame of the host's rate or of 25 a second in a third of them; the two either side of one, a
+// random number of ticks before it, in another third), else a fiftieth of a second to a second after
+// it (on a frame in half of them); one value in four the one before; one curve in three weighted, one
+// in forty with a key of no number among its inner keys.
 WrittenCurve Generate(std::mt19937& random, kLongLong perSecond) {
     const auto pick = [&random](int count) { return std::uniform_int_distribution<int>(0, count - 1)(random); };
     const auto uniform = [&random](double low, double high) {
@@ -90,20 +98,23 @@ WrittenCurve Generate(std::mt19937& random, kLongLong perSecond) {
         {KFCURVE_INTERPOLATION_CUBIC, KFCURVE_TANGEANT_USER, 10},
         {KFCURVE_INTERPOLATION_CUBIC, KFCURVE_TANGEANT_USER_BREAK, 10},
     };
-    static const kLongLong kClose[] = {0, 1, 10, 100, 1000};
-    static const double kStarts[] = {0, 1e5, -1e5, 1e7, -1e7};
+    static const kLongLong kClose[] = {0, 1, 10, 100, 1000, 10000, 100000};
+    static const double kStarts[] = {0, 1e5, -1e5, 1e7, -1e7, 1e8, -1e8};
     const kLongLong rates[] = {perSecond, 25};
     WrittenCurve curve;
     const int count = 2 + pick(6);
-    kLongLong t = std::llround(kStarts[pick(5)] * double(kSecond)) + pick(100) * (kSecond / perSecond);
+    kLongLong frame = std::llround(kStarts[pick(7)] * uniform(1.0, 1.9) * double(perSecond));
+    if (frame == 0) frame = pick(100);
+    if (frame % perSecond == 0 && std::llabs(frame) > 100) ++frame;
+    kLongLong t = frame * (kSecond / perSecond);
     if (pick(3) == 0) t += 1 + pick(1000);
     for (int k = 0; k < count; ++k) {
         if (k > 0 && pick(5) < 2) {
-            const kLongLong gap = kClose[pick(5)];
-            const kLongLong frame = FrameAtOrAfter(curve.mKeys.back().mTick + 1, rates[pick(2)]);
+            const kLongLong gap = kClose[pick(7)];
+            const kLongLong on = FrameAtOrAfter(curve.mKeys.back().mTick + 1, rates[pick(2)]);
             const int where = pick(3);
-            if (where == 0) curve.mKeys.back().mTick = frame - gap;
-            if (where == 1 && gap > 1 && gap <= 10) curve.mKeys.back().mTick = frame - gap / 2;
+            if (where == 0) curve.mKeys.back().mTick = on - gap;
+            if (where == 1 && gap > 1) curve.mKeys.back().mTick = on - 1 - pick(int(gap - 1));
             t = curve.mKeys.back().mTick + gap;
         } else if (k > 0) {
             t += std::llround(uniform(0.02, 1.0) * double(kSecond));
@@ -181,53 +192,65 @@ protected:
         return curves;
     }
 
-    // The instants weighed, as the file's ticks and the host's seconds: every frame of the host's unit
-    // from one before the curve's first key to one after its last, and 0.37 of a frame after each; but
-    // for those between the keys on either side of a key of no number, which the import leaves out
-    // and says so.
-    std::vector<std::pair<kLongLong, double>> Instants(KFCurve& file) const {
+    // The instants weighed, as the file's ticks and the host's seconds, and whether each is a frame:
+    // every frame of the host's unit from one before the curve's first key to one after its last, 0.37
+    // of a frame after each, and the frame of 25 a second between two keys closer than a frame; but for
+    // those between the keys on either side of a key of no number, which the import leaves out and
+    // says so.
+    std::vector<Instant> Instants(KFCurve& file) const {
         const kLongLong frame = kSecond / PerSecond(), n = file.KeyGetCount();
         std::vector<std::pair<kLongLong, kLongLong>> lost;
         for (int k = 0; k < n; ++k)
             if (std::isnan(file.KeyGetPtr(k)->GetValue()))
                 lost.push_back({file.KeyGetPtr(std::max(k - 1, 0))->GetTime().Get(),
                                 file.KeyGetPtr(std::min(k + 1, int(n) - 1))->GetTime().Get()});
-        std::vector<std::pair<kLongLong, double>> instants;
+        std::vector<Instant> instants;
+        const auto add = [&](kLongLong t, double seconds, bool isFrame) {
+            const auto around = [t](auto about) { return t >= about.first && t <= about.second; };
+            if (!std::any_of(lost.begin(), lost.end(), around)) instants.push_back({t, seconds, isFrame});
+        };
         const kLongLong first = file.KeyGetPtr(0)->GetTime().Get() / frame - 1;
         const kLongLong last = file.KeyGetPtr(int(n) - 1)->GetTime().Get() / frame + 1;
         for (kLongLong f = first; f <= last; ++f) {
             const kLongLong between = f * frame + std::llround(0.37 * double(frame));
-            for (const kLongLong t : {f * frame, between}) {
-                const auto around = [t](auto about) { return t >= about.first && t <= about.second; };
-                if (std::any_of(lost.begin(), lost.end(), around)) continue;
-                const double frameSeconds = TTime(double(f), GetParam()).seconds();
-                instants.push_back({t, t == between ? KTime(t).GetSecondDouble() : frameSeconds});
-            }
+            add(f * frame, TTime(double(f), GetParam()).seconds(), true);
+            add(between, KTime(between).GetSecondDouble(), false);
+        }
+        for (int k = 0; k + 1 < n; ++k) {
+            const kLongLong from = file.KeyGetPtr(k)->GetTime().Get(), to = file.KeyGetPtr(k + 1)->GetTime().Get();
+            const kLongLong other = FrameAtOrAfter(from + 1, 25);
+            if (to - from < frame && other < to) add(other, double(other / (kSecond / 25)) / 25.0, true);
         }
         return instants;
     }
-    // How far the file's value moves within the ticks about t that the host cannot tell apart (two last
-    // bits of the seconds: its keys stand on seconds, which far along step by up to 2 ns; on a weighted
-    // curve a millionth of the segment too: the file's own evaluation finds a weighted segment's time
-    // in floats), inside the segment t is in: a motion the host may blur, never a jump at a key, which
-    // must fall on the frame's side the file has. None at a key's own tick.
-    static double Moves(KFCurve& file, kLongLong t, double seconds) {
+    // How far the file's value moves within the ticks about the instant that the host cannot tell apart,
+    // inside the segment it is in: between frames two last bits of the seconds (the host plays the
+    // instant at seconds, which far along step by up to 30 ns), at a frame none (the host plays the
+    // frame's own seconds, the file its tick: one instant); on a weighted curve a millionth of the
+    // segment too (the file's own evaluation finds a weighted segment's time in floats). A motion the
+    // host may blur, never a jump at a key, which must fall on the frame's side the file has. None at
+    // a key's own tick.
+    static double Moves(KFCurve& file, const Instant& instant) {
+        const kLongLong t = instant.mTick;
         const int n = file.KeyGetCount();
         int k = 0;
         while (k + 1 < n && file.KeyGetPtr(k + 1)->GetTime().Get() <= t) ++k;
         const kLongLong from = file.KeyGetPtr(k)->GetTime().Get();
         const kLongLong to = k + 1 < n ? file.KeyGetPtr(k + 1)->GetTime().Get() : t + 1;
         if (t <= from) return 0;
-        const double bits = 2 * (std::nextafter(std::fabs(seconds), HUGE_VAL) - std::fabs(seconds));
-        kLongLong near = std::llround(std::ceil(bits * double(kSecond)));
+        const double seconds = std::fabs(instant.mSeconds);
+        const double bits = 2 * (std::nextafter(seconds, HUGE_VAL) - seconds);
+        kLongLong near = instant.mFrame ? 0 : std::llround(std::ceil(bits * double(kSecond)));
         if (HasWeightedKey(file) && k + 1 < n) near = std::max(near, (to - from) / 1000000 + 1);
+        if (near == 0) return 0;
         const double at = file.Evaluate(KTime(t));
         return std::max(std::fabs(file.Evaluate(KTime(std::max(t - near, from + 1))) - at),
                         std::fabs(file.Evaluate(KTime(std::min(t + near, to - 1))) - at));
     }
     // Whether the host plays the file at each instant weighed (Instants), where the file plays a number:
-    // within a millionth of the range the file plays there (its keys' values too, 1 at least), two last
-    // bits of the file's value (a float) and what the file moves where the host cannot tell (Moves); a
+    // within a millionth of the range the file plays (its keys' values, the extremes of its segments as
+    // KFCurve::FindPeaks finds them and its values at the instants, 1 at least), two last bits of the
+    // file's value (a float) and what the file moves where the host cannot tell (Moves); a
     // millionth fifty times over on a curve that plays ten times past its keys' values (slopes beside a
     // jump), which the file evaluates in floats of its handles' far larger values. The worst share of
     // the range in worst, or in steep for such a curve.
@@ -238,10 +261,18 @@ protected:
             if (std::isfinite(value)) low = std::min(low, value), high = std::max(high, value);
         }
         const double keys = std::max(high - low, 1.0);
-        const std::vector<std::pair<kLongLong, double>> instants = Instants(file);
+        for (int k = 0; k + 1 < file.KeyGetCount(); ++k) {
+            float peaks[2];
+            const int found = file.FindPeaks(k, peaks[0], peaks[1]);
+            for (int p = 0; p < found; ++p) {
+                const double peak = peaks[p];
+                if (std::isfinite(peak)) low = std::min(low, peak), high = std::max(high, peak);
+            }
+        }
+        const std::vector<Instant> instants = Instants(file);
         std::vector<double> want;
-        for (const auto& [t, seconds] : instants) {
-            want.push_back(file.Evaluate(KTime(t)));
+        for (const Instant& instant : instants) {
+            want.push_back(file.Evaluate(KTime(instant.mTick)));
             if (std::isfinite(want.back())) low = std::min(low, want.back()), high = std::max(high, want.back());
         }
         const double range = std::max(high - low, 1.0);
@@ -249,9 +280,10 @@ protected:
         double& share = past ? steep : worst;
         bool plays = true;
         for (std::size_t i = 0; i < instants.size(); ++i) {
-            const double moves = Moves(file, instants[i].first, instants[i].second);
+            const double moves = Moves(file, instants[i]);
             if (std::isnan(want[i]) || std::isnan(moves)) continue;
-            const double off = std::fabs(host.evaluate(TTime(instants[i].second, TTime::kSeconds)) * toFile - want[i]);
+            const double played = host.evaluate(TTime(instants[i].mSeconds, TTime::kSeconds)) * toFile;
+            const double off = std::fabs(played - want[i]);
             share = std::max(share, off / range);
             plays = plays && off <= (past ? 5e-5 : 1e-6) * range + std::ldexp(std::fabs(want[i]), -22) + moves;
         }
