@@ -355,6 +355,10 @@ zeqtest::Mat4 HostWorld(const std::string& name, double seconds) {
     return m;
 }
 
+std::string RateName(const ::testing::TestParamInfo<int>& info) {
+    return info.param == TTime::kFilm ? "Film24" : info.param == TTime::kNTSCFrame ? "Ntsc30" : "Field60";
+}
+
 }  // namespace importtest
 
 void ZeqTuloImportTest::SetUp() {

@@ -93,6 +93,9 @@ std::map<std::string, std::vector<zeqtest::Mat4>> SdkWorlds(const std::string& p
 // The host's world matrix of its node of that name at the time.
 zeqtest::Mat4 HostWorld(const std::string& name, double seconds);
 
+// A test case's name for the host frame rate it runs at (a TTime unit): "Film24", "Ntsc30", "Field60".
+std::string RateName(const ::testing::TestParamInfo<int>& info);
+
 }  // namespace importtest
 
 // A module test whose scenes are written in its directory.

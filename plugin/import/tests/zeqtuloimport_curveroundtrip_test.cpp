@@ -508,18 +508,12 @@ TEST_P(FarKeysExampleTest, TheIssuesCurvesPlayAsTheHostAfterATrip) {
 
 INSTANTIATE_TEST_SUITE_P(Rates, FarKeysRoundTripTest,
                          ::testing::Values(TTime::kFilm, TTime::kNTSCFrame, TTime::kNTSCField),
-                         [](const ::testing::TestParamInfo<int>& info) {
-                             return std::string(info.param == TTime::kFilm        ? "Film24"
-                                                : info.param == TTime::kNTSCFrame ? "Ntsc30"
-                                                                                  : "Field60");
-                         });
+                         importtest::RateName);
 INSTANTIATE_TEST_SUITE_P(Rates, FarKeysExampleTest, ::testing::Values(TTime::kFilm),
-                         [](const ::testing::TestParamInfo<int>&) { return std::string("Film24"); });
+                         importtest::RateName);
 
 INSTANTIATE_TEST_SUITE_P(Rates, CurveRoundTripTest, ::testing::Values(TTime::kFilm, TTime::kNTSCField),
-                         [](const ::testing::TestParamInfo<int>& info) {
-                             return std::string(info.param == TTime::kFilm ? "Film24" : "Field60");
-                         });
+                         importtest::RateName);
 
 // Generated curves: the ticks about them, how far a trip takes them from what the host first played,
 // and their keys in full for a failure to show.
@@ -609,8 +603,6 @@ TEST_P(GeneratedCurveRoundTripTest, GeneratedCurvesPlayAsTheHostFirstPlayedAndSe
 }
 
 INSTANTIATE_TEST_SUITE_P(Rates, GeneratedCurveRoundTripTest, ::testing::Values(TTime::kFilm, TTime::kNTSCField),
-                         [](const ::testing::TestParamInfo<int>& info) {
-                             return std::string(info.param == TTime::kFilm ? "Film24" : "Field60");
-                         });
+                         importtest::RateName);
 
 }  // namespace

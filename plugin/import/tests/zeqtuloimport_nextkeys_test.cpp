@@ -481,10 +481,6 @@ TEST_P(NextKeyImportTest, AFarStepKeyGoesToTheNextSecondsTheHostHoldsApart) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rates, NextKeyImportTest, ::testing::Values(TTime::kFilm, TTime::kNTSCFrame, TTime::kNTSCField),
-                         [](const ::testing::TestParamInfo<int>& info) {
-                             return std::string(info.param == TTime::kFilm        ? "Film24"
-                                                : info.param == TTime::kNTSCFrame ? "Ntsc30"
-                                                                                  : "Field60");
-                         });
+                         importtest::RateName);
 
 }  // namespace

@@ -376,10 +376,6 @@ TEST_P(WrittenCurvesTest, EveryCurvePlaysTheFileAndEveryWarningIsTrue) {
 
 INSTANTIATE_TEST_SUITE_P(Rates, WrittenCurvesTest,
                          ::testing::Values(TTime::kFilm, TTime::kNTSCFrame, TTime::kNTSCField),
-                         [](const ::testing::TestParamInfo<int>& info) {
-                             return std::string(info.param == TTime::kFilm        ? "Film24"
-                                                : info.param == TTime::kNTSCFrame ? "Ntsc30"
-                                                                                  : "Field60");
-                         });
+                         importtest::RateName);
 
 }  // namespace
