@@ -194,7 +194,7 @@ TEST(TakeRotationBakeTest, TheTakesLocalMatrixReadsTheBakedTakeAlike) {
         EXPECT_EQ(defaults[axis]->GetValue(), Rotation(*node)->Get(axis)->FCurveGet()->Evaluate(time)) << axis;
 }
 
-// The file of the issue: a take of five models in the orders XYZ to ZXY, three with a
+// A take of five models in the orders XYZ to ZXY, three with a
 // pre-rotation, with rotation layers and warps that step and cycle; read as the file holds it and
 // read with the bake, each model's take's local matrix and full transform agree at every frame of
 // the take.

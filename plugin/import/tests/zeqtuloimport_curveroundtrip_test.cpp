@@ -486,7 +486,7 @@ class FarKeysExampleTest : public FarKeysRoundTripTest {};
 // and 7 about 1 and 3 ns after frame 186,021,245 between 0 and 8 half a second away: the next frame
 // plays 7.2234 after a trip, as the host first did (not the 5.54 of a curve from 5 that a key left
 // out leaves).
-TEST_P(FarKeysExampleTest, TheIssuesCurvesPlayAsTheHostAfterATrip) {
+TEST_P(FarKeysExampleTest, KeysNanosecondsFromFarFramesPlayAsTheHostAfterATrip) {
     if (!ExporterRegistered()) return;
     const int step = TFnAnimCurve::kTangentStep, line = TFnAnimCurve::kTangentLinear;
     const int smooth = TFnAnimCurve::kTangentSmooth;
