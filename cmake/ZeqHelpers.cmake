@@ -23,6 +23,9 @@ function(zeq_add_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main)
+  # The suite starts each program once a test, thousands of times: position-dependent, a program
+  # starts with none of its (large, instrumented) data to relocate.
+  target_link_options(${name} PRIVATE -no-pie)
   # Runs each discovered test, and the listing at build time, which it bounds (minutes, as a loaded
   # machine may need) and whose failure it names; CMake's own bound on the listing only backs it.
   set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR ${ZEQ_IN_TEST_RUN})
