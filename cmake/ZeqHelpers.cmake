@@ -26,6 +26,14 @@ function(zeq_add_test name)
   # The suite starts each program once a test, thousands of times: position-dependent, a program
   # starts with none of its (large, instrumented) data to relocate.
   target_link_options(${name} PRIVATE -no-pie)
+  # The tests' own sources build a level below the code under test, which keeps the build's: -Og
+  # under the sanitizers, -O1 in an optimised build. They compile in two thirds of the time, and
+  # run as fast (their time is the code's).
+  if(ZEQ_SANITIZE)
+    target_compile_options(${name} PRIVATE -Og)
+  elseif(CMAKE_BUILD_TYPE MATCHES "^(Release|RelWithDebInfo)$")
+    target_compile_options(${name} PRIVATE -O1)
+  endif()
   # Runs each discovered test, and the listing at build time, which it bounds (minutes, as a loaded
   # machine may need) and whose failure it names; CMake's own bound on the listing only backs it.
   set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR ${ZEQ_IN_TEST_RUN})
