@@ -780,34 +780,32 @@ protected:
         times = zeqmotiontest::FrameTimes(KTime(), mOptions->GetFramePeriod(), GetParam().mFrames);
         before = zeqmotiontest::SampleMotion(Find("root"), times);
     }
+    // The sample pair of dir read, written (with every node below the scene's root selected, the
+    // node the reader hung the skeleton below too, where asked) and read back: the same joints at
+    // every frame. Bones keep their joints; their local axes are the writer's own.
+    void ExpectReadBackAlike(const std::string& dir, bool everyNode) {
+        std::vector<KTime> times;
+        zeqmotiontest::MotionSnapshot before;
+        ASSERT_NO_FATAL_FAILURE(ReadSample(dir, times, before));
+        if (everyNode) {
+            ASSERT_EQ(1, mScene->GetRootNode()->GetChildCount());
+            mScene->GetRootNode()->GetChild(0)->SetSelected(true, true);
+        }
+        WriteBoth(Find("root"), GetParam().mFrames, 120.0);
+        ReadBack(120.0);
+        EXPECT_TRUE(SameJoints(before, zeqmotiontest::SampleMotion(Find("root"), times), 0.02));
+    }
 };
 
 TEST_P(AcclaimSampleRoundTrip, WrittenFilesReadBackAlike) {
     REQUIRE_SAMPLES(dir);
-    std::vector<KTime> times;
-    zeqmotiontest::MotionSnapshot before;
-    ASSERT_NO_FATAL_FAILURE(ReadSample(dir, times, before));
-    const int frames = GetParam().mFrames;
-    WriteBoth(Find("root"), frames, 120.0);
-    ReadBack(120.0);
-    const zeqmotiontest::MotionSnapshot after = zeqmotiontest::SampleMotion(Find("root"), times);
-    // Bones keep their joints; their local axes are the writer's own.
-    EXPECT_TRUE(SameJoints(before, after, 0.02));
+    ExpectReadBackAlike(dir, false);
 }
 
-// Every node below the scene's root selected, the node the reader hung the skeleton below too: the
-// files begin at the root bone and read back alike.
+// Every node below the scene's root selected: the files begin at the root bone and read back alike.
 TEST_P(AcclaimSampleRoundTrip, EveryNodeSelectedReadsBackAlike) {
     REQUIRE_SAMPLES(dir);
-    std::vector<KTime> times;
-    zeqmotiontest::MotionSnapshot before;
-    ASSERT_NO_FATAL_FAILURE(ReadSample(dir, times, before));
-    const int frames = GetParam().mFrames;
-    ASSERT_EQ(1, mScene->GetRootNode()->GetChildCount());
-    mScene->GetRootNode()->GetChild(0)->SetSelected(true, true);
-    WriteBoth(Find("root"), frames, 120.0);
-    ReadBack(120.0);
-    EXPECT_TRUE(SameJoints(before, zeqmotiontest::SampleMotion(Find("root"), times), 0.02));
+    ExpectReadBackAlike(dir, true);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, AcclaimSampleRoundTrip,
