@@ -408,20 +408,11 @@ double BezierSlope(const double p[4], double s) {
 }
 
 // The parameter at which a Bezier's time (rising from p[0] = 0 to p[3]) reaches the time given: where
-// the handles are a third of the time (even) it runs evenly; else by Newton's steps to within the
-// host's own tolerance, halving the bracket where one would leave it.
+// the handles are a third of the time (even) it runs evenly; else as the SDK finds a weighted
+// segment's (its handles the weights).
 double ParameterAt(const double time[4], double at, bool even) {
     if (even) return at / time[3];
-    double low = 0, high = 1, s = at / time[3];
-    for (int step = 0; step < 64 && high - low > 1e-16; ++step) {
-        const double off = BezierAt(time, s) - at;
-        if (std::fabs(off) <= 1e-15 * time[3]) break;
-        (off < 0 ? low : high) = s;
-        const double slope = BezierSlope(time, s);
-        const double next = slope > 0 ? s - off / slope : low;
-        s = next > low && next < high ? next : (low + high) / 2;
-    }
-    return s;
+    return WeightedSegmentParameter(at / time[3], time[1] / time[3], (time[3] - time[2]) / time[3]);
 }
 
 // The least and largest value of a Bezier over its parameters: its ends and where its slope is 0.
