@@ -299,6 +299,8 @@ void ZeqTuloUserParams::Load() {
     }
     KString mode = GetStringParam(kImportLoadMode);
     mImportType = StringToLoadMode(mode);
+    // The entry holds the mode as read, as Save stores it: a line that reads as it stays as written.
+    SetStringParam(kImportLoadMode, LoadModeToString(mImportType));
     if (LoadModeToString(mImportType) != mode)
         mUnreadSaid.push_back(std::string(Entry(kImportLoadMode)->mName.Buffer()) + " = " +
                               Escape(mode.Buffer()).Buffer() + " is read as " + LoadModeToString(mImportType).Buffer() +

@@ -153,7 +153,15 @@ TEST_F(UserParamsTest, LoadModeText) {
                                                    "kCreate, kMerge and kExclusiveMerge): the line stays as written"});
         params.Save();
         EXPECT_NE(Read().find(std::string("\nkImportLoadMode = ") + c.first + "\n"), std::string::npos) << Read();
+        EXPECT_EQ(State(ZeqTuloUserParams()), State(params));
     }
+    // Found by fuzzing: a mode's text beyond its name ("kMerge" and more) loaded again after a save
+    // that kept its line, as the save had it.
+    Write("[Tulo60]\nkImportLoadMode = kMerge\x02k?x = a\\ = 1\n");
+    ZeqTuloUserParams params;
+    params.Save();
+    EXPECT_EQ(State(ZeqTuloUserParams()), State(params));
+    EXPECT_NE(Read().find("kImportLoadMode = kMerge\x02k?x = a\\ = 1\n"), std::string::npos) << Read();
 }
 
 // Loaded and saved with nothing changed, the file stays byte for byte: no rewrite at all. What the
