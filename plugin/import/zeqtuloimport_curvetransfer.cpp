@@ -81,7 +81,8 @@ KeyKind KindOf(const KFCurveKey& key, Kind carried) {
 // time alone; a host step holds a key's value from its time on. So the key keeps its own value (it
 // ends the segment before it) and a step key of the next value follows it kNextStepTicks later, or
 // on the first frame after it (ZeqTuloCurveRules::FramesAboutTick) where that comes sooner, the key
-// then going kNextStepTicks before that frame (where the host's key before it leaves room): every
+// then going kNextStepTicks before that frame, or staying on its own tick where the host's key before
+// it leaves no such room (HoldKeysApart then holds the three apart, the step on the frame): every
 // frame plays what the take plays.
 struct NextValueStep {
     bool mTaken = false;
@@ -102,15 +103,11 @@ NextValueStep StepToNextValue(KFCurve& curve, int i, bool hasPrevious, kLongLong
     const Ticks t0 = key.GetTime().Get(), t1 = after.GetTime().Get();
     const auto about = ZeqTuloCurveRules::FramesAboutTick(t0, ZeqTuloCurveRules::FramesOfTheHost());
     Ticks own = t0, at = t0 + kNextStepTicks;
-    bool onFrame = false;
-    if (about.mFramed) {
-        const Ticks next = about.mAfter;
+    const bool onFrame = about.mFramed && about.mAfter < at;
+    if (onFrame) {
         const Ticks earliest = hasPrevious ? static_cast<Ticks>(previous) + kNextStepTicks : KTime::kMinusInfiniteTicks;
-        onFrame = next < at && next - kNextStepTicks >= earliest;
-        if (onFrame) {
-            own = next - kNextStepTicks;
-            at = next;
-        }
+        at = about.mAfter;
+        if (at - kNextStepTicks >= earliest) own = at - kNextStepTicks;
     }
     // A next key within the step's gap plays its value soon enough, but for a frame between them: the
     // step goes on that frame.
@@ -802,11 +799,10 @@ KeyPlan PlanKeys(KFCurve& curve, double valueDivisor) {
     if (jumps) plan = PlanEachKey(curve, valueDivisor, holds);
     const FrameWork work{curve, valueDivisor, HasWeightedTangent(curve), KeyValueRange(curve),
                          ZeqTuloCurveRules::FramesOfTheHost()};
-    // Keys held apart move off their ticks' instants: the frames are weighed again until none is off.
-    for (bool added = true; added;) {
-        added = KeysOnFrames(work, plan.mKeys);
-        HoldKeysApart(plan.mKeys);
-    }
+    // Keys held apart move off their ticks' instants, and a key on a frame may move others: the frames
+    // are weighed on the keys as they stand once held apart, again after each key added.
+    HoldKeysApart(plan.mKeys);
+    while (KeysOnFrames(work, plan.mKeys)) HoldKeysApart(plan.mKeys);
     return plan;
 }
 
