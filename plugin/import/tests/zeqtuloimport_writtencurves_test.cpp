@@ -294,13 +294,16 @@ protected:
         }
         return instants;
     }
-    // How far the file's value moves within the ticks about the instant that the host cannot tell apart,
-    // inside the segment it is in: between frames two last bits of the seconds (the host plays the
-    // instant at seconds, which far along step by up to 30 ns), at a frame none (the host plays the
-    // frame's own seconds, the file its tick: one instant); on a weighted curve a millionth of the
-    // segment too (the file's own evaluation finds a weighted segment's time in floats). A motion the
-    // host may blur, never a jump at a key, which must fall on the frame's side the file has. None at
-    // a key's own tick.
+    // How far the file's value moves within the time about the instant that the host's seconds cannot
+    // tell apart, inside the segment it is in: at a frame none (the host plays the frame's own seconds,
+    // the file its tick: one instant; where the host would play a segment off there, the import keys the
+    // frame); between frames two last bits of the instant's seconds (the host plays the instant at
+    // seconds, which far along step by up to 30 ns), on a weighted curve four last bits of the largest
+    // seconds of the instant and the segment's keys more (the host finds the segment's time among its
+    // keys' seconds, a sum of four products) and a 1e-15th of the segment (where its search stops). Over
+    // less than a tick, that share of the file's move over the tick on either side. A motion the host
+    // may blur, never a jump at a key, which must fall on the frame's side the file has. None at a key's
+    // own tick.
     static double Moves(KFCurve& file, const Instant& instant) {
         const kLongLong t = instant.mTick;
         const int n = file.KeyGetCount();
@@ -308,15 +311,20 @@ protected:
         while (k + 1 < n && file.KeyGetPtr(k + 1)->GetTime().Get() <= t) ++k;
         const kLongLong from = file.KeyGetPtr(k)->GetTime().Get();
         const kLongLong to = k + 1 < n ? file.KeyGetPtr(k + 1)->GetTime().Get() : t + 1;
-        if (t <= from) return 0;
-        const double seconds = std::fabs(instant.mSeconds);
-        const double bits = 2 * (std::nextafter(seconds, HUGE_VAL) - seconds);
-        kLongLong near = instant.mFrame ? 0 : std::llround(std::ceil(bits * double(kSecond)));
-        if (HasWeightedKey(file) && k + 1 < n) near = std::max(near, (to - from) / 1000000 + 1);
-        if (near == 0) return 0;
+        if (t <= from || instant.mFrame) return 0;
+        const auto bitOf = [](double seconds) { return std::nextafter(std::fabs(seconds), HUGE_VAL) - std::fabs(seconds); };
+        double blur = 2 * bitOf(instant.mSeconds);
+        if (HasWeightedKey(file) && k + 1 < n) {
+            const double keys = std::max(std::fabs(KTime(from).GetSecondDouble()), std::fabs(KTime(to).GetSecondDouble()));
+            blur += 4 * bitOf(std::max(keys, std::fabs(instant.mSeconds))) + 1e-15 * KTime(to - from).GetSecondDouble();
+        }
+        const double ticks = blur * double(kSecond);
+        if (ticks == 0) return 0;
+        const kLongLong near = std::llround(std::ceil(ticks));
         const double at = file.Evaluate(KTime(t));
-        return std::max(std::fabs(file.Evaluate(KTime(std::max(t - near, from + 1))) - at),
-                        std::fabs(file.Evaluate(KTime(std::min(t + near, to - 1))) - at));
+        const double moves = std::max(std::fabs(file.Evaluate(KTime(std::max(t - near, from + 1))) - at),
+                                      std::fabs(file.Evaluate(KTime(std::min(t + near, to - 1))) - at));
+        return ticks < 1 ? ticks * moves : moves;
     }
     // Whether the host plays the file at each instant weighed (Instants), where the file plays a number:
     // within a millionth of the range the file plays (its keys' values, the extremes of its segments as
