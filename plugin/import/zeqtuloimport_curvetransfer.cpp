@@ -391,6 +391,8 @@ FileSegment SegmentOf(KFCurve& curve, int i) {
     const double value[4] = {v0, v0 + w0 * seconds * m0, v1 - w1 * seconds * m1, v1};
     std::copy(time, time + 4, segment.mTime);
     std::copy(value, value + 4, segment.mValue);
+    // A slope of no number (beside a key of no number) plays no number: no key on a frame plays it.
+    segment.mMoves = segment.mMoves && std::isfinite(value[1]) && std::isfinite(value[2]);
     return segment;
 }
 
