@@ -186,7 +186,16 @@ protected:
         ImportModeTest::SetUp();
         standin::setUnits(TDistance::kCentimeters, TAngle::kDegrees, GetParam());
     }
+    // The module keeps its settings over a reload: a scale set goes back to 1.
+    void TearDown() override {
+        if (mScaled) LoadSetting("kImportMasterScale", "1.0");
+        ImportModeTest::TearDown();
+    }
     kLongLong PerSecond() const { return std::llround(TTime::unitsPerSecond(GetParam())); }
+    void LoadMasterScale(const std::string& scale) {
+        mScaled = true;
+        LoadSetting("kImportMasterScale", scale);
+    }
 
     // The curves on nodes "N0" ... in the take "Take 001", each node's channels in turn (as many nodes
     // as the curves fill), written as <name>.zeq in the test's folder (binary, or ASCII); the path.
@@ -262,6 +271,7 @@ protected:
         EXPECT_EQ(WarningsSince(lines), expected) << name;
         scan.mWarned += int(expected.size());
     }
+    bool mScaled = false;
 
     // The instants weighed, as the file's ticks and the host's seconds, and whether each is a frame:
     // every frame of the host's unit from one before the curve's first key to one after its last, 0.37
@@ -364,7 +374,9 @@ protected:
             const double played = host.evaluate(TTime(instants[i].mSeconds, TTime::kSeconds)) * toFile;
             const double off = std::fabs(played - want[i]);
             share = std::max(share, off / range);
-            plays = plays && off <= (past ? 5e-5 : 1e-6) * range + std::ldexp(std::fabs(want[i]), -22) + moves;
+            const bool ok = off <= (past ? 5e-5 : 1e-6) * range + std::ldexp(std::fabs(want[i]), -22) + moves;
+            if (!ok && getenv("DBG")) fprintf(stderr, "t %lld frame %d want %.9g played %.9g off %g range %g moves %g\n", (long long)instants[i].mTick, int(instants[i].mFrame), want[i], played, off, range, moves);
+            plays = plays && ok;
         }
         return plays;
     }
@@ -465,6 +477,46 @@ TEST_P(WrittenCurvesTest, KeysJustBeforeAFrameAfterAnotherPlayTheFile) {
     const TTime one(1, GetParam());
     EXPECT_EQ(TFnAnimCurve(standin::plug("N0.translateX")).evaluate(one), 5.0);
     EXPECT_NEAR(TFnAnimCurve(standin::plug("N0.translateY")).evaluate(one), 10.0 * 39 / 139, 1e-5);
+}
+
+// With the import's master scale at 2 (kImportMasterScale in the settings file), the translation
+// comes in twice the file's and the rotation as it is, at every frame and between: a user key leaving
+// 0 at 0 s with 3 a second for 1 at 1 s, arriving with -2 (2.25 at 0.5 s, twice 1.125); flat eases
+// from 0 to 1 over a second with weights 0.9 and 0.9, 0.99 and 0.99 (2 * 0.5 at 0.5 s), the rotation
+// keyed at other times (0.25 s, 0.5 s, 0.75 s); two files of random curves. Nothing is said.
+TEST_P(WrittenCurvesTest, TheMasterScaleScalesTheTranslationAtEveryFrameAndBetween) {
+    LoadMasterScale("2");
+    if (HasFatalFailure()) return;
+    const auto key = [](double seconds, float value, unsigned interpolation, float right, float nextLeft) {
+        return WrittenKey{std::llround(seconds * double(kSecond)), value, interpolation, KFCURVE_TANGEANT_USER,
+                          right, nextLeft};
+    };
+    const unsigned cubic = KFCURVE_INTERPOLATION_CUBIC, line = KFCURVE_INTERPOLATION_LINEAR;
+    std::vector<WrittenCurve> written(6);
+    written[0].mKeys = {key(0, 0, cubic, 3, -2), key(1, 1, cubic, -2, -2)};
+    written[1].mKeys = written[2].mKeys = {key(0, 0, cubic, 0, 0), key(1, 1, cubic, 0, 0)};
+    written[3].mKeys = {key(0.25, 0, line, 0, 0), key(0.5, 10, line, 0, 0)};
+    written[4].mKeys = {key(0.5, 5, line, 0, 0), key(0.75, -5, line, 0, 0)};
+    written[5].mKeys = {key(0.75, 1, line, 0, 0)};
+    for (WrittenCurve& curve : written) curve.mWeights.assign(2 * curve.mKeys.size(), 1.0f / 3);
+    written[1].mWeighted = written[2].mWeighted = true;
+    written[1].mWeights = {0.9f, 0.9f, 0.9f, 0.9f};
+    written[2].mWeights = {0.99f, 0.99f, 0.99f, 0.99f};
+    Scan scan;
+    ImportAndWeigh("scaled", written, false, scan, 2.0);
+    if (HasFatalFailure()) return;
+    const TTime half(0.5, TTime::kSeconds);
+    EXPECT_NEAR(TFnAnimCurve(standin::plug("N0.translateX")).evaluate(half), 2.25, 1e-5);
+    EXPECT_NEAR(TFnAnimCurve(standin::plug("N0.translateY")).evaluate(half), 1.0, 1e-5);
+    EXPECT_NEAR(TFnAnimCurve(standin::plug("N0.translateZ")).evaluate(half), 1.0, 1e-5);
+    std::mt19937 random(1790u + unsigned(PerSecond()));
+    for (int file = 0; file < 2; ++file) {
+        written.clear();
+        for (int c = 0; c < kNodes * int(std::size(kChannels)); ++c) written.push_back(Generate(random, PerSecond()));
+        ImportAndWeigh("scaled" + std::to_string(file), written, file == 1, scan, 2.0);
+        if (HasFatalFailure()) return;
+    }
+    EXPECT_EQ(scan.mWrong, 0) << "of " << scan.mCurves << " curves (the first three):" << scan.mReport;
 }
 
 INSTANTIATE_TEST_SUITE_P(Rates, WrittenCurvesTest,
