@@ -121,14 +121,14 @@ TEST_F(TcbSamplingTest, HeldStretchesPlayHeldAtEveryFrameAndStepWhereTheFileStep
             EXPECT_EQ(Host(at), file.Evaluate(tick)) << at << " s";
         }
         EXPECT_GT(held, 100);
-        // Each key's instant the host holds apart from the key before (of a hold a tick long, the
-        // later key plays from the first instant the host holds after the earlier).
+        // Each key's value at its instant; of a hold a tick long, the later key's from the first
+        // instant the host holds apart from the earlier (a nanosecond on), its value lost nowhere.
         for (int k = 0; k < n; ++k) {
             const KTime t = file.KeyGetPtr(k)->GetTime();
-            const double seconds = ZeqTuloCurveRules::HostSecondsOf(t.Get());
-            if (k > 0 && seconds - ZeqTuloCurveRules::HostSecondsOf(file.KeyGetPtr(k - 1)->GetTime().Get()) <=
-                             ZeqTuloCurveRules::kOneKeySeconds)
-                continue;
+            double seconds = ZeqTuloCurveRules::HostSecondsOf(t.Get());
+            const double before = k > 0 ? ZeqTuloCurveRules::HostSecondsOf(file.KeyGetPtr(k - 1)->GetTime().Get()) : 0;
+            while (k > 0 && !(seconds - before > ZeqTuloCurveRules::kOneKeySeconds))
+                seconds = std::nextafter(seconds, HUGE_VAL);
             EXPECT_EQ(Host(seconds), file.Evaluate(t)) << "key " << k;
         }
     }
