@@ -652,17 +652,27 @@ struct Sample {
 
 bool IsConstant(const KFCurveKey& key) { return key.GetInterpolation() == KFCURVE_INTERPOLATION_CONSTANT; }
 
-// The samples the keys ask for, in time order: each key that starts a hold (a constant key, the last
-// key) or ends one (the first key, a key after a constant key); a "next" key with its step to the next
-// value, placed as key for key (StepToNextValue) after the host key before it (a keyed sample or the
-// grid point before the key).
+// Whether Zeq key i starts a hold (a constant key, the last key): its sample holds.
+bool StartsAHold(KFCurve& curve, int i) {
+    return IsConstant(*curve.KeyGetPtr(i)) || i == curve.KeyGetCount() - 1;
+}
+
+// Whether Zeq key i is a sample of its own: a key that starts a hold or ends one (the first key, a key
+// after a constant key). The others are sampled on the grid alone.
+bool IsKeyedSample(KFCurve& curve, int i) {
+    return StartsAHold(curve, i) || i == 0 || IsConstant(*curve.KeyGetPtr(i - 1));
+}
+
+// The samples the keys ask for, in time order: each key that starts a hold or ends one (IsKeyedSample);
+// a "next" key with its step to the next value, placed as key for key (StepToNextValue) after the host
+// key before it (a keyed sample or the grid point before the key).
 std::vector<Sample> KeyedSamples(KFCurve& curve, KTime start, KTime period) {
     std::vector<Sample> samples;
     const int n = curve.KeyGetCount();
     for (int i = 0; i < n; ++i) {
         const KFCurveKey& key = *curve.KeyGetPtr(i);
-        const bool holds = IsConstant(key) || i == n - 1;
-        if (!holds && i > 0 && !IsConstant(*curve.KeyGetPtr(i - 1))) continue;
+        const bool holds = StartsAHold(curve, i);
+        if (!IsKeyedSample(curve, i)) continue;
         const Ticks tick = key.GetTime().Get();
         Ticks previous = tick > start.Get() ? start.Get() + MultipleAtOrBefore(tick - 1 - start.Get(), period.Get())
                                             : KTime::kMinusInfiniteTicks;
@@ -746,6 +756,20 @@ private:
     bool mAfterHold = false;
     int mSkipped = 0;
 };
+
+// Whether a key sampled on the grid alone (IsKeyedSample) stands less than a period from a key beside
+// it: between the two the samples do not follow the file.
+bool KeysCloserThanASample(KFCurve& curve, KTime period) {
+    const int n = curve.KeyGetCount();
+    // In 128 bits: keys at the ends of the time line lie further apart than 64 bits hold.
+    const auto close = [&curve, &period](int a) {
+        return static_cast<Ticks>(curve.KeyGetPtr(a + 1)->GetTime().Get()) - curve.KeyGetPtr(a)->GetTime().Get() <
+               period.Get();
+    };
+    for (int i = 1; i + 1 < n; ++i)
+        if (!IsKeyedSample(curve, i) && (close(i - 1) || close(i))) return true;
+    return false;
+}
 
 TStatus ResampleTuloCurve(TFnAnimCurve& host, KFCurve& curve, double valueDivisor, ZeqLogFile* log) {
     const KTime period = ZeqTuloImportSamplingPeriod();
@@ -1190,6 +1214,7 @@ TStatus ZeqTuloImport::SetTuloCurve(TFnAnimCurve& host, KFCurve& curve, double v
     if (counts[KFCurveUtils::eCountCubicTcb] != 0) {
         const TStatus resampled = ResampleTuloCurve(host, curve, valueDivisor, mLogFile);
         if (host.numKeys() > 0) ++mSampledCurves;
+        if (host.numKeys() > 0 && KeysCloserThanASample(curve, ZeqTuloImportSamplingPeriod())) ++mCloselySampledCurves;
         HoldFirstValueWhenKeyless(host, curve, valueDivisor);
         return resampled;
     }
