@@ -148,7 +148,8 @@ TEST_F(CurveNotesTest, TcbCurvesWithKeysCloserThanASampleAreCounted) {
         }
     });
     ASSERT_TRUE(Import(path, "Take 001")) << Log();
-    EXPECT_EQ(Warnings("TCB keys"), std::vector<std::string>({"// Warning: " + kSampledThree, "// Warning: " + kCloseTwo}));
+    EXPECT_EQ(Warnings("TCB keys"),
+              std::vector<std::string>({"// Warning: " + kSampledThree, "// Warning: " + kCloseTwo}));
     EXPECT_EQ(LogLines(Log(), kCloseTwo), 1) << Log();
 }
 

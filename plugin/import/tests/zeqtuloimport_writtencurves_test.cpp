@@ -322,10 +322,13 @@ protected:
         const kLongLong from = file.KeyGetPtr(k)->GetTime().Get();
         const kLongLong to = k + 1 < n ? file.KeyGetPtr(k + 1)->GetTime().Get() : t + 1;
         if (t <= from || instant.mFrame) return 0;
-        const auto bitOf = [](double seconds) { return std::nextafter(std::fabs(seconds), HUGE_VAL) - std::fabs(seconds); };
+        const auto bitOf = [](double seconds) {
+            return std::nextafter(std::fabs(seconds), HUGE_VAL) - std::fabs(seconds);
+        };
         double blur = 2 * bitOf(instant.mSeconds);
         if (HasWeightedKey(file) && k + 1 < n) {
-            const double keys = std::max(std::fabs(KTime(from).GetSecondDouble()), std::fabs(KTime(to).GetSecondDouble()));
+            const double keys =
+                std::max(std::fabs(KTime(from).GetSecondDouble()), std::fabs(KTime(to).GetSecondDouble()));
             blur += 4 * bitOf(std::max(keys, std::fabs(instant.mSeconds))) + 1e-15 * KTime(to - from).GetSecondDouble();
         }
         const double ticks = blur * double(kSecond);
@@ -374,9 +377,7 @@ protected:
             const double played = host.evaluate(TTime(instants[i].mSeconds, TTime::kSeconds)) * toFile;
             const double off = std::fabs(played - want[i]);
             share = std::max(share, off / range);
-            const bool ok = off <= (past ? 5e-5 : 1e-6) * range + std::ldexp(std::fabs(want[i]), -22) + moves;
-            if (!ok && getenv("DBG")) fprintf(stderr, "t %lld frame %d want %.9g played %.9g off %g range %g moves %g\n", (long long)instants[i].mTick, int(instants[i].mFrame), want[i], played, off, range, moves);
-            plays = plays && ok;
+            plays = plays && off <= (past ? 5e-5 : 1e-6) * range + std::ldexp(std::fabs(want[i]), -22) + moves;
         }
         return plays;
     }
