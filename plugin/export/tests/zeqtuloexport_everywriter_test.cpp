@@ -367,6 +367,22 @@ protected:
         GTEST_SKIP() << "the SDK's readers read every file back; the peers not installed: " << missing;
     }
 
+    // rich.zeq: the stand-in's rich scene as the plug-in exports it.
+    void WriteRichScene() {
+        ASSERT_TRUE(standin::buildScene("rich"));
+        ExportProbe exporter;
+        ASSERT_TRUE(Export(exporter, File("rich.zeq")));
+    }
+    // whole.zeq: the round trip's whole scene.
+    void WriteWholeScene() {
+        std::unique_ptr<KZeqSdkManager> manager(KZeqSdkManager::CreateKZeqSdkManager());
+        KZeqScene* scene = manager->CreateKZeqScene();
+        zeqroundtrip::BuildGeometryScene(*manager, *scene);
+        zeqroundtrip::AddCamerasLightsSurfacesPosesAndCharacters(*manager, *scene);
+        KZeqExporter exporter(*manager);
+        ASSERT_TRUE(exporter.Initialize(File("whole.zeq").c_str()) && exporter.Export(*scene));
+    }
+
     std::string mAsfPath;
     std::set<std::string> mPeersMissing;
 };
@@ -376,41 +392,23 @@ constexpr Pick kPicks[] = {Pick::kAsRead, Pick::kEveryNode, Pick::kEveryNodeWith
 // The main job's scene as the plug-in exports it, and the round trip's whole scene (takes, a NURBS
 // surface skinned with a shape, materials, cameras, lights, characters), through every row in turn.
 TEST_F(EveryWriter, TheRichSceneStaysAsItWas) {
-    ASSERT_TRUE(standin::buildScene("rich"));
-    ExportProbe exporter;
-    ASSERT_TRUE(Export(exporter, File("rich.zeq")));
+    ASSERT_NO_FATAL_FAILURE(WriteRichScene());
     WriteEveryRowLeavingTheScene(File("rich.zeq"));
 }
 
 TEST_F(EveryWriter, TheRoundTripsWholeSceneStaysAsItWas) {
-    {
-        std::unique_ptr<KZeqSdkManager> manager(KZeqSdkManager::CreateKZeqSdkManager());
-        KZeqScene* scene = manager->CreateKZeqScene();
-        zeqroundtrip::BuildGeometryScene(*manager, *scene);
-        zeqroundtrip::AddCamerasLightsSurfacesPosesAndCharacters(*manager, *scene);
-        KZeqExporter exporter(*manager);
-        ASSERT_TRUE(exporter.Initialize(File("whole.zeq").c_str()) && exporter.Export(*scene));
-    }
+    ASSERT_NO_FATAL_FAILURE(WriteWholeScene());
     WriteEveryRowLeavingTheScene(File("whole.zeq"));
 }
 
 TEST_F(EveryWriter, TheRichScene) {
-    ASSERT_TRUE(standin::buildScene("rich"));
-    ExportProbe exporter;
-    ASSERT_TRUE(Export(exporter, File("rich.zeq")));
+    ASSERT_NO_FATAL_FAILURE(WriteRichScene());
     for (Pick pick : kPicks) WriteEveryRow(File("rich.zeq"), -1, pick);
     SkipForMissingPeers();
 }
 
 TEST_F(EveryWriter, TheRoundTripsWholeScene) {
-    {
-        std::unique_ptr<KZeqSdkManager> manager(KZeqSdkManager::CreateKZeqSdkManager());
-        KZeqScene* scene = manager->CreateKZeqScene();
-        zeqroundtrip::BuildGeometryScene(*manager, *scene);
-        zeqroundtrip::AddCamerasLightsSurfacesPosesAndCharacters(*manager, *scene);
-        KZeqExporter exporter(*manager);
-        ASSERT_TRUE(exporter.Initialize(File("whole.zeq").c_str()) && exporter.Export(*scene));
-    }
+    ASSERT_NO_FATAL_FAILURE(WriteWholeScene());
     for (Pick pick : kPicks) WriteEveryRow(File("whole.zeq"), -1, pick);
     SkipForMissingPeers();
 }

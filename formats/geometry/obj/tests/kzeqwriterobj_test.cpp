@@ -22,10 +22,6 @@
 #include "formats/geometry/obj/tests/objtest_support.h"
 #include "io/kstreamoptionsdxf.h"
 
-#ifdef ZEQ_HAVE_TINYOBJLOADER
-#include <tiny_obj_loader.h>
-#endif
-
 namespace zeqtest {
 namespace {
 
@@ -141,15 +137,11 @@ TEST_F(ObjWriterTest, AfterADxfExportTheSceneKeepsItsPolygons) {
     EXPECT_EQ(6, read.mPolygons);
     for (int size : sides) EXPECT_EQ(1, read.mPolygonsOfSize.count(size) ? read.mPolygonsOfSize.at(size) : 0) << size;
 #ifdef ZEQ_HAVE_TINYOBJLOADER
-    tinyobj::attrib_t attrib;
-    std::vector<tinyobj::shape_t> shapes;
-    std::vector<tinyobj::material_t> materials;
-    std::string warning, error;
-    ASSERT_TRUE(tinyobj::LoadObj(&attrib, &shapes, &materials, &warning, &error, path.c_str(), nullptr, false))
-        << error;
-    ASSERT_EQ(1u, shapes.size());
-    std::vector<int> peer(shapes[0].mesh.num_face_vertices.begin(), shapes[0].mesh.num_face_vertices.end());
-    EXPECT_EQ(sides, peer);
+    PeerObj peer;
+    ASSERT_TRUE(ReadWithPeer(path, peer));
+    ASSERT_EQ(1u, peer.mShapes.size());
+    const auto& faces = peer.mShapes[0].mesh.num_face_vertices;
+    EXPECT_EQ(sides, std::vector<int>(faces.begin(), faces.end()));
 #endif
 }
 
