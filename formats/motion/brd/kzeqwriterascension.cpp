@@ -36,10 +36,10 @@ bool KZeqWriterAscension::WriteMotion(KZeqScene& scene, KStreamOptionsMotion& mo
     const int frames = options->GetFrameCount();
     const KTime start = options->GetStart(), period = options->GetFramePeriod();
     const bool skipOccluded = options->GetOption(KStreamOptionsMotion::eExportGapsAsValidData) == 0;
-    KZeqNode* root = options->GetOption(KStreamOptionsMotion::eExportFromGlobalPosition) == 1 ? nullptr : FindRootNode(scene);
-    if (!root) root = scene.GetRootNode();
+    const NodesWritten written = FindNodesWritten(scene, motion);
+    KZeqNode* root = written.mOrigin;
     KArrayTemplate<KZeqNode*> nodes;
-    FillNodeArray(nodes, root);
+    FillNodeArray(nodes, written.mTop);
     if (nodes.GetCount() > 0 && frames == 0) return RefuseNoFrame("BRD");
     if (nodes.GetCount() == 0) SayNoNode("node");
     // Full transforms folded in: each node is written from its global state.

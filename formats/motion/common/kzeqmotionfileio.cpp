@@ -236,6 +236,20 @@ KZeqNode* KZeqMotionWriterBase::FindSkeletonRoot(KZeqScene& scene) {
     return root;
 }
 
+KZeqMotionWriterBase::NodesWritten KZeqMotionWriterBase::FindNodesWritten(KZeqScene& scene,
+                                                                          const KStreamOptionsMotion& options) {
+    NodesWritten written;
+    if (options.GetOption(KStreamOptionsMotion::eExportFromGlobalPosition) != KStreamOptionsMotion::eOn)
+        written.mTop = FindRootNode(scene);
+    if (written.mTop) {
+        written.mOrigin = written.mTop->GetParent();
+    } else {
+        written.mTop = scene.GetRootNode();
+        written.mOrigin = written.mTop;
+    }
+    return written;
+}
+
 bool KZeqMotionWriterBase::RefuseNoFrame(const char* format) {
     const KString text = KString("No frame to write: ") + format +
                          " files keep their nodes in their frames alone; set the frame count "

@@ -116,6 +116,17 @@ protected:
     // number, with no attribute, transform or animation, and one child); null
     // when FindRootNode finds none.
     KZeqNode* FindSkeletonRoot(KZeqScene& scene);
+    // What a format of nodes without a hierarchy (TRC, C3D, AOA, MCD, VPM, MOV, BRD) writes: the
+    // top, below which its selected nodes are found, and the origin, in whose space the values are
+    // given (the origin at the identity). With "ExportFromGlobalPosition" on, or where FindRootNode
+    // finds no top, both are the scene's root node. Else the top is FindRootNode's node and the
+    // origin its parent: the top keeps its own motion, as the skeleton formats keep their top
+    // joint's, and only the nodes above it are left out.
+    struct NodesWritten {
+        KZeqNode* mTop = nullptr;
+        KZeqNode* mOrigin = nullptr;
+    };
+    NodesWritten FindNodesWritten(KZeqScene& scene, const KStreamOptionsMotion& options);
     // No frame to write in a format that keeps its nodes in its frames alone
     // (AOA, MCD, MOV, BRD): refused with error 5, saying to set the frame
     // count; false.

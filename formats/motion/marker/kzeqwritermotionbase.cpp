@@ -16,7 +16,7 @@ namespace zeqsdk_400 {
 
 namespace {
 
-// The root's state from the default take, with the root itself as the origin.
+// The origin's state from the default take, the origin at the identity.
 void SetRootState(KZeqNode* root) {
     root->SetLocalStateFromDefaultTake(true);
     root->SetGlobalState(KZeqXMatrix());
@@ -87,14 +87,12 @@ KStreamOptions* KZeqWriterMotionBase::GetWriteOptions() {
 }
 
 bool KZeqWriterMotionBase::WriteMotion(KZeqScene& scene, KStreamOptionsMotion& options) {
-
-    KZeqNode* root = options.GetOption(KStreamOptionsMotion::eExportFromGlobalPosition) == 1 ? nullptr : FindRootNode(scene);
-    if (!root) root = scene.GetRootNode();
-    if (!root) return Refuse(eUnidentifiedError, "The scene has no root node.");
-    SetRootState(root);
+    const NodesWritten written = FindNodesWritten(scene, options);
+    if (!written.mTop) return Refuse(eUnidentifiedError, "The scene has no root node.");
+    SetRootState(written.mOrigin);
 
     std::vector<KZeqNode*> nodes;
-    CollectSelectedNodes(root, nodes);
+    CollectSelectedNodes(written.mTop, nodes);
     const int nodeCount = static_cast<int>(nodes.size());
     if (!AcceptMarkers(nodeCount, options.GetFrameCount())) return false;
     KArrayTemplate<KString*> names;
@@ -113,7 +111,7 @@ bool KZeqWriterMotionBase::WriteMotion(KZeqScene& scene, KStreamOptionsMotion& o
         sampled.push_back({node, take ? take->GetOcclusion() : nullptr, 0});
     }
 
-    const KZeqMotionJointStates states(*root);
+    const KZeqMotionJointStates states(*written.mOrigin);
     const int frameCount = options.GetFrameCount();
     KTime time = options.GetStart();
     const KTime period = options.GetFramePeriod();

@@ -11,9 +11,10 @@ namespace zeqsdk_400 {
 class IZeqFileMotionBase;
 class KStreamOptionsMotion;
 
-// The writer shared by the optical marker formats: the global translations of
-// the scene's selected nodes (optical reference nodes left out), sampled frame
-// by frame over the options' range, with occlusion above 0.5 written as gaps.
+// The writer shared by the optical marker formats: the translations of the
+// scene's selected nodes (optical reference nodes left out) in the space of
+// the origin FindNodesWritten gives, sampled frame by frame over the options'
+// range, with occlusion above 0.5 written as gaps.
 class KZeqWriterMotionBase : public KZeqMotionWriterBase {
 public:
     explicit KZeqWriterMotionBase(KZeqSdkManager& manager);

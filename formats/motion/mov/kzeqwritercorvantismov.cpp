@@ -38,17 +38,17 @@ bool KZeqWriterCorvantisMov::WriteMotion(KZeqScene& scene, KStreamOptionsMotion&
     const bool r = options->GetOption(KStreamOptionsMotion::eRotation) == 1;
     const bool s = options->GetOption(KStreamOptionsMotion::eScaling) == 1;
     if (!t && !r && !s) return Refuse(eFileNotCreated, "No animation to export.");
-    KZeqNode* top = options->GetOption(KStreamOptionsMotion::eExportFromGlobalPosition) == 1 ? nullptr : FindRootNode(scene);
-    if (!top) top = scene.GetRootNode();
+    const NodesWritten written = FindNodesWritten(scene, motion);
+    KZeqNode* origin = written.mOrigin;
     KArrayTemplate<KZeqNode*> nodes;
-    FillNodeArray(nodes, top);
+    FillNodeArray(nodes, written.mTop);
     // A file without rows is empty, which no reader takes.
     if (frames == 0) return RefuseNoFrame("MOV");
     if (nodes.GetCount() == 0) SayNoNode("node");
     // Full transforms folded in: each node is written from its global state.
-    const KZeqMotionJointStates states(*top);
+    const KZeqMotionJointStates states(*origin);
     KZeqJointNotes notes(options);
-    const KZeqJointShear shear(*top, KZeqJointShear::eROOT_ORIGIN, true);
+    const KZeqJointShear shear(*origin, KZeqJointShear::eROOT_ORIGIN, true);
     for (int k = 0; k < frames; ++k) {
         const KTime time = start + period * k;
         if (k % 64 == 0) options->ProgressCallback(nullptr, "Writing MOV animation frames", static_cast<float>(k * 100.0 / frames));

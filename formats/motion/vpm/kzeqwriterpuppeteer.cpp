@@ -73,10 +73,10 @@ bool KZeqWriterPuppeteer::WriteMotion(KZeqScene& scene, KStreamOptionsMotion& mo
     KStreamOptionsMotion* options = &motion;
     const int frames = options->GetFrameCount();
     const KTime start = options->GetStart(), period = options->GetFramePeriod();
-    KZeqNode* root = options->GetOption(KStreamOptionsMotion::eExportFromGlobalPosition) == 1 ? nullptr : FindRootNode(scene);
-    if (!root) root = scene.GetRootNode();
+    const NodesWritten written = FindNodesWritten(scene, motion);
+    KZeqNode* root = written.mOrigin;
     KArrayTemplate<KZeqNode*> nodes;
-    FillNodeArray(nodes, root);
+    FillNodeArray(nodes, written.mTop);
     const int count = nodes.GetCount();
     // An empty file, which no reader takes.
     if (count == 0) return RefuseNoNode("VPM", "node");

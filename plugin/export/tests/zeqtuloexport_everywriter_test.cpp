@@ -8,15 +8,22 @@
 #include <fstream>
 #include <memory>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "content/kzeqmaterial.h"
+#include "content/kzeqmesh.h"
+#include "content/kzeqtexture.h"
 #include "formats/geometry/dxf/tests/dxfpeer.h"
 #include "formats/kzeqformats.h"
 #include "formats/motion/testkit/zeqmotiontestkit.h"
 #include "io/kstreamoptionsmotion.h"
 #include "io/kzeqexporter.h"
+#include "scene/kzeqentity.h"
+#include "scene/kzeqtakeinfo.h"
 #include "tools/zeqgeometryscene.h"
+#include "tools/zeqscenecompare.h"
 #include "zeqtuloexport_test_support.h"
 
 #ifdef ZEQ_HAVE_LIB3DS
@@ -40,8 +47,7 @@ struct Row {
     bool mPicks = false;
 };
 
-// In the order written: the geometry writers change the scene they write (they triangulate, and
-// the 3DS writer renames), so they come last, 3DS the very last.
+// In the order written: the Zeq rows first, so that the other rows write from scenes those read.
 const Row kRows[] = {
     {"ZEQ", KZeqExporter::eZEQ_BINARY, KZeqImporter::eZEQ_BINARY, "zeq"},
     {"ZEQAscii", KZeqExporter::eZEQ_ASCII, KZeqImporter::eZEQ_ASCII, "zeq"},
@@ -82,8 +88,121 @@ KZeqNode* FirstJoint(KZeqNode* root) {
     return marker ? marker : root->GetChild(0);
 }
 
+// What no export may change in a scene, as text: its current take, then depth first each node's
+// name, parent, current take, attribute and polygons, then the materials' and textures' names and
+// current takes.
+std::string Held(KZeqScene& scene) {
+    std::ostringstream out;
+    out << "current take " << scene.GetCurrentTakeName() << "\n";
+    const auto Take = [](KZeqTakeNodeContainer& object) {
+        const char* name = object.GetCurrentTakeNodeName();
+        return std::string(name ? name : "(none)");
+    };
+    std::vector<KZeqNode*> pending{scene.GetRootNode()};
+    while (!pending.empty()) {
+        KZeqNode* node = pending.back();
+        pending.pop_back();
+        out << node->GetName() << " under " << (node->GetParent() ? node->GetParent()->GetName() : "-") << " on "
+            << Take(*node);
+        if (KZeqNodeAttribute* attribute = node->GetNodeAttribute()) out << ", kind " << attribute->GetAttributeType();
+        if (KZeqMesh* mesh = node->GetMesh()) {
+            int corners = 0;
+            for (int p = 0; p < mesh->GetPolygonCount(); ++p) corners += mesh->GetPolygonSize(p);
+            out << ", " << mesh->GetPolygonCount() << " polygons of " << corners << " corners";
+        }
+        out << "\n";
+        for (int i = node->GetChildCount(); i-- > 0;) pending.push_back(node->GetChild(i));
+    }
+    KZeqEntity& entity = *scene.GetEntity();
+    for (int i = 0; i < entity.GetMaterialCount(); ++i)
+        out << "material " << entity.GetMaterial(i)->GetName() << " on " << Take(*entity.GetMaterial(i)) << "\n";
+    for (int i = 0; i < entity.GetTextureCount(); ++i)
+        out << "texture " << entity.GetTexture(i)->GetName() << " on " << Take(*entity.GetTexture(i)) << "\n";
+    return out.str();
+}
+
 class EveryWriter : public ExportTest {
 protected:
+    // Reads the Zeq file source into a scene and gives it a take "Extra" after its own, the scene on
+    // its current take but one node on its default take, every node selected; then writes it
+    // through every row in turn, the motion rows the take's first frames. After each the scene holds
+    // what it held, and a Zeq export of it reads back as the one made before the row did.
+    void WriteEveryRowLeavingTheScene(const std::string& source) {
+        ZeqRegisterFormats();
+        auto read = ReadWith(source, -1);
+        ASSERT_TRUE(read->ok) << source;
+        KZeqScene& scene = *read->scene;
+        const std::string current = scene.GetCurrentTakeName();
+        ASSERT_TRUE(scene.CreateTake("Extra"));
+        KZeqTakeInfo extra;
+        extra.mName = "Extra";
+        KTime second;
+        second.SetSecondDouble(1.0);
+        extra.mLocalTimeSpan.Set(KTime(), second);
+        extra.mReferenceTimeSpan.Set(KTime(), second);
+        ASSERT_TRUE(scene.SetTakeInfo(extra));
+        scene.SetCurrentTake(current.c_str());
+        // The first node on the scene's take goes to its default take.
+        KZeqNode* root = scene.GetRootNode();
+        std::vector<KZeqNode*> pending{root};
+        while (!pending.empty() && (pending.back() == root || pending.back()->GetCurrentTakeNodeIndex() == 0)) {
+            KZeqNode* node = pending.back();
+            pending.pop_back();
+            for (int i = node->GetChildCount(); i-- > 0;) pending.push_back(node->GetChild(i));
+        }
+        ASSERT_FALSE(pending.empty()) << "no node on the take " << current;
+        pending.back()->SetCurrentTakeNode(0);
+        for (int i = 0; i < root->GetChildCount(); ++i) root->GetChild(i)->SetSelected(true, true);
+        const std::string held = Held(scene);
+        const auto WriteZeq = [&](const std::string& path) {
+            KZeqExporter exporter(*read->manager);
+            return exporter.Initialize(path.c_str()) && exporter.Export(scene);
+        };
+        KStreamOptions* skeleton = nullptr;
+        for (const Row& each : kRows) {
+            SCOPED_TRACE(each.mName);
+            const std::string before = File(std::string("before-") + each.mName + ".zeq");
+            const std::string after = File(std::string("after-") + each.mName + ".zeq");
+            ASSERT_TRUE(WriteZeq(before));
+            KZeqExporter exporter(*read->manager);
+            exporter.SetFileFormat(each.mExport);
+            exporter.Initialize(File(std::string("kept-") + each.mName + "." + each.mExtension).c_str());
+            KStreamOptions* options =
+                each.mExport == KZeqExporter::eACCLAIM_AMC && skeleton ? skeleton : exporter.GetExportOptions();
+            ASSERT_NE(nullptr, options);
+            if (options->Is(KStreamOptionsMotion::ClassId)) {
+                auto* motion = static_cast<KStreamOptionsMotion*>(options);
+                zeqmotiontest::SetRangeFromCurrentTake(scene, *motion, 30.0);
+                motion->SetFrameCount(std::min(motion->GetFrameCount(), 10));
+            }
+            const bool written = exporter.Export(scene, options);
+            KString message;
+            exporter.GetMessage(message);
+            // A skeleton row refuses a scene of many top nodes, saying what to select or set.
+            const std::string said = message.Buffer();
+            if (!written) {
+                EXPECT_TRUE(said.find("(KZeqNode::SetSelected)") != std::string::npos ||
+                            said.find("(KStreamOptionsMotion::SetFrameCount)") != std::string::npos)
+                    << exporter.GetLastErrorString() << ": " << said;
+            }
+            if (each.mExport == KZeqExporter::eACCLAIM_ASF && written)
+                skeleton = options;
+            else if (options != skeleton)
+                exporter.ReleaseExportOptions(options);
+            if (each.mExport == KZeqExporter::eACCLAIM_AMC && skeleton) {
+                skeleton->Destroy();
+                skeleton = nullptr;
+            }
+            EXPECT_EQ(held, Held(scene)) << "the export changed the scene";
+            ASSERT_TRUE(WriteZeq(after));
+            auto first = ReadWith(before, -1), second = ReadWith(after, -1);
+            ASSERT_TRUE(first->ok && second->ok);
+            EXPECT_EQ("", zeqcompare::CompareScenes(*first->scene, *second->scene).Report());
+        }
+        if (skeleton) skeleton->Destroy();
+    }
+
+
     // Reads source (through the row, -1 for a Zeq file) into a fresh scene, picks, and writes it
     // through every row, checking each file or refusal.
     void WriteEveryRow(const std::string& source, int row, Pick pick) {
@@ -248,22 +367,14 @@ protected:
         GTEST_SKIP() << "the SDK's readers read every file back; the peers not installed: " << missing;
     }
 
-    std::string mAsfPath;
-    std::set<std::string> mPeersMissing;
-};
-
-constexpr Pick kPicks[] = {Pick::kAsRead, Pick::kEveryNode, Pick::kEveryNodeWithFrames, Pick::kOneJointWithFrames};
-
-TEST_F(EveryWriter, TheRichScene) {
-    ASSERT_TRUE(standin::buildScene("rich"));
-    ExportProbe exporter;
-    ASSERT_TRUE(Export(exporter, File("rich.zeq")));
-    for (Pick pick : kPicks) WriteEveryRow(File("rich.zeq"), -1, pick);
-    SkipForMissingPeers();
-}
-
-TEST_F(EveryWriter, TheRoundTripsWholeScene) {
-    {
+    // rich.zeq: the stand-in's rich scene as the plug-in exports it.
+    void WriteRichScene() {
+        ASSERT_TRUE(standin::buildScene("rich"));
+        ExportProbe exporter;
+        ASSERT_TRUE(Export(exporter, File("rich.zeq")));
+    }
+    // whole.zeq: the round trip's whole scene.
+    void WriteWholeScene() {
         std::unique_ptr<KZeqSdkManager> manager(KZeqSdkManager::CreateKZeqSdkManager());
         KZeqScene* scene = manager->CreateKZeqScene();
         zeqroundtrip::BuildGeometryScene(*manager, *scene);
@@ -271,6 +382,33 @@ TEST_F(EveryWriter, TheRoundTripsWholeScene) {
         KZeqExporter exporter(*manager);
         ASSERT_TRUE(exporter.Initialize(File("whole.zeq").c_str()) && exporter.Export(*scene));
     }
+
+    std::string mAsfPath;
+    std::set<std::string> mPeersMissing;
+};
+
+constexpr Pick kPicks[] = {Pick::kAsRead, Pick::kEveryNode, Pick::kEveryNodeWithFrames, Pick::kOneJointWithFrames};
+
+// The main job's scene as the plug-in exports it, and the round trip's whole scene (takes, a NURBS
+// surface skinned with a shape, materials, cameras, lights, characters), through every row in turn.
+TEST_F(EveryWriter, TheRichSceneStaysAsItWas) {
+    ASSERT_NO_FATAL_FAILURE(WriteRichScene());
+    WriteEveryRowLeavingTheScene(File("rich.zeq"));
+}
+
+TEST_F(EveryWriter, TheRoundTripsWholeSceneStaysAsItWas) {
+    ASSERT_NO_FATAL_FAILURE(WriteWholeScene());
+    WriteEveryRowLeavingTheScene(File("whole.zeq"));
+}
+
+TEST_F(EveryWriter, TheRichScene) {
+    ASSERT_NO_FATAL_FAILURE(WriteRichScene());
+    for (Pick pick : kPicks) WriteEveryRow(File("rich.zeq"), -1, pick);
+    SkipForMissingPeers();
+}
+
+TEST_F(EveryWriter, TheRoundTripsWholeScene) {
+    ASSERT_NO_FATAL_FAILURE(WriteWholeScene());
     for (Pick pick : kPicks) WriteEveryRow(File("whole.zeq"), -1, pick);
     SkipForMissingPeers();
 }

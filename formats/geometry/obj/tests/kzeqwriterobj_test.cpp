@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cerrno>
 #include <set>
 #include <sstream>
@@ -97,10 +98,51 @@ TEST_F(ObjWriterTest, CubeWithoutMaterials) {
     EXPECT_EQ("f 5//5 6//6 8//8 7//7", faces[1]);
     EXPECT_TRUE(Lines(text, "mtllib").empty() && Lines(text, "usemtl").empty());
     EXPECT_FALSE(std::filesystem::exists(mDir / "cube.mtl"));
-    // Triangulated on request, in the scene too.
+    // Triangulated on request, from a copy: the scene keeps its quads.
     ASSERT_TRUE(WriteObj(path, true)) << mError;
     EXPECT_EQ(12u, Lines(ReadFile(path), "f").size());
-    EXPECT_EQ(12, Node("Cube")->GetMesh()->GetPolygonCount());
+    EXPECT_EQ(6, Node("Cube")->GetMesh()->GetPolygonCount());
+}
+
+// A DXF export, which triangulates by default, leaves the scene's polygons as they were: the OBJ
+// export after it writes the 6 polygons of 3 to 8 sides, not their 21 triangles, and they read back
+// so here and in the peer.
+TEST_F(ObjWriterTest, AfterADxfExportTheSceneKeepsItsPolygons) {
+    std::vector<KZeqVector4> points;
+    std::vector<std::vector<int>> polygons;
+    for (int sides = 3; sides <= 8; ++sides) {
+        polygons.emplace_back();
+        for (int k = 0; k < sides; ++k) {
+            const double angle = 2.0 * M_PI * k / sides;
+            polygons.back().push_back(static_cast<int>(points.size()));
+            points.emplace_back(3.0 * sides + std::cos(angle), std::sin(angle), 0.0, 1.0);
+        }
+    }
+    KZeqMesh* mesh = AddMesh("Shapes", points, polygons);
+    const auto Sizes = [](KZeqMesh* of) {
+        std::vector<int> sizes;
+        for (int p = 0; p < of->GetPolygonCount(); ++p) sizes.push_back(of->GetPolygonSize(p));
+        return sizes;
+    };
+    const std::vector<int> sides = {3, 4, 5, 6, 7, 8};
+    ASSERT_TRUE(Export(mDir / "shapes.dxf", KZeqExporter::eAUTOCAD_DXF)) << mError;
+    EXPECT_EQ(mesh, Node("Shapes")->GetMesh());
+    EXPECT_EQ(sides, Sizes(mesh));
+    const std::string path = mDir / "shapes.obj";
+    ASSERT_TRUE(Export(path, KZeqExporter::eVONEX_OBJ)) << mError;
+    EXPECT_EQ(6u, Lines(ReadFile(path), "f").size());
+    KZeqScene* back = mManager.CreateKZeqScene();
+    ASSERT_TRUE(Import(path, KZeqImporter::eVONEX_OBJ, nullptr, back)) << mError;
+    const Totals read = Count(back->GetRootNode());
+    EXPECT_EQ(6, read.mPolygons);
+    for (int size : sides) EXPECT_EQ(1, read.mPolygonsOfSize.count(size) ? read.mPolygonsOfSize.at(size) : 0) << size;
+#ifdef ZEQ_HAVE_TINYOBJLOADER
+    PeerObj peer;
+    ASSERT_TRUE(ReadWithPeer(path, peer));
+    ASSERT_EQ(1u, peer.mShapes.size());
+    const auto& faces = peer.mShapes[0].mesh.num_face_vertices;
+    EXPECT_EQ(sides, std::vector<int>(faces.begin(), faces.end()));
+#endif
 }
 
 // Numbers run on across meshes: positions after the first mesh's 8, normals
@@ -390,7 +432,8 @@ TEST_F(ObjWriterTest, SurfacesAreTriangulated) {
     mScene->GetRootNode()->AddChild(node);
     const std::string path = mDir / "patch.obj";
     ASSERT_TRUE(WriteObj(path));
-    EXPECT_TRUE(Node("Patch")->GetMesh());
+    // From a triangulated copy: the scene keeps its surface.
+    EXPECT_EQ(nurb, Node("Patch")->GetNurb());
     EXPECT_FALSE(Lines(ReadFile(path), "f").empty());
 }
 
