@@ -49,10 +49,10 @@ public:
     KViconLoaderBase(const KViconLoaderBase&) = delete;
     KViconLoaderBase& operator=(const KViconLoaderBase&) = delete;
 
-    // The processor byte of the parameter section starting at block
-    // parameterBlock (counted from 1), minus 83; 0 when it cannot be read.
     // Whether a header's frame rate is read as it is: any other reads as 30.
     static bool IsRateRead(float rate) { return rate > 0.001f && rate < 1000.0f; }
+    // The processor byte of the parameter section starting at block
+    // parameterBlock (counted from 1), minus 83; 0 when it cannot be read.
     static int GetFileProcessorType(std::FILE* file, int parameterBlock);
     // The first header word read as DEC/Intel; false when it holds no C3D key.
     static bool ReadKeyWord(std::FILE* file, int& parameterBlock);

@@ -21,7 +21,7 @@ void KZeqReaderAdaptiveOptics::SetReadOptions(KStreamOptionsMotion* options) {
 }
 
 KZeqWriterAdaptiveOptics::KZeqWriterAdaptiveOptics(KZeqSdkManager& manager, bool mcd)
-    : KZeqWriterMotionBase(manager), mMcd(mcd) {
+    : KZeqWriterMotionBase(manager) {
     mTitle = mcd ? "Superfluo MCD File Exporter" : "Adaptive Optics AOA File Exporter";
     mFormat = mcd ? "MCD" : "AOA";
 }

@@ -145,8 +145,8 @@ bool KZeqWriterMotionBase::WriteMotion(KZeqScene& scene, KStreamOptionsMotion& o
     for (const Sampled& each : sampled)
         if (each.mNonFinite > 0)
             AddMessageLine((KString("\"") + each.mNode->GetName() + "\": " + std::to_string(each.mNonFinite).c_str() +
-                            (each.mNonFinite == 1 ? " sample is" : " samples are") +
-                            " no number (NaN or infinite), written as gaps.")
+                            (each.mNonFinite == 1 ? " sample is no number (NaN or infinite), written as a gap."
+                                                  : " samples are no number (NaN or infinite), written as gaps."))
                                .Buffer());
     return true;
 }

@@ -218,7 +218,7 @@ TEST_P(MotionWriterHardScenes, KeysThatAreNoNumber) {
             ASSERT_TRUE(written) << mError;
             for (const char* name : {"Joint0", "JointB1"}) {
                 const std::string said = "\"Model::" + std::string(name) +
-                                         "\": 1 sample is no number (NaN or infinite), written as gaps.";
+                                         "\": 1 sample is no number (NaN or infinite), written as a gap.";
                 EXPECT_NE(std::string::npos, mSaid.find(said)) << mSaid;
             }
             ExpectReadBack(AsWritten(chain), kRate, {5});
