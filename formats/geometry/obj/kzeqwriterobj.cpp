@@ -329,8 +329,9 @@ bool KZeqWriterObj::WriteMaterial(const char* name, KZeqMaterial* material, KZeq
     WriteValues(mMtl, "Ks", {specular.mRed, specular.mGreen, specular.mBlue});
     mMtl << "illum 2\n";
     WriteValues(mMtl, "Ns", {material->GetShininess() * 100.0});
-    // The opacity itself, as the reader takes it.
-    WriteValues(mMtl, "Tr", {material->GetOpacity()});
+    // The opacity as "d" (dissolve), which every reader takes as the opacity; readers part on
+    // "Tr", some taking it as the transparency.
+    WriteValues(mMtl, "d", {material->GetOpacity()});
     return true;
 }
 

@@ -40,17 +40,20 @@ bool KZeqWriterAscension::WriteMotion(KZeqScene& scene, KStreamOptionsMotion& mo
     KZeqNode* root = written.mOrigin;
     KArrayTemplate<KZeqNode*> nodes;
     FillNodeArray(nodes, written.mTop);
-    if (nodes.GetCount() > 0 && frames == 0) return RefuseNoFrame("BRD");
-    if (nodes.GetCount() == 0) SayNoNode("node");
+    // A file of no line is empty, which no reader takes.
+    if (frames == 0) return RefuseNoFrame("BRD", nodes.GetCount() == 0 ? "node" : nullptr);
+    if (nodes.GetCount() == 0) return RefuseNoNode("BRD", "node");
     // Full transforms folded in: each node is written from its global state.
     const KZeqMotionJointStates states(*root);
     KZeqJointNotes notes(options);
     const KZeqJointShear shear(*root, KZeqJointShear::eROOT_ORIGIN, true);
+    mNonFinite = KZeqNonFinite();
     for (int i = 0; i < frames; ++i) {
         const KTime time = start + period * i;
         if (i % 64 == 0) options->ProgressCallback(nullptr, "Writing BRD animation frames", static_cast<float>(i * 100.0 / frames));
         states.SetFromRoot(time);
-        if (!WriteFrame(nodes, time, i, skipOccluded)) return WriteFailed();
+        if (!WriteFrame(nodes, time, i, skipOccluded))
+            return mNonFinite.Found() ? RefuseNonFinite(mNonFinite, *options, "BRD") : WriteFailed();
         shear.Check(time, notes, &states.GetLocals());
     }
     AddMessageLines(notes);
@@ -59,7 +62,8 @@ bool KZeqWriterAscension::WriteMotion(KZeqScene& scene, KStreamOptionsMotion& mo
 
 bool KZeqWriterAscension::WriteFrame(KArrayTemplate<KZeqNode*>& nodes, KTime time, int frame, bool skipOccluded) {
     bool ok = true;
-    for (int j = 0; j < nodes.GetCount(); ++j) ok = WriteNode(nodes[j], time, frame, j, skipOccluded) && ok;
+    for (int j = 0; j < nodes.GetCount() && !mNonFinite.Found(); ++j)
+        ok = WriteNode(nodes[j], time, frame, j, skipOccluded) && ok;
     return ok;
 }
 
@@ -71,6 +75,8 @@ bool KZeqWriterAscension::WriteNode(KZeqNode* node, KTime time, int frame, int s
     }
     node->ComputeGlobalState(1, false);
     const KZeqXMatrix& global = node->GetGlobalState();
+    // The matrix itself: the quaternion taken from one that is no number may be numbers.
+    if (!mNonFinite.Check(*node, time, global, 16)) return false;
     return mFile->PrintLine(frame, sensor, global.GetT(), global.GetQ(), time);
 }
 

@@ -1,6 +1,7 @@
 #ifndef ZEQ_FORMATS_MOTION_MARKER_KZEQWRITERMOTIONBASE_H
 #define ZEQ_FORMATS_MOTION_MARKER_KZEQWRITERMOTIONBASE_H
 
+#include <cstddef>
 #include <cstdio>
 
 #include "base/kstring.h"
@@ -43,6 +44,10 @@ protected:
 
     IZeqFileMotionBase* mFile = nullptr;
     KString mTitle;
+    // The format's name in messages ("TRC"), and the longest name its reader takes whole, in
+    // bytes: 0 for a format that writes no names (AOA, MCD).
+    const char* mFormat = "";
+    std::size_t mNameLength = 0;
 };
 
 }  // namespace zeqsdk_400

@@ -6,6 +6,7 @@
 // (ezdxf, lib3ds, tinyobjloader, where installed); a refusal says what to select or set.
 #include <algorithm>
 #include <fstream>
+#include <limits>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -15,6 +16,7 @@
 #include "content/kzeqmaterial.h"
 #include "content/kzeqmesh.h"
 #include "content/kzeqtexture.h"
+#include "fcurve/kfcurve.h"
 #include "formats/geometry/dxf/tests/dxfpeer.h"
 #include "formats/kzeqformats.h"
 #include "formats/motion/testkit/zeqmotiontestkit.h"
@@ -22,6 +24,7 @@
 #include "io/kzeqexporter.h"
 #include "scene/kzeqentity.h"
 #include "scene/kzeqtakeinfo.h"
+#include "scene/kzeqtakenode.h"
 #include "tools/zeqgeometryscene.h"
 #include "tools/zeqscenecompare.h"
 #include "zeqtuloexport_test_support.h"
@@ -86,6 +89,15 @@ KZeqNode* FirstJoint(KZeqNode* root) {
         for (int i = node->GetChildCount(); i-- > 0;) pending.push_back(node->GetChild(i));
     }
     return marker ? marker : root->GetChild(0);
+}
+
+// Whether a refusal says what to select, set or rename.
+bool SaysWhatToDo(const std::string& said) {
+    for (const char* what : {"(KZeqNode::SetSelected)", "(KStreamOptionsMotion::SetFrameCount)", "(KZeqNode::SetName)",
+                             "(KFCurveKey::SetValue)", "(KStreamOptionsMotion::SetTimeMode)",
+                             "an AMC file is written after its ASF file"})
+        if (said.find(what) != std::string::npos) return true;
+    return false;
 }
 
 // What no export may change in a scene, as text: its current take, then depth first each node's
@@ -181,9 +193,7 @@ protected:
             // A skeleton row refuses a scene of many top nodes, saying what to select or set.
             const std::string said = message.Buffer();
             if (!written) {
-                EXPECT_TRUE(said.find("(KZeqNode::SetSelected)") != std::string::npos ||
-                            said.find("(KStreamOptionsMotion::SetFrameCount)") != std::string::npos)
-                    << exporter.GetLastErrorString() << ": " << said;
+                EXPECT_TRUE(SaysWhatToDo(said)) << exporter.GetLastErrorString() << ": " << said;
             }
             if (each.mExport == KZeqExporter::eACCLAIM_ASF && written)
                 skeleton = options;
@@ -206,10 +216,16 @@ protected:
     // Reads source (through the row, -1 for a Zeq file) into a fresh scene, picks, and writes it
     // through every row, checking each file or refusal.
     void WriteEveryRow(const std::string& source, int row, Pick pick) {
-        SCOPED_TRACE(kPickNames[static_cast<int>(pick)]);
         ZeqRegisterFormats();
         auto read = ReadWith(source, row);
         ASSERT_TRUE(read->ok) << source;
+        WriteEveryRow(*read, pick);
+    }
+    // The same for a scene the test made.
+    void WriteEveryRow(ReadBack& made, Pick pick) {
+        SCOPED_TRACE(kPickNames[static_cast<int>(pick)]);
+        ZeqRegisterFormats();
+        ReadBack* read = &made;
         KZeqNode* root = read->scene->GetRootNode();
         if (pick == Pick::kEveryNode || pick == Pick::kEveryNodeWithFrames)
             for (int i = 0; i < root->GetChildCount(); ++i) root->GetChild(i)->SetSelected(true, true);
@@ -220,13 +236,15 @@ protected:
             joint->SetSelected(true);
         }
         const bool frames = pick == Pick::kEveryNodeWithFrames || pick == Pick::kOneJointWithFrames;
+        ++mWrites;
         // The AMC writer writes over the skeleton the ASF writer leaves in the options.
         KStreamOptions* skeleton = nullptr;
         for (const Row& each : kRows) {
             if (pick != Pick::kAsRead && !each.mPicks) continue;
             SCOPED_TRACE(each.mName);
-            const std::string path =
-                File(std::to_string(static_cast<int>(pick)) + "-" + each.mName + "." + each.mExtension);
+            // Named for the scene too: a refusal leaves what an earlier scene's write made.
+            const std::string path = File(std::to_string(mWrites) + "-" + std::to_string(static_cast<int>(pick)) +
+                                          "-" + each.mName + "." + each.mExtension);
             KZeqExporter exporter(*read->manager);
             exporter.SetFileFormat(each.mExport);
             exporter.Initialize(path.c_str());
@@ -250,9 +268,7 @@ protected:
                 // Nothing made, and what is missing said: what to select or set.
                 EXPECT_FALSE(std::ifstream(path).good());
                 const std::string said = message.Buffer();
-                EXPECT_TRUE(said.find("(KZeqNode::SetSelected)") != std::string::npos ||
-                            said.find("(KStreamOptionsMotion::SetFrameCount)") != std::string::npos)
-                    << exporter.GetLastErrorString() << ": " << said;
+                EXPECT_TRUE(SaysWhatToDo(said)) << exporter.GetLastErrorString() << ": " << said;
             }
             if (each.mExport == KZeqExporter::eACCLAIM_ASF && written) {
                 skeleton = options;
@@ -385,6 +401,7 @@ protected:
 
     std::string mAsfPath;
     std::set<std::string> mPeersMissing;
+    int mWrites = 0;  // the scenes written, each through every row
 };
 
 constexpr Pick kPicks[] = {Pick::kAsRead, Pick::kEveryNode, Pick::kEveryNodeWithFrames, Pick::kOneJointWithFrames};
@@ -422,6 +439,106 @@ TEST_F(EveryWriter, TheBvhWalk) {
 TEST_F(EveryWriter, TheC3dSample) {
     ZEQ_MOTION_REQUIRE_TESTDATA(dir, "c3d");
     for (Pick pick : kPicks) WriteEveryRow(dir + "/Eb015pi.c3d", KZeqImporter::eVICON_C3D, pick);
+    SkipForMissingPeers();
+}
+
+// The scenes the formats hold least easily, each through every row as made and with every node
+// selected over the take's frames: nodes of one name (two leaves, a leaf in a namespace, a mesh
+// below each of two groups), keys that are no number or infinite, names of 255, 256 and 300 bytes
+// and of UTF-8, chains of 256 and 257 joints, and nodes named as every reader names the node it
+// hangs a file below.
+class EveryWriterHardScene : public EveryWriter {
+protected:
+    // The forked chain of joints (Joint0 ... Joint3, JointB0 and JointB1 from Joint1), animated,
+    // with a mesh node below JointB0 and one below Joint2, each moved by its own keys.
+    std::unique_ptr<ReadBack> Scene(int joints = 4, int branch = 2) {
+        auto made = std::make_unique<ReadBack>();
+        made->scene = made->manager->CreateKZeqScene();
+        made->ok = true;
+        zeqmotiontest::ChainSpec spec;
+        spec.mJoints = joints;
+        spec.mBranchJoints = branch;
+        mChain = zeqmotiontest::MakeAnimatedChain(*made->manager, *made->scene, spec);
+        if (branch > 0) {
+            mMeshes = {Mesh(*made, *mChain.mNodes[2], "meshA"), Mesh(*made, *mChain.mNodes[joints], "meshB")};
+        }
+        return made;
+    }
+    KZeqNode* Mesh(ReadBack& made, KZeqNode& parent, const char* name) {
+        KZeqSdkManager& manager = *made.manager;
+        KZeqNode* node = manager.CreateKZeqNode(name);
+        KZeqMesh* mesh = manager.CreateKZeqMesh();
+        mesh->InitControlPoints(4);
+        for (int i = 0; i < 4; ++i) mesh->GetControlPoints()[i] = KZeqVector4(i & 1, (i >> 1) & 1, 0, 1);
+        mesh->BeginPolygon();
+        for (int index : {0, 1, 3, 2}) mesh->AddPolygon(index);
+        KZeqMaterial* material = manager.CreateKZeqMaterial((std::string(name) + "_paint").c_str());
+        material->SetDiffuse(KZeqColor(0, 1, 0, 1));
+        mesh->AddMaterial(material);
+        node->SetNodeAttribute(mesh);
+        node->SetDefaultT(KZeqVector4(2, 0, 0, 0));
+        node->CreateTakeNode("Take 001");
+        node->SetCurrentTakeNode("Take 001");
+        KFCurve* curve = node->GetCurrentTakeNode()->GetTranslationX();
+        KTime time;
+        for (int f = 0; f < 12; ++f, time += mChain.mPeriod) curve->KeyAppendFast(time, 2.0f + f);
+        parent.AddChild(node);
+        return node;
+    }
+    void WriteBoth(ReadBack& made) {
+        for (Pick pick : {Pick::kAsRead, Pick::kEveryNodeWithFrames}) WriteEveryRow(made, pick);
+    }
+
+    zeqmotiontest::Chain mChain;
+    std::vector<KZeqNode*> mMeshes;
+};
+
+TEST_F(EveryWriterHardScene, NodesOfOneName) {
+    auto made = Scene();
+    mChain.mNodes[3]->SetName("dup");
+    mChain.mNodes[4]->SetName("ns:dup");
+    mChain.mNodes[5]->SetName("dup");
+    for (KZeqNode* mesh : mMeshes) mesh->SetName("m");
+    WriteBoth(*made);
+    SkipForMissingPeers();
+}
+
+TEST_F(EveryWriterHardScene, KeysThatAreNoNumber) {
+    for (const float value : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()}) {
+        auto made = Scene();
+        mChain.mNodes[2]->GetCurrentTakeNode()->GetEulerRotationY()->KeyGetPtr(4)->SetValue(value);
+        mMeshes[1]->GetCurrentTakeNode()->GetTranslationX()->KeyGetPtr(0)->SetValue(value);
+        WriteBoth(*made);
+    }
+    SkipForMissingPeers();
+}
+
+TEST_F(EveryWriterHardScene, LongAndUtf8Names) {
+    for (const std::string& name : {std::string(255, 'n'), std::string(256, 'n'), std::string(300, 'n'),
+                                    std::string("Schulter_\xC3\xA4\xE2\x82\xAC")}) {
+        auto made = Scene();
+        mChain.mNodes[3]->SetName(name.c_str());
+        mMeshes[0]->SetName(("mesh" + name).c_str());
+        WriteBoth(*made);
+    }
+    SkipForMissingPeers();
+}
+
+TEST_F(EveryWriterHardScene, ChainsOf256And257Joints) {
+    for (const int joints : {256, 257}) {
+        auto made = Scene(joints, 0);
+        WriteBoth(*made);
+    }
+    SkipForMissingPeers();
+}
+
+TEST_F(EveryWriterHardScene, NodesNamedAsTheReadersNodes) {
+    for (const char* prefix : {"BVH", "HTR", "ASF", "TRC", "C3D", "AOA", "MCD", "VPM", "MOV", "BRD"}) {
+        auto made = Scene();
+        mChain.mNodes[2]->SetName((std::string(prefix) + ":reference").c_str());
+        mMeshes[1]->SetName((std::string(prefix) + ":reference1").c_str());
+        WriteBoth(*made);
+    }
     SkipForMissingPeers();
 }
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <cerrno>
 #include <set>
 #include <sstream>
@@ -21,6 +22,10 @@
 #include "fileio/tests/kotheruseract.h"
 #include "formats/geometry/obj/tests/objtest_support.h"
 #include "io/kstreamoptionsdxf.h"
+
+#ifdef ZEQ_HAVE_TINYOBJLOADER
+#include <tiny_obj_loader.h>
+#endif
 
 namespace zeqtest {
 namespace {
@@ -229,7 +234,8 @@ TEST_F(ObjWriterTest, MaterialFileEntries) {
               Lines(text, "usemtl"));
     EXPECT_EQ((std::vector<std::string>{"map_Kd wood.png", "map_Kd stone.png", "map_Kd gone.png"}), Lines(mtl, "map_Kd"));
     EXPECT_EQ("Ns 50.000000", Lines(mtl, "Ns")[0]);
-    EXPECT_EQ("Tr 0.800000", Lines(mtl, "Tr")[0]);
+    EXPECT_EQ("d 0.800000", Lines(mtl, "d")[0]);
+    EXPECT_TRUE(Lines(mtl, "Tr").empty());
     EXPECT_EQ("Kd 1.000000 0.000000 0.000000", Lines(mtl, "Kd")[0]);
     EXPECT_EQ("wood", ReadFile(mDir / "Out/wood.png"));
     EXPECT_EQ("stone", ReadFile(mDir / "Out/stone.png"));
@@ -599,6 +605,39 @@ TEST_F(ObjWriterCompanions, ATextureCopyThatCannotBeWrittenSaysWhy) {
         << Str(mMessage);
     EXPECT_FALSE(std::filesystem::exists(mOut + "/wood.png"));
     EXPECT_TRUE(NamesWith(mOut, ".tmp").empty());
+}
+
+// A material's opacity is written as "d", which the peer and our reader both take as the opacity:
+// an opaque material reads opaque, a quarter-opaque one a quarter. (Our files of before wrote "Tr"
+// with the opacity, which our reader still takes as the opacity: MaterialLibraryValues.)
+TEST_F(ObjWriterTest, MaterialOpacityReadsTheSameByUsAndThePeer) {
+    const std::map<std::string, double> opacities = {{"opaque", 1.0}, {"quarter", 0.25}, {"clear", 0.0}};
+    for (const auto& [name, opacity] : opacities) AddCube(name.c_str())->AddMaterial(Material(name.c_str(), 0.5, opacity));
+    const std::string path = mDir / "opacity.obj";
+    ASSERT_TRUE(WriteObj(path)) << Str(mMessage);
+    KZeqScene* back = mManager.CreateKZeqScene();
+    ASSERT_TRUE(Import(path, KZeqImporter::eVONEX_OBJ, nullptr, back)) << mError;
+    for (const auto& [name, opacity] : opacities) {
+        KZeqNode* node = back->GetRootNode()->FindChild(name.c_str(), true);
+        ASSERT_TRUE(node && node->GetMesh() && node->GetMesh()->GetMaterial(0)) << name;
+        EXPECT_DOUBLE_EQ(opacity, node->GetMesh()->GetMaterial(0)->GetOpacity()) << name;
+    }
+#ifdef ZEQ_HAVE_TINYOBJLOADER
+    tinyobj::attrib_t attrib;
+    std::vector<tinyobj::shape_t> shapes;
+    std::vector<tinyobj::material_t> materials;
+    std::string warning, error;
+    ASSERT_TRUE(tinyobj::LoadObj(&attrib, &shapes, &materials, &warning, &error, path.c_str(),
+                                 (mDir.Path().string() + "/").c_str(), false))
+        << error;
+    ASSERT_EQ(opacities.size(), materials.size());
+    for (const tinyobj::material_t& material : materials) {
+        ASSERT_EQ(1u, opacities.count(material.name)) << material.name;
+        EXPECT_DOUBLE_EQ(opacities.at(material.name), material.dissolve) << material.name;
+    }
+#else
+    GTEST_SKIP() << "our reader reads the opacities back; the peer OBJ reader (libtinyobjloader-dev) is not installed";
+#endif
 }
 
 }  // namespace
