@@ -181,9 +181,21 @@ KZeqWrittenMeshes::~KZeqWrittenMeshes() {
         if (made.second) mManager.DestroyKZeqNodeAttribute(made.second);
 }
 
+namespace {
+
+// Whole triangles only: the mesh is its own triangulation, written without a copy.
+bool OnlyTriangles(const KZeqMesh& mesh) {
+    for (int p = 0; p < mesh.GetPolygonCount(); ++p)
+        if (mesh.GetPolygonSize(p) != 3 || mesh.GetPolygonVertex(p, 0) < 0 || mesh.GetPolygonVertex(p, 2) < 0)
+            return false;
+    return true;
+}
+
+}  // namespace
+
 KZeqMesh* KZeqWrittenMeshes::Of(KZeqNode& node) {
     KZeqMesh* own = node.GetMesh();
-    if (own && !mTriangulateMeshes) return own;
+    if (own && (!mTriangulateMeshes || OnlyTriangles(*own))) return own;
     if (!own && !node.GetPatch() && !node.GetNurb()) return nullptr;
     const auto made = mMade.find(&node);
     if (made != mMade.end()) return made->second ? made->second : own;
