@@ -164,8 +164,11 @@ struct SegmentMemo {
     // takes time differences as signed numbers, then never serves it.
     kLongLong fastT1;
     double scale;  // 1 / (t1 - t0) in ticks
-    // How far the secant's value may lie from the exact one on a weighted segment.
+    // How far the secant's value may lie from the exact one on a weighted segment, and the largest
+    // second derivatives of its time and value Beziers (by the parameter) over the segment.
     double tolerance;
+    double timeBend;
+    double valueBend;
     float v0, p1, p2, v3, w1, w2;
     unsigned int interpolation;
     bool constantNext;
@@ -348,9 +351,15 @@ double ValueRange(double p0, double p1, double p2, double p3) {
     return high - low;
 }
 
+// The largest second derivative (by the parameter) of a cubic Bezier over [0, 1]: it is linear in
+// the parameter, so the larger at an end.
+double SecondDerivativeBound(double p0, double p1, double p2, double p3) {
+    return 6.0 * std::max(std::fabs(p2 - 2.0 * p1 + p0), std::fabs(p3 - 2.0 * p2 + p1));
+}
+
 // How far from the exact value the secant's may lie, in ranges of the segment
-// (as its miss in time shows it): half the millionth evaluation keeps to, the
-// rest left to that estimate and to the rounding of the float value.
+// (as NearTheRoot bounds it): half the millionth evaluation keeps to, the rest
+// left to the rounding of the float value.
 constexpr double kSecantTolerance = 5e-7;
 
 // The parameter at which the time Bezier (0, w1, 1 - w2, 1), rising for
@@ -375,10 +384,22 @@ double WeightedParameter(double u, double w1, double w2, double guess) {
     return s;
 }
 
+// Whether the value at parameter s, whose time misses the instant by miss, lies within the
+// tolerance of the value at the root. The time rises over the segment, so where its slope, time
+// slope at s, loses at most a quarter over r = 4/3 of the Newton step miss / time slope, it gains
+// the miss within r: the root lies within r, and the value there within r times the largest value
+// slope between, at most |value slope| + r valueBend. The time's miss alone says nothing where its
+// slope is nearly flat (an end on the shortest weight): a straight-line estimate from there may
+// take a parameter far from the root for a near one.
+bool NearTheRoot(const SegmentMemo& memo, double miss, double timeSlope, double valueSlope) {
+    if (!(4.0 / 3.0 * miss * memo.timeBend <= 0.25 * timeSlope * timeSlope)) return false;
+    const double r = 4.0 / 3.0 * miss / timeSlope;
+    return r * (std::fabs(valueSlope) + r * memo.valueBend) <= memo.tolerance;
+}
+
 // The memo's weighted segment at time fraction u (0 < u < 1). The secant's
 // parameter, as files have always played, where it converged on the segment
-// near enough the root (the time it misses by, times the value's slope over
-// the time's, within the memo's tolerance); elsewhere, as where unequal
+// provably near enough the root (NearTheRoot); elsewhere, as where unequal
 // weights defeat it, the parameter found anew in double precision.
 float WeightedValueAt(const SegmentMemo& memo, double u) {
     bool converged;
@@ -393,8 +414,7 @@ float WeightedValueAt(const SegmentMemo& memo, double u) {
         const float rounded = static_cast<float>(s);
         const BezierPoint time = BezierAt(0.0, w1, t2, 1.0, rounded);
         const double valueSlope = BezierAt(memo.v0, memo.p1, memo.p2, memo.v3, rounded).slope;
-        // The value's miss, the time's times the value's slope over the time's (positive).
-        if (std::fabs((time.value - u) * valueSlope) <= memo.tolerance * time.slope)
+        if (NearTheRoot(memo, std::fabs(time.value - u), time.slope, valueSlope))
             return Bezier(memo.v0, memo.p1, memo.p2, memo.v3, rounded);
     }
     const double root = WeightedParameter(u, w1, memo.w2, onSegment ? s : u);
@@ -435,7 +455,11 @@ void FillMemo(SegmentMemo& memo, KFCurve& curve, int i) {
         memo.w2 = shape.w2;
         memo.weighted = shape.weighted;
         memo.plainCubic = !shape.weighted;
-        if (shape.weighted) memo.tolerance = kSecantTolerance * ValueRange(memo.v0, memo.p1, memo.p2, memo.v3);
+        if (shape.weighted) {
+            memo.tolerance = kSecantTolerance * ValueRange(memo.v0, memo.p1, memo.p2, memo.v3);
+            memo.timeBend = SecondDerivativeBound(0.0, shape.w1, 1.0 - static_cast<double>(shape.w2), 1.0);
+            memo.valueBend = SecondDerivativeBound(memo.v0, memo.p1, memo.p2, memo.v3);
+        }
         const unsigned int modeA = a->GetTangeantMode();
         const bool cubicB = b->GetInterpolation() == KFCURVE_INTERPOLATION_CUBIC;
         const unsigned int modeB = b->GetTangeantMode();
