@@ -10,6 +10,7 @@
 
 #include "fcurve/kfcurve.h"
 #include "fcurve/kfcurveautotangent.h"
+#include "fcurve/kfcurvebezier.h"
 #include "fcurve/kfcurvesettings.h"
 
 namespace zeqsdk_400 {
@@ -18,6 +19,10 @@ namespace {
 
 using U64 = unsigned long long;
 using U128 = unsigned __int128;
+using bezier::BezierAt;
+using bezier::BezierPoint;
+using bezier::QuadraticRoots;
+using bezier::ValueRange;
 
 U64 Bits(KTime t) { return static_cast<U64>(t.Get()); }
 KTime FromBits(U64 bits) { return KTime(static_cast<kLongLong>(bits)); }
@@ -294,61 +299,6 @@ float Secant(const F& f, float x1, float x2, bool& converged) {
         }
     }
     return r;
-}
-
-// A cubic Bezier's value and derivative by its parameter, in double precision,
-// by de Casteljau's construction.
-struct BezierPoint {
-    double value;
-    double slope;
-};
-
-BezierPoint BezierAt(double p0, double p1, double p2, double p3, double s) {
-    const double a = p0 + (p1 - p0) * s;
-    const double b = p1 + (p2 - p1) * s;
-    const double c = p2 + (p3 - p2) * s;
-    const double d = a + (b - a) * s;
-    const double e = b + (c - b) * s;
-    return {d + (e - d) * s, 3.0 * (e - d)};
-}
-
-// The real roots of a2 x^2 + a1 x + a0, the smaller first; a linear one when a2 is 0.
-int QuadraticRoots(double a2, double a1, double a0, double roots[2]) {
-    if (a2 == 0.0) {
-        if (a1 == 0.0) return 0;
-        roots[0] = -a0 / a1;
-        return 1;
-    }
-    const double discriminant = a1 * a1 - 4.0 * a2 * a0;
-    if (discriminant < 0.0) return 0;
-    if (discriminant == 0.0) {
-        roots[0] = -a1 / (2.0 * a2);
-        return 1;
-    }
-    // The form without cancellation, for nearly linear ones.
-    const double q = -0.5 * (a1 + std::copysign(std::sqrt(discriminant), a1));
-    roots[0] = q / a2;
-    roots[1] = a0 / q;
-    if (roots[0] > roots[1]) std::swap(roots[0], roots[1]);
-    return 2;
-}
-
-// The spread of a cubic Bezier's values: its ends and its extrema between.
-double ValueRange(double p0, double p1, double p2, double p3) {
-    double low = std::min(p0, p3);
-    double high = std::max(p0, p3);
-    const double d0 = p1 - p0;
-    const double d1 = p2 - p1;
-    const double d2 = p3 - p2;
-    double roots[2];
-    const int count = QuadraticRoots(d0 - 2.0 * d1 + d2, 2.0 * (d1 - d0), d0, roots);
-    for (int k = 0; k < count; ++k) {
-        if (!(roots[k] > 0.0 && roots[k] < 1.0)) continue;
-        const double v = BezierAt(p0, p1, p2, p3, roots[k]).value;
-        low = std::min(low, v);
-        high = std::max(high, v);
-    }
-    return high - low;
 }
 
 // The largest second derivative (by the parameter) of a cubic Bezier over [0, 1]: it is linear in

@@ -18,51 +18,6 @@ using namespace fcurvetest::core;
 
 namespace {
 
-template <class T>
-T Bezier(T p0, T p1, T p2, T p3, T s) {
-    const T r = 1 - s;
-    return r * r * r * p0 + 3 * r * r * s * p1 + 3 * r * s * s * p2 + s * s * s * p3;
-}
-
-// A weighted segment as its keys give it (values, slopes, weights, times), with its value at a time
-// found apart from the SDK: its time Bezier (0, w1, 1 - w2, 1) inverted by plain bisection and its
-// value Bezier at that parameter, in long double.
-struct WeightedSegment {
-    WeightedSegment(KFCurve& curve, int i)
-        : t0(curve.KeyGetPtr(i)->GetTime().Get()), t1(curve.KeyGetPtr(i + 1)->GetTime().Get()) {
-        const long double seconds = static_cast<long double>(t1 - t0) / KTime::kTicksPerSecond;
-        w1 = curve.KeyGetRightTangeantWeight(i);
-        w2 = curve.KeyGetLeftTangeantWeight(i + 1);
-        p[0] = curve.KeyGetPtr(i)->GetValue();
-        p[3] = curve.KeyGetPtr(i + 1)->GetValue();
-        p[1] = p[0] + curve.KeyGetRightDerivative(i) * seconds * w1;
-        p[2] = p[3] - curve.KeyGetLeftDerivative(i + 1) * seconds * w2;
-    }
-    long double ParameterAt(kLongLong t) const {
-        const long double u = static_cast<long double>(t - t0) / (t1 - t0);
-        long double lo = 0, hi = 1;
-        for (int k = 0; k < 70; ++k) {
-            const long double mid = (lo + hi) / 2;
-            (Bezier<long double>(0, w1, 1 - w2, 1, mid) < u ? lo : hi) = mid;
-        }
-        return (lo + hi) / 2;
-    }
-    long double At(kLongLong t) const { return Bezier(p[0], p[1], p[2], p[3], ParameterAt(t)); }
-    // How near the SDK plays it: a millionth of its range (the value Bezier sampled densely), plus
-    // the resolution of the float control values and answer, which no float beats.
-    double Tolerance() const {
-        long double lo = p[0], hi = p[0], largest = 0;
-        for (int k = 0; k <= 2000; ++k) {
-            lo = std::min(lo, Bezier(p[0], p[1], p[2], p[3], k / 2000.0L));
-            hi = std::max(hi, Bezier(p[0], p[1], p[2], p[3], k / 2000.0L));
-        }
-        for (long double q : p) largest = std::max(largest, std::fabs(q));
-        return static_cast<double>(1e-6L * (hi - lo) + 2 * FLT_EPSILON * largest);
-    }
-    kLongLong t0, t1;
-    long double w1, w2, p[4];
-};
-
 // The value of a non-weighted cubic segment from the public tangent getters.
 double ReferenceCubic(KFCurve& curve, int i, double u) {
     const KFCurveKey* a = curve.KeyGetPtr(i);
@@ -493,17 +448,13 @@ namespace {
 // from any float answer; the tick of the worst goes to at.
 double WorstOffExact(KFCurve& curve, int i, const std::vector<kLongLong>& ticks, kLongLong& at) {
     const WeightedSegment g(curve, i);
-    long double low = g.p[0], high = g.p[0];
-    for (int k = 0; k <= 2000; ++k) {
-        const long double v = Bezier(g.p[0], g.p[1], g.p[2], g.p[3], k / 2000.0L);
-        low = std::min(low, v), high = std::max(high, v);
-    }
+    const double range = static_cast<double>(g.Range());
     double worst = 0.0;
     for (const kLongLong t : ticks) {
         const long double s = g.ParameterAt(t), exact = Bezier(g.p[0], g.p[1], g.p[2], g.p[3], s);
         const long double size = Bezier(std::fabs(g.p[0]), std::fabs(g.p[1]), std::fabs(g.p[2]), std::fabs(g.p[3]), s);
         const double off = static_cast<double>(std::fabs(curve.Evaluate(KTime(t)) - exact) - 4 * FLT_EPSILON * size);
-        if (off / static_cast<double>(high - low) > worst) worst = off / static_cast<double>(high - low), at = t;
+        if (off / range > worst) worst = off / range, at = t;
     }
     return worst;
 }
