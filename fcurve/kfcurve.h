@@ -275,16 +275,18 @@ public:
     // takes the interpolation and tangent mode of the key that starts the
     // segment); answers the index of the key at time, existing or new, or -1
     // when memory runs out. A weighted segment splits into the two halves of
-    // its Bezier at the time, held as KFCURVE_HoldWeightedSegment has it, the
-    // new key's slopes kept: where every weight the halves need lies within
-    // what a key holds, each is the nearest step and the curve moves at most
-    // 1.5e-3 of the segment's range (1.2e-3 at worst over 8,000 random
-    // inserts, mostly under 1e-4: the most beside two weights of 0.9 and
-    // longer); where a half needs a handle longer than 0.99 of it, no key pair
-    // plays it exactly and the closest half that holds is kept: within 20% of
-    // the range (18% at worst, 6% typical, over 1,600 inserts between two
-    // weights of 0.9 and longer; a flat ease of weights 0.9 keyed at a quarter
-    // 2.8%).
+    // its Bezier at the time, each held as KFCURVE_HoldWeightedSegment has
+    // it. Where every weight the halves need lies within what a key holds,
+    // each is the nearest step and the curve moves at most 1.5e-3 of the
+    // segment's range (over 6,400 random inserts, 1.2e-3 at worst, beside two
+    // weights of 0.9 and longer; mostly under 1e-4; weights of 0.9 to 0.99, of
+    // every order of magnitude or a short steep handle, slopes to 1e4 a
+    // second, keys anywhere and beside the ends). Where a half needs a
+    // handle longer than 0.99 of it, which no key pair holds, the closest
+    // half that holds plays within 20% of the range (over 1,600 random
+    // inserts between weights of 0.9 and longer: 18% at worst, 6% typical; a
+    // flat ease of weights 0.9 keyed at a quarter, 2.8%, where no half of
+    // such handles comes within 2.4%).
     int KeyInsert(KTime time, int* last = nullptr);
     // Gives key index a new time. A key that would pass or come within the
     // time tolerance of a neighbour changes place (onto a free time at or just
@@ -481,10 +483,11 @@ struct KFCurveHeldSide {
 // rising. Keys hold a weight in whole steps of 1/9999 of the segment, from one step to 0.99. Each
 // side takes the nearest step. Its slope stays where the handle's end, moved to that length along
 // it, strays by at most allowedShift (in value) from the course the segment takes where the handle
-// pulls it most (a third of the way in); else the end moves along that course. A side longer than
-// 0.99 of the segment takes 0.99, and its slope, with the other side's length unless that side is
-// fixed, is chosen to play closest to the segment wanted (the largest difference of value over its
-// time, smallest); the other side keeps its slope.
+// pulls it most (a third of the way in); else the end moves along that course. Where a side is
+// longer than 0.99 of the segment no key pair plays it exactly: the longer side takes 0.99 and the
+// slope, and the other side (unless fixed) the length, with its slope as above at its nearest step
+// and kept at another, that play closest to the segment wanted (the largest difference of value over
+// its time, smallest); where both are longer, both at 0.99 with both slopes chosen, if closer.
 void KFCURVE_HoldWeightedSegment(double seconds, double v0, double v3, const KFCurveWeightedSide& out,
                                  const KFCurveWeightedSide& in, double allowedShift, KFCurveHeldSide& heldOut,
                                  KFCurveHeldSide& heldIn);

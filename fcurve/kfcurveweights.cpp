@@ -5,6 +5,7 @@
 // the segment of such handles that plays closest to the one wanted is searched for.
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <vector>
 
 #include "fcurve/kfcurve.h"
@@ -46,17 +47,14 @@ double CourseOf(const Segment& g, double seconds, bool in) {
     return time > 0.0 ? value / (time * seconds) : std::nan("");
 }
 
-// A side at its nearest step: its slope kept, or, where that moves the handle's end further than
-// allowed from the course, the end moved along the course instead.
-KFCurveHeldSide Nearest(const KFCurveWeightedSide& side, double course, double seconds, double allowedShift) {
-    const double steps = NearestSteps(side.mWeight);
-    KFCurveHeldSide held{Handed(steps), side.mSlope};
-    if (side.mFixed) return held;
+// A side's slope at a step: kept, or, where that moves the handle's end further than allowed from
+// the course, the end moved along the course instead.
+double SlopeAt(const KFCurveWeightedSide& side, double steps, double course, double seconds, double allowedShift) {
+    if (side.mFixed) return side.mSlope;
     const double back = ReadBack(steps);
     const double shift = std::fabs(back - side.mWeight) * seconds * std::fabs(side.mSlope - course);
-    if (std::isfinite(shift) && shift > allowedShift)
-        held.mSlope = course + std::max(side.mWeight, 0.0) / back * (side.mSlope - course);
-    return held;
+    if (!(std::isfinite(shift) && shift > allowedShift)) return side.mSlope;
+    return course + std::max(side.mWeight, 0.0) / back * (side.mSlope - course);
 }
 
 // The parameter of a segment at time u (0 < u < 1).
@@ -89,8 +87,8 @@ double MinimizeConvex(const F& f, double start, double step) {
     return fx <= fy ? x : y;
 }
 
-// The whole number from low to high where f is smallest, for f of one low (or nearly so) there:
-// golden sections down to a few numbers, which are all tried.
+// The whole number from low to high where f is smallest, for an f falling then rising between (or
+// nearly): golden sections down to a few numbers, which are all tried.
 template <class F>
 double MinimizeOverWholes(const F& f, double low, double high) {
     double x = std::floor(low + kGolden * (high - low)), y = std::ceil(high - kGolden * (high - low));
@@ -110,14 +108,14 @@ double MinimizeOverWholes(const F& f, double low, double high) {
     return best;
 }
 
-// The search for the held segment closest to the one wanted among those whose long sides are 0.99
-// long and whose other sides keep their slopes: the long sides' handle values for the smallest
-// largest difference of value at samples of the time, evenly spread and at even steps of the
-// parameter of either segment (dense where its time stalls and its value runs).
+// The search for the held segment closest to the one wanted: at given weights, the handle values
+// of the sides searched for the smallest largest difference of value at samples of the time, evenly
+// spread and at even steps of the parameter of either segment (dense where its time stalls and its
+// value runs); the other sides' handle values as handle(c, in) gives them at their weight c.
 class ClosestHeld {
 public:
-    ClosestHeld(const Segment& wanted, double seconds, double m1, double m2, bool long1, bool long2)
-        : mWanted(wanted), mSeconds(seconds), mSlope1(m1), mSlope2(m2), mLong1(long1), mLong2(long2) {
+    template <class Handle>
+    ClosestHeld(const Segment& wanted, const Handle& handle) : mWanted(wanted), mHandle(handle) {
         for (int k = 0; k < kEven; ++k) {
             const double u = (k + 0.5) / kEven;
             mTimes.push_back(u), mValues.push_back(WantedAt(ParameterAt(wanted, u)));
@@ -131,19 +129,21 @@ public:
                 std::fabs(wanted.v[1] - wanted.v[0]) + std::fabs(wanted.v[3] - wanted.v[2]) + 1e-300;
     }
 
-    // The handle values p1, p2 at weights c1, c2 (as keys read them back) and the largest difference.
-    double Fit(double c1, double c2, double& p1, double& p2) {
+    // The handle values p1, p2 at weights c1, c2 (as keys read them back), those of the sides
+    // searched (free1, free2) found, and the largest difference.
+    double Fit(double c1, double c2, bool free1, bool free2, double& p1, double& p2) {
         Sample(c1, c2);
-        p1 = mWanted.v[0] + mSlope1 * c1 * mSeconds;
-        p2 = mWanted.v[3] - mSlope2 * c2 * mSeconds;
-        if (mLong1 && mLong2) {
+        p1 = free1 ? mWanted.v[1] : mHandle(c1, false);
+        p2 = free2 ? mWanted.v[2] : mHandle(c2, true);
+        if (free1 && free2) {
             const auto best = [&](double q1) {
                 return Worst(q1, MinimizeConvex([&](double q2) { return Worst(q1, q2); }, p2, mStep));
             };
             p1 = MinimizeConvex(best, p1, mStep);
+        } else if (free1) {
+            p1 = MinimizeConvex([&](double q1) { return Worst(q1, p2); }, p1, mStep);
         }
-        if (mLong1 && !mLong2) p1 = MinimizeConvex([&](double q1) { return Worst(q1, p2); }, p1, mStep);
-        if (mLong2) p2 = MinimizeConvex([&](double q2) { return Worst(p1, q2); }, p2, mStep);
+        if (free2) p2 = MinimizeConvex([&](double q2) { return Worst(p1, q2); }, p2, mStep);
         return Worst(p1, p2);
     }
 
@@ -184,8 +184,7 @@ private:
     }
 
     Segment mWanted;
-    double mSeconds, mSlope1, mSlope2;
-    bool mLong1, mLong2;
+    std::function<double(double, bool)> mHandle;
     double mStep = 0.0;
     std::vector<double> mTimes, mValues, mBasis, mTargets;
 };
@@ -196,27 +195,44 @@ void KFCURVE_HoldWeightedSegment(double seconds, double v0, double v3, const KFC
                                  const KFCurveWeightedSide& in, double allowedShift, KFCurveHeldSide& heldOut,
                                  KFCurveHeldSide& heldIn) {
     const Segment wanted = SegmentOf(seconds, v0, v3, out.mWeight, out.mSlope, in.mWeight, in.mSlope);
-    heldOut = Nearest(out, CourseOf(wanted, seconds, false), seconds, allowedShift);
-    heldIn = Nearest(in, CourseOf(wanted, seconds, true), seconds, allowedShift);
+    const double courseOut = CourseOf(wanted, seconds, false), courseIn = CourseOf(wanted, seconds, true);
+    // A side at its nearest step holds its slope as SlopeAt has it; at another length searched, it
+    // keeps its slope.
+    const auto slope = [&](const KFCurveWeightedSide& side, double course, double steps) {
+        return steps == NearestSteps(side.mWeight) ? SlopeAt(side, steps, course, seconds, allowedShift)
+                                                   : side.mSlope;
+    };
+    const auto hold = [&](const KFCurveWeightedSide& side, double course, double steps) {
+        return KFCurveHeldSide{Handed(steps), slope(side, course, steps)};
+    };
+    heldOut = hold(out, courseOut, NearestSteps(out.mWeight));
+    heldIn = hold(in, courseIn, NearestSteps(in.mWeight));
     const bool long1 = !out.mFixed && std::floor(StepsOf(out.mWeight) + 0.5) > kMostSteps;
     const bool long2 = !in.mFixed && std::floor(StepsOf(in.mWeight) + 0.5) > kMostSteps;
     if (!(long1 || long2) || !(seconds > 0.0)) return;
     for (const double x : wanted.v)
         if (!std::isfinite(x)) return;
-    ClosestHeld search(wanted, seconds, out.mSlope, in.mSlope, long1, long2);
-    // The long sides take 0.99; the other side's length is searched from one step to 0.99 unless it
-    // is fixed: coarsely over the whole range, then by golden sections about the best, in whole steps.
-    const KFCurveWeightedSide& other = long1 ? in : out;
-    const bool searched = !(long1 && long2) && !other.mFixed;
+    // The longer side takes 0.99 and the handle value that plays closest; the other side's length is
+    // searched from one step to 0.99 unless it is fixed (coarsely over the whole range, then by golden
+    // sections about the best, in whole steps), its handle as its slope and length give it. Where both
+    // are long, both at 0.99 with both handle values searched may play closer.
+    const auto handle = [&](double c, bool isIn) {
+        const double steps = std::floor(c * KFCURVE_WEIGHT_DIVIDER + 0.5);
+        return isIn ? v3 - slope(in, courseIn, steps) * c * seconds
+                    : v0 + slope(out, courseOut, steps) * c * seconds;
+    };
+    ClosestHeld search(wanted, handle);
+    const bool free1 = long1 && (!long2 || out.mWeight >= in.mWeight);
+    const KFCurveWeightedSide& other = free1 ? in : out;
     double p1 = 0.0, p2 = 0.0;
     const double most = ReadBack(kMostSteps);
     const auto at = [&](double steps) {
         const double c = ReadBack(steps);
-        return search.Fit(long1 ? most : c, long2 ? most : c, p1, p2);
+        return search.Fit(free1 ? most : c, free1 ? c : most, free1, !free1, p1, p2);
     };
-    double steps = long1 && long2 ? kMostSteps : NearestSteps(other.mWeight);
-    if (searched) {
-        double best = at(steps);
+    double steps = NearestSteps(other.mWeight);
+    double best = at(steps);
+    if (!other.mFixed) {
         constexpr int kCoarse = 16;
         const double spacing = (kMostSteps - 1.0) / kCoarse;
         for (int k = 0; k <= kCoarse; ++k) {
@@ -226,15 +242,23 @@ void KFCURVE_HoldWeightedSegment(double seconds, double v0, double v3, const KFC
         }
         const double around = MinimizeOverWholes(at, std::max(1.0, std::floor(steps - spacing)),
                                                  std::min(kMostSteps, std::ceil(steps + spacing)));
-        if (at(around) < best) steps = around;
+        const double worst = at(around);
+        if (worst < best) best = worst, steps = around;
+    }
+    double q1 = 0.0, q2 = 0.0;
+    if (long1 && long2 && search.Fit(most, most, true, true, q1, q2) < best) {
+        heldOut = {Handed(kMostSteps), (q1 - v0) / (most * seconds)};
+        heldIn = {Handed(kMostSteps), (v3 - q2) / (most * seconds)};
+        return;
     }
     at(steps);
-    const double c = ReadBack(steps);
-    const double c1 = long1 ? most : c, c2 = long2 ? most : c;
-    heldOut = {Handed(long1 ? kMostSteps : (searched ? steps : NearestSteps(out.mWeight))),
-               long1 ? (p1 - v0) / (c1 * seconds) : out.mSlope};
-    heldIn = {Handed(long2 ? kMostSteps : (searched ? steps : NearestSteps(in.mWeight))),
-              long2 ? (v3 - p2) / (c2 * seconds) : in.mSlope};
+    if (free1) {
+        heldOut = {Handed(kMostSteps), (p1 - v0) / (most * seconds)};
+        heldIn = hold(in, courseIn, steps);
+    } else {
+        heldOut = hold(out, courseOut, steps);
+        heldIn = {Handed(kMostSteps), (v3 - p2) / (most * seconds)};
+    }
 }
 
 }  // namespace zeqsdk_400
