@@ -1,10 +1,12 @@
 #ifndef ZEQ_FCURVE_KFCURVEBEZIER_H
 #define ZEQ_FCURVE_KFCURVEBEZIER_H
 
-// Internal: a cubic Bezier's value, slope and spread of values, in double precision, for the
-// evaluation of weighted segments and the weights a key pair holds for one.
+// Internal: a cubic Bezier's value, slope and spread of values, and the parameter of a weighted
+// segment's time, in double precision, for the evaluation of weighted segments and the weights a
+// key pair holds for one.
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <utility>
 
@@ -64,6 +66,28 @@ inline double ValueRange(double p0, double p1, double p2, double p3) {
         high = std::max(high, v);
     }
     return high - low;
+}
+
+// The parameter at which the time Bezier (0, w1, 1 - w2, 1), rising for
+// weights between 0 and 1, reaches u: Newton steps from the guess, each kept
+// inside a bracket of the root that every step narrows (a halving where a step
+// would leave it), to the last bits of a double.
+inline double WeightedParameter(double u, double w1, double w2, double guess) {
+    const double t2 = 1.0 - w2;
+    double low = 0.0;
+    double high = 1.0;
+    double s = guess > 0.0 && guess < 1.0 ? guess : u;
+    for (int k = 0; k < 100; ++k) {
+        const BezierPoint time = BezierAt(0.0, w1, t2, 1.0, s);
+        const double miss = time.value - u;
+        if (miss == 0.0) break;
+        (miss < 0.0 ? low : high) = s;
+        double next = s - miss / time.slope;
+        if (!(next > low && next < high)) next = 0.5 * (low + high);
+        if (next == s || high - low <= 4.0 * DBL_EPSILON) break;
+        s = next;
+    }
+    return s;
 }
 
 }  // namespace bezier

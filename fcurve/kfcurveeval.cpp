@@ -23,6 +23,7 @@ using bezier::BezierAt;
 using bezier::BezierPoint;
 using bezier::QuadraticRoots;
 using bezier::ValueRange;
+using bezier::WeightedParameter;
 
 U64 Bits(KTime t) { return static_cast<U64>(t.Get()); }
 KTime FromBits(U64 bits) { return KTime(static_cast<kLongLong>(bits)); }
@@ -312,39 +313,19 @@ double SecondDerivativeBound(double p0, double p1, double p2, double p3) {
 // left to the rounding of the float value.
 constexpr double kSecantTolerance = 5e-7;
 
-// The parameter at which the time Bezier (0, w1, 1 - w2, 1), rising for
-// weights between 0 and 1, reaches u: Newton steps from the guess, each kept
-// inside a bracket of the root that every step narrows (a halving where a step
-// would leave it), to the last bits of a double.
-double WeightedParameter(double u, double w1, double w2, double guess) {
-    const double t2 = 1.0 - w2;
-    double low = 0.0;
-    double high = 1.0;
-    double s = guess > 0.0 && guess < 1.0 ? guess : u;
-    for (int k = 0; k < 100; ++k) {
-        const BezierPoint time = BezierAt(0.0, w1, t2, 1.0, s);
-        const double miss = time.value - u;
-        if (miss == 0.0) break;
-        (miss < 0.0 ? low : high) = s;
-        double next = s - miss / time.slope;
-        if (!(next > low && next < high)) next = 0.5 * (low + high);
-        if (next == s || high - low <= 4.0 * DBL_EPSILON) break;
-        s = next;
-    }
-    return s;
-}
-
 // Whether the value at parameter s, whose time misses the instant by miss, lies within the
 // tolerance of the value at the root. The time rises over the segment, so where its slope, time
 // slope at s, loses at most a quarter over r = 4/3 of the Newton step miss / time slope, it gains
 // the miss within r: the root lies within r, and the value there within r times the largest value
 // slope between, at most |value slope| + r valueBend. The time's miss alone says nothing where its
 // slope is nearly flat (an end on the shortest weight): a straight-line estimate from there may
-// take a parameter far from the root for a near one.
+// take a parameter far from the root for a near one. Both tests are taken times the time slope
+// squared, which spares a division.
 bool NearTheRoot(const SegmentMemo& memo, double miss, double timeSlope, double valueSlope) {
-    if (!(4.0 / 3.0 * miss * memo.timeBend <= 0.25 * timeSlope * timeSlope)) return false;
-    const double r = 4.0 / 3.0 * miss / timeSlope;
-    return r * (std::fabs(valueSlope) + r * memo.valueBend) <= memo.tolerance;
+    const double m = 4.0 / 3.0 * miss;
+    const double square = timeSlope * timeSlope;
+    if (!(m * memo.timeBend <= 0.25 * square)) return false;
+    return m * (std::fabs(valueSlope) * timeSlope + m * memo.valueBend) <= memo.tolerance * square;
 }
 
 // The memo's weighted segment at time fraction u (0 < u < 1). The secant's
