@@ -62,11 +62,11 @@ double ParameterAt(const Segment& g, double u) { return WeightedSegmentParameter
 
 constexpr double kGolden = 0.3819660112501051;
 
-// Where a convex function is smallest, to a trillionth of the step: bracketed by steps growing from
+// Where a convex function is smallest, to a billionth of the step: bracketed by steps growing from
 // start, then narrowed by golden sections.
 template <class F>
 double MinimizeConvex(const F& f, double start, double step) {
-    const double tolerance = 1e-12 * (std::fabs(start) + step);
+    const double tolerance = 1e-9 * (std::fabs(start) + step);
     double a = start - step, b = start, c = start + step;
     double fa = f(a), fb = f(b), fc = f(c);
     for (int k = 0; k < 200 && fa < fb; ++k) {
@@ -148,8 +148,8 @@ public:
     }
 
 private:
-    static constexpr int kEven = 160;
-    static constexpr int kAlong = 48;
+    static constexpr int kEven = 64;
+    static constexpr int kAlong = 24;
 
     double WantedAt(double s) const {
         return BezierAt(mWanted.v[0], mWanted.v[1], mWanted.v[2], mWanted.v[3], s).value;
@@ -163,13 +163,17 @@ private:
             const double r = 1.0 - s;
             mBasis.insert(mBasis.end(), {r * r * r, 3.0 * r * r * s, 3.0 * r * s * s, s * s * s});
         };
-        for (const double u : mTimes) add(WeightedSegmentParameter(u, c1, c2));
+        // The times run up (twice): each parameter is sought from the one before.
+        double root = 0.5;
+        for (const double u : mTimes) add(root = bezier::WeightedParameter(u, c1, c2, root));
+        root = 0.5;
         for (int k = 0; k < kAlong; ++k) {
             const double s = (k + 0.5) / kAlong;
             const double u = BezierAt(0.0, c1, 1.0 - c2, 1.0, s).value;
             if (!(u > 0.0 && u < 1.0)) continue;
             add(s);
-            mTargets.push_back(WantedAt(ParameterAt(mWanted, u)));
+            root = bezier::WeightedParameter(u, mWanted.t[1], 1.0 - mWanted.t[2], root);
+            mTargets.push_back(WantedAt(root));
         }
     }
 
@@ -233,7 +237,7 @@ void KFCURVE_HoldWeightedSegment(double seconds, double v0, double v3, const KFC
     double steps = NearestSteps(other.mWeight);
     double best = at(steps);
     if (!other.mFixed) {
-        constexpr int kCoarse = 16;
+        constexpr int kCoarse = 8;
         const double spacing = (kMostSteps - 1.0) / kCoarse;
         for (int k = 0; k <= kCoarse; ++k) {
             const double s = std::floor(1.0 + k * spacing + 0.5);
