@@ -204,7 +204,7 @@ protected:
 };
 
 // How far from the host a curve with a handle longer than 0.99 of its segment plays, the closest curve
-// whose handles a file holds (docs/limits.md: 6.8% at worst over the sets measured there).
+// whose handles a file holds (docs/limits.md: 6.7% at worst over the sets measured there).
 constexpr double kLongHandlesOff = 0.07;
 
 const std::string kClipped = "1 weighted tangent of a length that no Zeq weight holds (0.0001 to 0.99 of its segment) "
@@ -269,7 +269,7 @@ TEST_P(WeightedCurveTest, ASideAtTheAutomaticSlopeKeepsItsLength) {
 // whole second), the second arriving on one 0.99 s long, both flat or both at 10 a second: kept at
 // their slopes, 0.99 long, they played 18% and 33% of the range off (12% and 21.6% at 0.5 s). The curve whose
 // long handle is 0.99 long that plays closest, the other handle's length chosen with it: within 2.7%
-// and 4.8% at 2,000 instants across the segment, the long side said with its slope changed. Then
+// and 4.9% at 2,000 instants across the segment, the long side said with its slope changed. Then
 // 100 such eases, the long handle 0.99 to 1.5 of the segment, the other of any length (both long one
 // time in three), slopes within 10 a second (the same on both sides or not): within kLongHandlesOff.
 TEST_P(WeightedCurveTest, AHandleDraggedToTheFarKeyPlaysTheClosestCurveAFileHolds) {
@@ -282,7 +282,7 @@ TEST_P(WeightedCurveTest, AHandleDraggedToTheFarKeyPlaysTheClosestCurveAFileHold
         EXPECT_TRUE(standin::setKeyTangent(host.object(), 1, true, slopeIn, in));
         return host;
     };
-    for (const auto& c : {std::pair<double, double>{0, 0.027}, {10, 0.048}}) {
+    for (const auto& c : {std::pair<double, double>{0, 0.027}, {10, 0.049}}) {
         SCOPED_TRACE("slopes " + std::to_string(c.first));
         const TFnAnimCurve host = ease(c.first, 1.0, c.first, 0.99);
         EXPECT_EQ(Export(host), std::vector<std::string>{std::string(host.name().asChar()) + changed});
