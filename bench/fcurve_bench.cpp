@@ -319,6 +319,45 @@ void BM_EvaluateWeightedUneven(benchmark::State& state) { EvaluateWeighted(state
 BENCHMARK(BM_EvaluateWeightedEven)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EvaluateWeightedUneven)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
+// A key inserted inside each segment of a weighted curve of n keys, at a random part of it. Even:
+// weights 0.2 to 0.5, whose halves a key pair holds; long: 0.9 to 0.99 on both sides, where most
+// inserts leave a half needing a handle past 0.99, searched for the closest that holds.
+void KeyInsertWeighted(benchmark::State& state, bool longWeights) {
+    const int n = static_cast<int>(state.range(0));
+    std::mt19937 random(11);
+    const auto fraction = [&random] { return static_cast<float>(random() % 10000) / 10000.0f; };
+    std::vector<float> keys;
+    for (int i = 0; i < n; ++i) {
+        const float low = longWeights ? 0.9f : 0.2f, span = longWeights ? 0.09f : 0.3f;
+        keys.insert(keys.end(), {fraction() * 10.0f, (fraction() - 0.5f) * 200.0f, (fraction() - 0.5f) * 200.0f,
+                                 low + span * fraction(), low + span * fraction()});
+    }
+    std::vector<KTime> at;
+    for (int i = 0; i + 1 < n; ++i) at.emplace_back(i * kFrame + 1 + static_cast<kLongLong>(fraction() * (kFrame - 2)));
+    for (auto _ : state) {
+        state.PauseTiming();
+        KFCurve* curve = KFCurveCreate();
+        for (int i = 0; i < n; ++i) {
+            const float* k = &keys[5 * static_cast<std::size_t>(i)];
+            KFCurveKey key{};
+            key.Set(KTime(0), k[0], KFCURVE_INTERPOLATION_CUBIC, KFCURVE_TANGEANT_USER, k[1], k[2],
+                    KFCURVE_WEIGHTED_ALL, k[3], k[4], 0, 0);
+            curve->KeyAdd(KTime(i * kFrame), key);
+        }
+        state.ResumeTiming();
+        for (const KTime t : at) benchmark::DoNotOptimize(curve->KeyInsert(t));
+        state.PauseTiming();
+        curve->Destroy();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(at.size()));
+}
+
+void BM_KeyInsertWeightedEven(benchmark::State& state) { KeyInsertWeighted(state, false); }
+void BM_KeyInsertWeightedLong(benchmark::State& state) { KeyInsertWeighted(state, true); }
+BENCHMARK(BM_KeyInsertWeightedEven)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KeyInsertWeightedLong)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
+
 void BM_EvaluateSortedAuto(benchmark::State& state) { EvaluateSorted(state, false); }
 void BM_EvaluateSortedUser(benchmark::State& state) { EvaluateSorted(state, true); }
 void BM_EvaluateRandomAuto(benchmark::State& state) { EvaluateRandom(state, false); }

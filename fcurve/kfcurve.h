@@ -219,7 +219,8 @@ public:
     // candidate time within tolerance (counted in key indices). A time other
     // than the largest one first becomes the candidate time. A new key takes
     // the curve's slopes there and its neighbours keep their tangents, so
-    // that keying the curve's own value leaves the curve's shape unchanged.
+    // that keying the curve's own value leaves the curve's shape unchanged;
+    // on a weighted segment as near as weights hold it (KeyInsert).
     // With isBreak the key's tangents are broken flat (user), to the
     // neighbours (auto) or made discontinuous (TCB); with rebuild an existing
     // key is made anew with the given interpolation and tangent mode, without
@@ -273,7 +274,19 @@ public:
     // Inserts a key at time without changing the curve's shape (the new key
     // takes the interpolation and tangent mode of the key that starts the
     // segment); answers the index of the key at time, existing or new, or -1
-    // when memory runs out.
+    // when memory runs out. A weighted segment splits into the two halves of
+    // its Bezier at the time, each held as KFCURVE_HoldWeightedSegment has
+    // it. Where every weight the halves need lies within what a key holds,
+    // each is the nearest step and the curve moves at most 1.5e-3 of the
+    // segment's range (over 6,400 random inserts, 1.2e-3 at worst, beside two
+    // weights of 0.9 and longer; mostly under 1e-4; weights of 0.9 to 0.99, of
+    // every order of magnitude or a short steep handle, slopes to 1e4 a
+    // second, keys anywhere and beside the ends). Where a half needs a
+    // handle longer than 0.99 of it, which no key pair holds, the closest
+    // half that holds plays within 20% of the range (over 1,600 random
+    // inserts between weights of 0.9 and longer: 18% at worst, 6% typical; a
+    // flat ease of weights 0.9 keyed at a quarter, 2.8%, where no half of
+    // such handles comes within 2.4%).
     int KeyInsert(KTime time, int* last = nullptr);
     // Gives key index a new time. A key that would pass or come within the
     // time tolerance of a neighbour changes place (onto a free time at or just
@@ -449,6 +462,35 @@ float rtsec(float (*f)(float, float, float, float), float x1, float x2, float u,
 // 0 < u < 1, found on its bracket in double precision whatever the weights (where rtsec may not
 // converge, unequal weights among them).
 double WeightedSegmentParameter(double u, double w1, double w2);
+
+// One side of a weighted segment wanted of a key pair: its handle's length in parts of the segment
+// (from 0 to past the whole of it) and its slope in value per second. A fixed side keeps its slope
+// and the step nearest its length whatever else (an automatic key's side, a third of its segment,
+// whose weight a file does not keep).
+struct KFCurveWeightedSide {
+    double mWeight = KFCURVE_DEFAULT_WEIGHT;
+    double mSlope = 0.0;
+    bool mFixed = false;
+};
+// What a key holds for one side: its weight as the weight setters take it (half a step above the
+// step held, since they truncate) and the slope that goes with it.
+struct KFCurveHeldSide {
+    float mWeight = KFCURVE_DEFAULT_WEIGHT;
+    double mSlope = 0.0;
+};
+// The weights and slopes a key pair holds for a weighted segment from v0 to v3 over seconds whose
+// out side (of the first key) and in side (of the second) are wanted, the time of the segment
+// rising. Keys hold a weight in whole steps of 1/9999 of the segment, from one step to 0.99. Each
+// side takes the nearest step. Its slope stays where the handle's end, moved to that length along
+// it, strays by at most allowedShift (in value) from the course the segment takes where the handle
+// pulls it most (a third of the way in); else the end moves along that course. Where a side is
+// longer than 0.99 of the segment no key pair plays it exactly: the longer side takes 0.99 and the
+// slope, and the other side (unless fixed) the length, with its slope as above at its nearest step
+// and kept at another, that play closest to the segment wanted (the largest difference of value over
+// its time, smallest); where both are longer, both at 0.99 with both slopes chosen, if closer.
+void KFCURVE_HoldWeightedSegment(double seconds, double v0, double v3, const KFCurveWeightedSide& out,
+                                 const KFCurveWeightedSide& in, double allowedShift, KFCurveHeldSide& heldOut,
+                                 KFCurveHeldSide& heldIn);
 
 }  // namespace zeqsdk_400
 

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "fcurve/kfcurve.h"
+#include "fcurve/kfcurvebezier.h"
 
 namespace zeqsdk_400 {
 
@@ -33,13 +34,15 @@ KFCurveKey MakeCandidateKey(KTime time, float value, unsigned int interpolation,
 }
 
 // The tangents a new key at a time inside segment i needs so that the segment
-// keeps its shape once split there, and the neighbours' new weights.
+// keeps its shape once split there, and the neighbours' new weights and slopes.
 struct SegmentSplit {
     KFCurveTangeantInfo left;
     KFCurveTangeantInfo right;
     bool weighted = false;
     float previousRightWeight = KFCURVE_DEFAULT_WEIGHT;
     float nextLeftWeight = KFCURVE_DEFAULT_WEIGHT;
+    double previousRightSlope = 0.0;
+    double nextLeftSlope = 0.0;
 };
 
 SegmentSplit SplitAt(KFCurve& curve, int i, KTime time) {
@@ -74,25 +77,37 @@ SegmentSplit SplitAt(KFCurve& curve, int i, KTime time) {
     const double s = u > 0.0 && u < 1.0 ? WeightedSegmentParameter(u, w1, w2) : std::min(std::max(u, 0.0), 1.0);
     const double v0 = a->GetValue();
     const double v3 = b->GetValue();
+    const double m0 = curve.KeyGetRightDerivative(i);
+    const double m3 = curve.KeyGetLeftDerivative(i + 1);
     const double t[4] = {0.0, w1, 1.0 - w2, 1.0};
-    const double v[4] = {v0, v0 + curve.KeyGetRightDerivative(i) * dt * w1,
-                         v3 - curve.KeyGetLeftDerivative(i + 1) * dt * w2, v3};
+    const double v[4] = {v0, v0 + m0 * dt * w1, v3 - m3 * dt * w2, v3};
     const double t01 = Lerp(t[0], t[1], s), t12 = Lerp(t[1], t[2], s), t23 = Lerp(t[2], t[3], s);
     const double v01 = Lerp(v[0], v[1], s), v12 = Lerp(v[1], v[2], s), v23 = Lerp(v[2], v[3], s);
     const double t012 = Lerp(t01, t12, s), t123 = Lerp(t12, t23, s);
     const double v012 = Lerp(v01, v12, s), v123 = Lerp(v12, v23, s);
     const double tm = Lerp(t012, t123, s);
+    const double vm = Lerp(v012, v123, s);
     if (!(tm > 0.0 && tm < 1.0) || !(t123 - t012 > 1e-9)) return split;
-    const float derivative = static_cast<float>((v123 - v012) / ((t123 - t012) * dt));
+    const double derivative = (v123 - v012) / ((t123 - t012) * dt);
+    // Each half as its keys hold it, within the weights' steps; the curve's move allowed where a
+    // handle's end moves along its slope, a ten-thousandth of the segment's range.
+    const double allowed = 1e-4 * bezier::ValueRange(v[0], v[1], v[2], v[3]);
+    KFCurveHeldSide previousRight, left, right, nextLeft;
+    KFCURVE_HoldWeightedSegment(tm * dt, v0, vm, {t01 / tm, m0}, {(tm - t012) / tm, derivative}, allowed,
+                                previousRight, left);
+    KFCURVE_HoldWeightedSegment((1.0 - tm) * dt, vm, v3, {(t123 - tm) / (1.0 - tm), derivative},
+                                {(1.0 - t23) / (1.0 - tm), m3}, allowed, right, nextLeft);
+    split.previousRightWeight = previousRight.mWeight;
+    split.previousRightSlope = previousRight.mSlope;
+    split.nextLeftWeight = nextLeft.mWeight;
+    split.nextLeftSlope = nextLeft.mSlope;
+    split.left.mWeight = left.mWeight;
+    split.left.mDerivative = static_cast<float>(left.mSlope);
+    split.right.mWeight = right.mWeight;
+    split.right.mDerivative = static_cast<float>(right.mSlope);
     split.weighted = true;
-    split.left.mDerivative = derivative;
-    split.right.mDerivative = derivative;
     split.left.mWeighted = true;
     split.right.mWeighted = true;
-    split.left.mWeight = static_cast<float>((tm - t012) / tm);
-    split.right.mWeight = static_cast<float>((t123 - tm) / (1.0 - tm));
-    split.previousRightWeight = static_cast<float>(t01 / tm);
-    split.nextLeftWeight = static_cast<float>((1.0 - t23) / (1.0 - tm));
     return split;
 }
 
@@ -196,8 +211,10 @@ int KFCurve::CandidateKey(int* last, int interpolation, int tangentMode, bool is
         if (split.weighted) {
             previousRight.mWeighted = true;
             previousRight.mWeight = split.previousRightWeight;
+            previousRight.mDerivative = static_cast<float>(split.previousRightSlope);
             nextLeft.mWeighted = true;
             nextLeft.mWeight = split.nextLeftWeight;
+            nextLeft.mDerivative = static_cast<float>(split.nextLeftSlope);
         }
         const int added = KeyAdd(at, key, last);
         if (added < 0) {

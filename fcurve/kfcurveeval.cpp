@@ -10,6 +10,7 @@
 
 #include "fcurve/kfcurve.h"
 #include "fcurve/kfcurveautotangent.h"
+#include "fcurve/kfcurvebezier.h"
 #include "fcurve/kfcurvesettings.h"
 
 namespace zeqsdk_400 {
@@ -18,6 +19,11 @@ namespace {
 
 using U64 = unsigned long long;
 using U128 = unsigned __int128;
+using bezier::BezierAt;
+using bezier::BezierPoint;
+using bezier::QuadraticRoots;
+using bezier::ValueRange;
+using bezier::WeightedParameter;
 
 U64 Bits(KTime t) { return static_cast<U64>(t.Get()); }
 KTime FromBits(U64 bits) { return KTime(static_cast<kLongLong>(bits)); }
@@ -164,8 +170,11 @@ struct SegmentMemo {
     // takes time differences as signed numbers, then never serves it.
     kLongLong fastT1;
     double scale;  // 1 / (t1 - t0) in ticks
-    // How far the secant's value may lie from the exact one on a weighted segment.
+    // How far the secant's value may lie from the exact one on a weighted segment, and the largest
+    // second derivatives of its time and value Beziers (by the parameter) over the segment.
     double tolerance;
+    double timeBend;
+    double valueBend;
     float v0, p1, p2, v3, w1, w2;
     unsigned int interpolation;
     bool constantNext;
@@ -293,92 +302,35 @@ float Secant(const F& f, float x1, float x2, bool& converged) {
     return r;
 }
 
-// A cubic Bezier's value and derivative by its parameter, in double precision,
-// by de Casteljau's construction.
-struct BezierPoint {
-    double value;
-    double slope;
-};
-
-BezierPoint BezierAt(double p0, double p1, double p2, double p3, double s) {
-    const double a = p0 + (p1 - p0) * s;
-    const double b = p1 + (p2 - p1) * s;
-    const double c = p2 + (p3 - p2) * s;
-    const double d = a + (b - a) * s;
-    const double e = b + (c - b) * s;
-    return {d + (e - d) * s, 3.0 * (e - d)};
-}
-
-// The real roots of a2 x^2 + a1 x + a0, the smaller first; a linear one when a2 is 0.
-int QuadraticRoots(double a2, double a1, double a0, double roots[2]) {
-    if (a2 == 0.0) {
-        if (a1 == 0.0) return 0;
-        roots[0] = -a0 / a1;
-        return 1;
-    }
-    const double discriminant = a1 * a1 - 4.0 * a2 * a0;
-    if (discriminant < 0.0) return 0;
-    if (discriminant == 0.0) {
-        roots[0] = -a1 / (2.0 * a2);
-        return 1;
-    }
-    // The form without cancellation, for nearly linear ones.
-    const double q = -0.5 * (a1 + std::copysign(std::sqrt(discriminant), a1));
-    roots[0] = q / a2;
-    roots[1] = a0 / q;
-    if (roots[0] > roots[1]) std::swap(roots[0], roots[1]);
-    return 2;
-}
-
-// The spread of a cubic Bezier's values: its ends and its extrema between.
-double ValueRange(double p0, double p1, double p2, double p3) {
-    double low = std::min(p0, p3);
-    double high = std::max(p0, p3);
-    const double d0 = p1 - p0;
-    const double d1 = p2 - p1;
-    const double d2 = p3 - p2;
-    double roots[2];
-    const int count = QuadraticRoots(d0 - 2.0 * d1 + d2, 2.0 * (d1 - d0), d0, roots);
-    for (int k = 0; k < count; ++k) {
-        if (!(roots[k] > 0.0 && roots[k] < 1.0)) continue;
-        const double v = BezierAt(p0, p1, p2, p3, roots[k]).value;
-        low = std::min(low, v);
-        high = std::max(high, v);
-    }
-    return high - low;
+// The largest second derivative (by the parameter) of a cubic Bezier over [0, 1]: it is linear in
+// the parameter, so the larger at an end.
+double SecondDerivativeBound(double p0, double p1, double p2, double p3) {
+    return 6.0 * std::max(std::fabs(p2 - 2.0 * p1 + p0), std::fabs(p3 - 2.0 * p2 + p1));
 }
 
 // How far from the exact value the secant's may lie, in ranges of the segment
-// (as its miss in time shows it): half the millionth evaluation keeps to, the
-// rest left to that estimate and to the rounding of the float value.
+// (as NearTheRoot bounds it): half the millionth evaluation keeps to, the rest
+// left to the rounding of the float value.
 constexpr double kSecantTolerance = 5e-7;
 
-// The parameter at which the time Bezier (0, w1, 1 - w2, 1), rising for
-// weights between 0 and 1, reaches u: Newton steps from the guess, each kept
-// inside a bracket of the root that every step narrows (a halving where a step
-// would leave it), to the last bits of a double.
-double WeightedParameter(double u, double w1, double w2, double guess) {
-    const double t2 = 1.0 - w2;
-    double low = 0.0;
-    double high = 1.0;
-    double s = guess > 0.0 && guess < 1.0 ? guess : u;
-    for (int k = 0; k < 100; ++k) {
-        const BezierPoint time = BezierAt(0.0, w1, t2, 1.0, s);
-        const double miss = time.value - u;
-        if (miss == 0.0) break;
-        (miss < 0.0 ? low : high) = s;
-        double next = s - miss / time.slope;
-        if (!(next > low && next < high)) next = 0.5 * (low + high);
-        if (next == s || high - low <= 4.0 * DBL_EPSILON) break;
-        s = next;
-    }
-    return s;
+// Whether the value at parameter s, whose time misses the instant by miss, lies within the
+// tolerance of the value at the root. The time rises over the segment, so where its slope, time
+// slope at s, loses at most a quarter over r = 4/3 of the Newton step miss / time slope, it gains
+// the miss within r: the root lies within r, and the value there within r times the largest value
+// slope between, at most |value slope| + r valueBend. The time's miss alone says nothing where its
+// slope is nearly flat (an end on the shortest weight): a straight-line estimate from there may
+// take a parameter far from the root for a near one. Both tests are taken times the time slope
+// squared, which spares a division.
+bool NearTheRoot(const SegmentMemo& memo, double miss, double timeSlope, double valueSlope) {
+    const double m = 4.0 / 3.0 * miss;
+    const double square = timeSlope * timeSlope;
+    if (!(m * memo.timeBend <= 0.25 * square)) return false;
+    return m * (std::fabs(valueSlope) * timeSlope + m * memo.valueBend) <= memo.tolerance * square;
 }
 
 // The memo's weighted segment at time fraction u (0 < u < 1). The secant's
 // parameter, as files have always played, where it converged on the segment
-// near enough the root (the time it misses by, times the value's slope over
-// the time's, within the memo's tolerance); elsewhere, as where unequal
+// provably near enough the root (NearTheRoot); elsewhere, as where unequal
 // weights defeat it, the parameter found anew in double precision.
 float WeightedValueAt(const SegmentMemo& memo, double u) {
     bool converged;
@@ -393,8 +345,7 @@ float WeightedValueAt(const SegmentMemo& memo, double u) {
         const float rounded = static_cast<float>(s);
         const BezierPoint time = BezierAt(0.0, w1, t2, 1.0, rounded);
         const double valueSlope = BezierAt(memo.v0, memo.p1, memo.p2, memo.v3, rounded).slope;
-        // The value's miss, the time's times the value's slope over the time's (positive).
-        if (std::fabs((time.value - u) * valueSlope) <= memo.tolerance * time.slope)
+        if (NearTheRoot(memo, std::fabs(time.value - u), time.slope, valueSlope))
             return Bezier(memo.v0, memo.p1, memo.p2, memo.v3, rounded);
     }
     const double root = WeightedParameter(u, w1, memo.w2, onSegment ? s : u);
@@ -435,7 +386,11 @@ void FillMemo(SegmentMemo& memo, KFCurve& curve, int i) {
         memo.w2 = shape.w2;
         memo.weighted = shape.weighted;
         memo.plainCubic = !shape.weighted;
-        if (shape.weighted) memo.tolerance = kSecantTolerance * ValueRange(memo.v0, memo.p1, memo.p2, memo.v3);
+        if (shape.weighted) {
+            memo.tolerance = kSecantTolerance * ValueRange(memo.v0, memo.p1, memo.p2, memo.v3);
+            memo.timeBend = SecondDerivativeBound(0.0, shape.w1, 1.0 - static_cast<double>(shape.w2), 1.0);
+            memo.valueBend = SecondDerivativeBound(memo.v0, memo.p1, memo.p2, memo.v3);
+        }
         const unsigned int modeA = a->GetTangeantMode();
         const bool cubicB = b->GetInterpolation() == KFCURVE_INTERPOLATION_CUBIC;
         const unsigned int modeB = b->GetTangeantMode();

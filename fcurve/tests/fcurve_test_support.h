@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -57,6 +59,56 @@ inline std::vector<float> Sample(KFCurve& curve, double from, double to, int n) 
     for (int k = 0; k <= n; ++k) values.push_back(curve.Evaluate(Sec(from + (to - from) * k / n)));
     return values;
 }
+
+template <class T>
+inline T Bezier(T p0, T p1, T p2, T p3, T s) {
+    const T r = 1 - s;
+    return r * r * r * p0 + 3 * r * r * s * p1 + 3 * r * s * s * p2 + s * s * s * p3;
+}
+
+// A weighted segment as its keys give it (values, slopes, weights, times), with its value at a time
+// found apart from the SDK: its time Bezier (0, w1, 1 - w2, 1) inverted by plain bisection and its
+// value Bezier at that parameter, in long double.
+struct WeightedSegment {
+    WeightedSegment(KFCurve& curve, int i)
+        : t0(curve.KeyGetPtr(i)->GetTime().Get()), t1(curve.KeyGetPtr(i + 1)->GetTime().Get()) {
+        const long double seconds = static_cast<long double>(t1 - t0) / KTime::kTicksPerSecond;
+        w1 = curve.KeyGetRightTangeantWeight(i);
+        w2 = curve.KeyGetLeftTangeantWeight(i + 1);
+        p[0] = curve.KeyGetPtr(i)->GetValue();
+        p[3] = curve.KeyGetPtr(i + 1)->GetValue();
+        p[1] = p[0] + curve.KeyGetRightDerivative(i) * seconds * w1;
+        p[2] = p[3] - curve.KeyGetLeftDerivative(i + 1) * seconds * w2;
+    }
+    long double ParameterAt(kLongLong t) const {
+        const long double u = static_cast<long double>(t - t0) / (t1 - t0);
+        long double lo = 0, hi = 1;
+        for (int k = 0; k < 70; ++k) {
+            const long double mid = (lo + hi) / 2;
+            (Bezier<long double>(0, w1, 1 - w2, 1, mid) < u ? lo : hi) = mid;
+        }
+        return (lo + hi) / 2;
+    }
+    long double At(kLongLong t) const { return Bezier(p[0], p[1], p[2], p[3], ParameterAt(t)); }
+    // The spread of its values, the value Bezier sampled densely.
+    long double Range() const {
+        long double lo = p[0], hi = p[0];
+        for (int k = 0; k <= 2000; ++k) {
+            lo = std::min(lo, Bezier(p[0], p[1], p[2], p[3], k / 2000.0L));
+            hi = std::max(hi, Bezier(p[0], p[1], p[2], p[3], k / 2000.0L));
+        }
+        return hi - lo;
+    }
+    // How near the SDK plays it: a millionth of its range, plus the resolution of the float control
+    // values and answer, which no float beats.
+    double Tolerance() const {
+        long double largest = 0;
+        for (long double q : p) largest = std::max(largest, std::fabs(q));
+        return static_cast<double>(1e-6L * Range() + 2 * FLT_EPSILON * largest);
+    }
+    kLongLong t0, t1;
+    long double w1, w2, p[4];
+};
 
 // Helpers of the tests of the curve itself, in their own namespace so that
 // they never collide with the names of other test files.

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <random>
+#include <string>
 #include <vector>
 
 #include "fcurve/tests/fcurve_test_support.h"
@@ -128,4 +131,139 @@ TEST(KFCurveCandidateWeightedTest, AKeyOnAWeightedSegmentKeepsItsShape) {
                 << "weights " << w[0] << ", " << w[1] << ", key at " << at << " s";
         }
     }
+}
+
+namespace {
+
+// A weighted segment from v0 at 0 s to v1 at seconds, user keys broken as asked, leaving at slope m0
+// on weight w0 and arriving at slope m1 on weight w1.
+KFCurve& WeightedSegmentCurve(KFCurve& curve, float v0, float m0, float w0, float v1, float m1, float w1,
+                              double seconds, unsigned int mode = KFCURVE_TANGEANT_USER_BREAK) {
+    KFCurveKey first = MakeKey(v0, kCubic, mode, m0, m1, KFCURVE_WEIGHTED_ALL, w0, w1);
+    KFCurveKey last = MakeKey(v1, kCubic, mode, m1, m1);
+    curve.KeyAdd(KTime(0), first);
+    curve.KeyAdd(KTime(static_cast<kLongLong>(seconds * KTime::kTicksPerSecond)), last);
+    return curve;
+}
+
+// The weights the two halves of segment 0 split at tick t need, by de Casteljau's construction on
+// its time Bezier at the parameter of t: the first key's right, the new key's left and right, the
+// last key's left, each in parts of its half.
+std::vector<long double> SplitWeights(KFCurve& curve, kLongLong t) {
+    const WeightedSegment g(curve, 0);
+    const long double s = g.ParameterAt(t);
+    const auto lerp = [s](long double a, long double b) { return a + (b - a) * s; };
+    const long double t01 = lerp(0, g.w1), t12 = lerp(g.w1, 1 - g.w2), t23 = lerp(1 - g.w2, 1);
+    const long double t012 = lerp(t01, t12), t123 = lerp(t12, t23), tm = lerp(t012, t123);
+    return {t01 / tm, (tm - t012) / tm, (t123 - tm) / (1 - tm), (1 - t23) / (1 - tm)};
+}
+
+// The largest difference between the keys of curve, played exactly, and the segment it was (exact),
+// over 400 times evenly spread and the ticks beside its keys, as a part of its range.
+double WorstOffTheSegment(KFCurve& curve, const WeightedSegment& was) {
+    std::vector<kLongLong> ticks;
+    for (int k = 1; k < 400; ++k) ticks.push_back(was.t0 + static_cast<kLongLong>((was.t1 - was.t0) * (k / 400.0L)));
+    for (int i = 0; i < curve.KeyGetCount(); ++i) {
+        const kLongLong t = curve.KeyGetPtr(i)->GetTime().Get();
+        ticks.insert(ticks.end(), {t - 1, t + 1});
+    }
+    std::vector<WeightedSegment> segments;
+    for (int i = 0; i + 1 < curve.KeyGetCount(); ++i) segments.emplace_back(curve, i);
+    double worst = 0.0;
+    for (const kLongLong t : ticks) {
+        if (t <= was.t0 || t >= was.t1) continue;
+        std::size_t i = 0;
+        while (segments[i].t1 < t) ++i;
+        worst = std::max(worst, static_cast<double>(std::fabs(segments[i].At(t) - was.At(t))));
+    }
+    return worst / static_cast<double>(was.Range());
+}
+
+}  // namespace
+
+// A flat ease from 0 at 0 s to 1 at 1 s, weights 0.9 and 0.9, a key inserted at 0.25 s: the half after
+// it needs its last handle 1.06 of the half long, which no key holds; the closest half whose handle
+// is 0.99 long plays within 2.8% of the range (the weights truncated before, 0.5 s played 0.389, 11%
+// off). Weights 0.99 and 0.99 (a handle 1.18 long): within 11% (24% before). Leaving at 1e4 a second
+// on the shortest weight but one (0.001), arriving flat on 0.5, a key at 0.5 s: every weight the
+// halves need fits, and the curve plays within 1.5e-4 of its range (3.7% before).
+TEST(KFCurveCandidateWeightedTest, KeysOnEasesPlayAsNearAsTheWeightsHold) {
+    const struct {
+        float m0, w0, w1;
+        double at, within;
+        bool fits;
+    } cases[] = {{0.0f, 0.9f, 0.9f, 0.25, 0.028, false},
+                 {0.0f, 0.99f, 0.99f, 0.25, 0.11, false},
+                 {1e4f, 0.001f, 0.5f, 0.5, 1.5e-4, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("weights " + std::to_string(c.w0) + ", " + std::to_string(c.w1));
+        KFCurve curve;
+        WeightedSegmentCurve(curve, 0.0f, c.m0, c.w0, 1.0f, 0.0f, c.w1, 1.0, KFCURVE_TANGEANT_USER);
+        const WeightedSegment was(curve, 0);
+        const std::vector<long double> needed = SplitWeights(curve, Sec(c.at).Get());
+        EXPECT_EQ(*std::max_element(needed.begin(), needed.end()) <= 0.99L, c.fits);
+        ASSERT_EQ(curve.KeyInsert(Sec(c.at)), 1);
+        EXPECT_LE(WorstOffTheSegment(curve, was), c.within);
+        EXPECT_EQ(curve.KeyGetPtr(1)->GetTangeantMode(), unsigned(KFCURVE_TANGEANT_USER));
+        EXPECT_EQ(curve.KeyGetLeftDerivative(1), curve.KeyGetRightDerivative(1)) << "the new key stays smooth";
+    }
+}
+
+// Random keys inserted on weighted segments: two long weights (0.9 to 0.99), weights of every order
+// of magnitude, a short steep handle (0.0001 to 0.01 of the segment rising 100 to 1e5 a second),
+// slopes of 0 and 0.01 to 1e4 a second either way, segments of 0.01 to 10 s, keys anywhere and
+// beside either end. Where every weight the halves need (de Casteljau's construction, here) lies
+// within what a key holds, each weight is the nearest step of it and the curve plays within 1.5e-3
+// of its range; where a half needs a handle longer than 0.99 of it, that handle is 0.99 long and
+// the curve plays within 20% of its range (the closest such half; both weights 0.9 and longer and
+// a key mid-segment the worst).
+TEST(KFCurveCandidateWeightedTest, RandomKeysOnWeightedSegmentsKeepTheShapeTheWeightsHold) {
+    std::mt19937_64 random(1794);
+    const auto unit = [&random] { return static_cast<double>(random() >> 11) * 0x1.0p-53; };
+    const auto sign = [&random] { return random() % 2 ? 1.0f : -1.0f; };
+    int fitting = 0, longer = 0;
+    for (int n = 0; n < 900; ++n) {
+        const int kind = static_cast<int>(random() % 3);
+        const auto weight = [&] {
+            return static_cast<float>(kind == 0 ? 0.9 + 0.09 * unit() : 0.99 * std::pow(10.0, -4.0 + 4.0 * unit()));
+        };
+        const auto size = [&](double low, double decades) {
+            return static_cast<float>(std::pow(10.0, low + decades * unit()));
+        };
+        const auto slope = [&] { return random() % 5 == 0 ? 0.0f : sign() * size(-2.0, 6.0); };
+        float w0 = weight(), w1 = weight(), m0 = slope(), m1 = slope();
+        if (kind == 2) w0 = size(-4.0, 2.0), m0 = sign() * size(2.0, 3.0);
+        const double seconds = size(-2.0, 3.0);
+        const double beside = std::pow(10.0, -5.0 * unit());
+        const double at = random() % 4 ? unit() : random() % 2 ? beside : 1 - beside;
+        KFCurve curve;
+        WeightedSegmentCurve(curve, static_cast<float>(20 * unit() - 10), m0, w0, static_cast<float>(20 * unit() - 10),
+                             m1, w1, seconds);
+        const WeightedSegment was(curve, 0);
+        const kLongLong t = static_cast<kLongLong>((was.t1 - was.t0) * at);
+        if (t <= was.t0 || t >= was.t1) continue;
+        const std::vector<long double> needed = SplitWeights(curve, t);
+        SCOPED_TRACE("insert " + std::to_string(n));
+        ASSERT_EQ(curve.KeyInsert(KTime(t)), 1);
+        const float held[4] = {curve.KeyGetRightTangeantWeight(0), curve.KeyGetLeftTangeantWeight(1),
+                               curve.KeyGetRightTangeantWeight(1), curve.KeyGetLeftTangeantWeight(2)};
+        const double step = 1 / KFCURVE_WEIGHT_DIVIDER;
+        const bool fits = std::all_of(needed.begin(), needed.end(),
+                                      [&](long double w) { return w >= step / 2 && w <= 9899.5 * step; });
+        if (fits) {
+            ++fitting;
+            for (int k = 0; k < 4; ++k) EXPECT_NEAR(held[k], static_cast<double>(needed[k]), step / 2 + 1e-7) << k;
+            EXPECT_LE(WorstOffTheSegment(curve, was), 1.5e-3);
+        } else {
+            ++longer;
+            for (int k = 0; k < 4; ++k) {
+                if (needed[k] > 9899.5 * step) {
+                    EXPECT_FLOAT_EQ(held[k], static_cast<float>(9899 * step)) << k;
+                }
+            }
+            EXPECT_LE(WorstOffTheSegment(curve, was), 0.2);
+        }
+    }
+    EXPECT_GT(fitting, 500);
+    EXPECT_GT(longer, 150);
 }

@@ -18,50 +18,6 @@ using namespace fcurvetest::core;
 
 namespace {
 
-template <class T>
-T Bezier(T p0, T p1, T p2, T p3, T s) {
-    const T r = 1 - s;
-    return r * r * r * p0 + 3 * r * r * s * p1 + 3 * r * s * s * p2 + s * s * s * p3;
-}
-
-// A weighted segment as its keys give it (values, slopes, weights, times), with its value at a time
-// found apart from the SDK: its time Bezier (0, w1, 1 - w2, 1) inverted by plain bisection and its
-// value Bezier at that parameter, in long double.
-struct WeightedSegment {
-    WeightedSegment(KFCurve& curve, int i)
-        : t0(curve.KeyGetPtr(i)->GetTime().Get()), t1(curve.KeyGetPtr(i + 1)->GetTime().Get()) {
-        const long double seconds = static_cast<long double>(t1 - t0) / KTime::kTicksPerSecond;
-        w1 = curve.KeyGetRightTangeantWeight(i);
-        w2 = curve.KeyGetLeftTangeantWeight(i + 1);
-        p[0] = curve.KeyGetPtr(i)->GetValue();
-        p[3] = curve.KeyGetPtr(i + 1)->GetValue();
-        p[1] = p[0] + curve.KeyGetRightDerivative(i) * seconds * w1;
-        p[2] = p[3] - curve.KeyGetLeftDerivative(i + 1) * seconds * w2;
-    }
-    long double At(kLongLong t) const {
-        const long double u = static_cast<long double>(t - t0) / (t1 - t0);
-        long double lo = 0, hi = 1;
-        for (int k = 0; k < 70; ++k) {
-            const long double mid = (lo + hi) / 2;
-            (Bezier<long double>(0, w1, 1 - w2, 1, mid) < u ? lo : hi) = mid;
-        }
-        return Bezier(p[0], p[1], p[2], p[3], (lo + hi) / 2);
-    }
-    // How near the SDK plays it: a millionth of its range (the value Bezier sampled densely), plus
-    // the resolution of the float control values and answer, which no float beats.
-    double Tolerance() const {
-        long double lo = p[0], hi = p[0], largest = 0;
-        for (int k = 0; k <= 2000; ++k) {
-            lo = std::min(lo, Bezier(p[0], p[1], p[2], p[3], k / 2000.0L));
-            hi = std::max(hi, Bezier(p[0], p[1], p[2], p[3], k / 2000.0L));
-        }
-        for (long double q : p) largest = std::max(largest, std::fabs(q));
-        return static_cast<double>(1e-6L * (hi - lo) + 2 * FLT_EPSILON * largest);
-    }
-    kLongLong t0, t1;
-    long double w1, w2, p[4];
-};
-
 // The value of a non-weighted cubic segment from the public tangent getters.
 double ReferenceCubic(KFCurve& curve, int i, double u) {
     const KFCurveKey* a = curve.KeyGetPtr(i);
@@ -438,8 +394,13 @@ TEST(KFCurveEvalTest, RandomWeightedSegmentsPlayTheExactBezier) {
 // Weighted segments of moderate weights (0.1 to 0.9, slopes up to 10 a second, a frame to a second
 // long) play bit for bit as before wherever the secant comes within the tolerance: the hash of
 // 6,000 values and the first few, recorded before the parameter was found anew where it does not.
-// One of them it left 6.1e-7 of the segment's range off (segment 236, sample 18): now nearer.
+// One of them it left 6.1e-7 of the segment's range off (segment 236, sample 18), one it accepted on
+// a straight-line estimate of its miss that no bound backs (segment 93, sample 6): both now nearer.
 TEST(KFCurveEvalTest, WeightedSegmentsTheSecantSolvesPlayAsBefore) {
+    const struct {
+        int segment, sample;
+        float before;
+    } mended[] = {{236, 18, -1.65493584f /* 0xbfd3d4f0 */}, {93, 6, -0x1.addfd8p+2f}};
     std::mt19937_64 random(1740);
     const auto unit = [&random] { return static_cast<double>(random() >> 11) * 0x1.0p-53; };
     const auto weight = [&] { return static_cast<float>(0.1 + 0.8 * unit()); };
@@ -460,9 +421,11 @@ TEST(KFCurveEvalTest, WeightedSegmentsTheSecantSolvesPlayAsBefore) {
             const float value = curve.Evaluate(KTime(t));
             std::uint32_t bits;
             std::memcpy(&bits, &value, sizeof bits);
-            if (i == 236 && k == 18) {
-                const long double exact = WeightedSegment(curve, i).At(t), before = -1.65493584f;  // 0xbfd3d4f0
-                EXPECT_LT(std::fabs(value - exact), std::fabs(before - exact));
+            const auto m = std::find_if(std::begin(mended), std::end(mended),
+                                        [&](const auto& e) { return e.segment == i && e.sample == k; });
+            if (m != std::end(mended)) {
+                const long double exact = WeightedSegment(curve, i).At(t);
+                EXPECT_LT(std::fabs(value - exact), std::fabs(m->before - exact)) << "segment " << i;
                 EXPECT_TRUE(PlaysExactBezier(curve, i, {t}, worst));
                 continue;
             }
@@ -470,7 +433,103 @@ TEST(KFCurveEvalTest, WeightedSegmentsTheSecantSolvesPlayAsBefore) {
             if (first.size() < 6) first.push_back(bits);
         }
     }
-    EXPECT_EQ(hash, 0x83d2f4e2u);
+    EXPECT_EQ(hash, 0x63926331u);
     EXPECT_EQ(first, (std::vector<std::uint32_t>{0xbdad4700u, 0x40895d90u, 0xc01b588eu, 0xbfae68a7u, 0xc07a470du,
                                                  0xc06d2c2au}));
+}
+
+// ---- Weighted segments near their ends ---------------------------------------------------------
+
+namespace {
+
+// The largest difference between what curve plays at the ticks and the exact Bezier of segment i,
+// in parts of the segment's range, beyond what the float control values and a float evaluation of
+// them at the parameter (a few float steps of each, weighted as the Bezier weighs it there) keep
+// from any float answer; the tick of the worst goes to at.
+double WorstOffExact(KFCurve& curve, int i, const std::vector<kLongLong>& ticks, kLongLong& at) {
+    const WeightedSegment g(curve, i);
+    const double range = static_cast<double>(g.Range());
+    double worst = 0.0;
+    for (const kLongLong t : ticks) {
+        const long double s = g.ParameterAt(t), exact = Bezier(g.p[0], g.p[1], g.p[2], g.p[3], s);
+        const long double size = Bezier(std::fabs(g.p[0]), std::fabs(g.p[1]), std::fabs(g.p[2]), std::fabs(g.p[3]), s);
+        const double off = static_cast<double>(std::fabs(curve.Evaluate(KTime(t)) - exact) - 4 * FLT_EPSILON * size);
+        if (off / range > worst) worst = off / range, at = t;
+    }
+    return worst;
+}
+
+}  // namespace
+
+// 0 at 0 s leaving flat on the shortest weight (0.0001), 1 at 1 s arriving at a million a second on
+// a handle of 0.99: a millionth of a second in, the curve is at -20.16 (the float secant stops on a
+// small step near 0 and played -3e-6, 4.6e-5 of the range off). Every tick of the first and last
+// 20,000, ticks spread by their order of magnitude over the whole segment and every frame at 24,
+// 30 and 60 frames a second play within a millionth of the range; the same segment 1e5 s long at
+// the frames of its first and last 200 seconds.
+TEST(KFCurveEvalTest, ASteepHandleBesideTheShortestWeightPlaysTheExactBezierToItsEnds) {
+    for (const double seconds : {1.0, 1e5}) {
+        SCOPED_TRACE(std::to_string(seconds) + " s");
+        KFCurve curve;
+        const kLongLong t1 = static_cast<kLongLong>(seconds * KTime::kTicksPerSecond);
+        AddWeighted(curve, {0, 0.0f, 0.0f, 1e6f / static_cast<float>(seconds), 0.0001f, 0.99f});
+        KFCurveKey last = MakeKey(1.0f);
+        curve.KeyAdd(KTime(t1), last);
+        std::vector<kLongLong> ticks;
+        for (kLongLong d = 1; d <= 20000; ++d) ticks.insert(ticks.end(), {d, t1 - d});
+        for (double d = 1; d < t1; d *= 1.01) ticks.insert(ticks.end(), {kLongLong(d), t1 - kLongLong(d)});
+        for (const kLongLong rate : {24, 30, 60}) {
+            const kLongLong frame = KTime::kTicksPerSecond / rate, frames = std::min<kLongLong>(t1 / frame, 200 * rate);
+            for (kLongLong f = 1; f < frames; ++f) ticks.insert(ticks.end(), {f * frame, t1 - f * frame});
+        }
+        kLongLong at = 0;
+        EXPECT_LE(WorstOffExact(curve, 0, ticks, at), 1e-6) << "at tick " << at;
+        if (seconds == 1.0) {
+            EXPECT_NEAR(curve.Evaluate(Sec(1e-6)), -20.16, 0.01);
+        }
+    }
+}
+
+// Random weighted segments sampled within a millionth of their ends, where the time Bezier is
+// flattest: weights 0.0001 to 0.99 (evenly, by their order of magnitude, and the smallest few
+// steps), slopes of 0 and from 0.001 to 10^7 a second either way, lengths from a millisecond to
+// 1e5 s; each instant within a millionth of the segment's range of the exact Bezier, beyond what its
+// float control values allow (WorstOffExact).
+TEST(KFCurveEvalTest, RandomWeightedSegmentsPlayTheExactBezierNearTheirEnds) {
+    constexpr int kSegments = 4000, kInstants = 100;
+    std::mt19937_64 random(1790);
+    const auto unit = [&random] { return static_cast<double>(random() >> 11) * 0x1.0p-53; };
+    const auto weight = [&] {
+        switch (random() % 3) {
+            case 0: return static_cast<float>(0.0001 + 0.9899 * unit());
+            case 1: return static_cast<float>(0.99 * std::pow(10.0, -4.0 + 4.0 * unit()));
+            default: return static_cast<float>((1 + random() % 6) / KFCURVE_WEIGHT_DIVIDER);
+        }
+    };
+    const auto slope = [&] {
+        const double size = std::pow(10.0, -3.0 + 10.0 * unit());
+        return random() % 8 == 0 ? 0.0f : static_cast<float>(random() % 2 ? size : -size);
+    };
+    KFCurve curve;
+    kLongLong tick = 0;
+    for (int i = 0; i <= kSegments; ++i) {
+        AddWeighted(curve, {tick, static_cast<float>(20.0 * unit() - 10.0), slope(), slope(), weight(), weight()});
+        tick += static_cast<kLongLong>(KTime::kTicksPerSecond * std::pow(10.0, -3.0 + 8.0 * unit()));
+    }
+    ASSERT_EQ(curve.KeyGetCount(), kSegments + 1);
+    for (int i = 0; i < kSegments; ++i) {
+        const kLongLong t0 = curve.KeyGetPtr(i)->GetTime().Get(), t1 = curve.KeyGetPtr(i + 1)->GetTime().Get();
+        const kLongLong near = std::max<kLongLong>(1, (t1 - t0) / 1000000);
+        std::vector<kLongLong> ticks;
+        for (int k = 0; k < kInstants; ++k) {
+            const kLongLong d = 1 + static_cast<kLongLong>(random() % near);
+            ticks.push_back(k % 2 ? t0 + d : t1 - d);
+        }
+        kLongLong at = 0;
+        const double off = WorstOffExact(curve, i, ticks, at);
+        ASSERT_LE(off, 1e-6) << "segment " << i << " at tick " << at - t0 << " of " << t1 - t0 << " (weights "
+                             << curve.KeyGetRightTangeantWeight(i) << ", " << curve.KeyGetLeftTangeantWeight(i + 1)
+                             << ", slopes " << curve.KeyGetRightDerivative(i) << ", "
+                             << curve.KeyGetLeftDerivative(i + 1) << ")";
+    }
 }

@@ -369,39 +369,19 @@ struct CurveNotes {
 // ---- Weights ----------------------------------------------------------------------------------
 
 // A file holds a weighted side in whole steps of 1/9999 of its segment, from 1 to 9899 steps, and the
-// host's length seldom on one. At the length the file holds, a handle that keeps its slope moves its
-// end along that slope; the curve moves as far as that slope parts from the course the curve takes
-// where the handle pulls it most: for a steep handle far from the nearest step, far (one of 1.65 at
-// 5.5e-8 s of a half second would rise 1500 at the 5e-5 s of the shortest weight). Where the end
-// would move further than this part of the span of the keys' values, it moves along the curve's
-// course instead, the slope made what reaches it (a key whose two slopes then part goes out broken).
+// host's length seldom on one: each side takes the nearest (KFCURVE_HoldWeightedSegment). At the
+// length the file holds, a handle that keeps its slope moves its end along that slope; the curve moves
+// as far as that slope parts from the course the curve takes where the handle pulls it most: for a
+// steep handle far from the nearest step, far (one of 1.65 at 5.5e-8 s of a half second would rise
+// 1500 at the 5e-5 s of the shortest weight). Where the end would move further than this part of the
+// span of the keys' values, it moves along the curve's course instead, the slope made what reaches it
+// (a key whose two slopes then part goes out broken). A handle longer than 0.99 of its segment goes out
+// 0.99 long, its slope, and the other side's length where that side has one of its own, those that
+// play the host's segment closest.
 constexpr double kEndShift = 1e-4;
 
-// One side of a cubic segment as the host plays it: its kind, its length (within the segment) and
-// slope, the slope the curve plays where the handle pulls it most (a third of the way in from its
-// key, of the Bezier the host plays between the two handles).
-struct HostSide {
-    Kind mKind = TFnAnimCurve::kTangentSmooth;
-    double mLength = 0;
-    double mSlope = 0;
-    double mCourse = 0;
-};
-
-// The segment from key to next as the host plays it, with next's out and in sides: P0 (0, v0), P1
-// (l0, v0 + l0 m0), P2 (dt - l1, v1 - l1 m1), P3 (dt, v1); the curve's slope a third of the way on is
-// that of its control polygon's legs weighted 4, 4, 1, two thirds of the way 1, 4, 4.
-void HostSides(const HostKey& key, const HostKey& next, HostSide& out, HostSide& in) {
-    const double dt = next.mSeconds - key.mSeconds;
-    const double l0 = std::min(std::max(key.mOutLength, 0.0), dt), l1 = std::min(std::max(next.mInLength, 0.0), dt);
-    const double t[4] = {0, l0, dt - l1, dt};
-    const double v[4] = {key.mValue, key.mValue + l0 * key.mOutSlope, next.mValue - l1 * next.mInSlope, next.mValue};
-    const auto course = [&](double a, double b, double c) {
-        return (a * (v[1] - v[0]) + b * (v[2] - v[1]) + c * (v[3] - v[2])) /
-               (a * (t[1] - t[0]) + b * (t[2] - t[1]) + c * (t[3] - t[2]));
-    };
-    out = {key.mOutKind, l0, key.mOutSlope, course(4, 4, 1)};
-    in = {next.mInKind, l1, next.mInSlope, course(1, 4, 4)};
-}
+// A side's length as the host plays it: within its segment.
+double PlayedLength(double length, double dt) { return std::min(std::max(length, 0.0), dt); }
 
 // The span of the host's key values; where the keys hold one value, that of their handles' ends.
 double KeysSpan(const std::vector<HostKey>& keys) {
@@ -412,40 +392,11 @@ double KeysSpan(const std::vector<HostKey>& keys) {
     for (const HostKey& key : keys) take(key.mValue);
     for (std::size_t i = 0; high == low && i + 1 < keys.size(); ++i) {
         if (keys[i].mOutKind == TFnAnimCurve::kTangentStep) continue;
-        HostSide out, in;
-        HostSides(keys[i], keys[i + 1], out, in);
-        take(keys[i].mValue + out.mLength * out.mSlope);
-        take(keys[i + 1].mValue - in.mLength * in.mSlope);
+        const double dt = keys[i + 1].mSeconds - keys[i].mSeconds;
+        take(keys[i].mValue + PlayedLength(keys[i].mOutLength, dt) * keys[i].mOutSlope);
+        take(keys[i + 1].mValue - PlayedLength(keys[i + 1].mInLength, dt) * keys[i + 1].mInSlope);
     }
     return high > low ? high - low : 0.0;
-}
-
-// What a side's weight works with: the segment in ticks (the file's), whether it is cubic (only a
-// cubic segment plays its handles), and the span of the keys' values (KeysSpan).
-struct SideWork {
-    Tick mSpan = 0;
-    bool mCubic = false;
-    double mKeysSpan = 0;
-};
-
-// A side's weight as the file holds it, the nearest step to the host's length, and its slope (see
-// kEndShift). Only a fixed side has a length of its own; the others span a third of their segment. The
-// curve's weight setters truncate: the weight is handed half a step above its step, so that it keeps
-// that step (a weight read from a file and written again keeps its step instead of losing one to
-// rounding on each pass). A length no weight holds is counted where the segment plays it.
-float HeldWeight(const HostSide& host, double& slope, const SideWork& work, CurveNotes& notes) {
-    if (host.mKind != TFnAnimCurve::kTangentFixed) return KFCURVE_DEFAULT_WEIGHT;
-    const double seconds = static_cast<double>(work.mSpan) / static_cast<double>(kTicksPerSecond);
-    const double weight = host.mLength / seconds;
-    const double nearest = std::floor(std::min(weight, 1.0) * KFCURVE_WEIGHT_DIVIDER + 0.5);
-    const double steps = std::min(std::max(nearest, 1.0), std::floor(KFCURVE_MAX_WEIGHT * KFCURVE_WEIGHT_DIVIDER));
-    const double held = steps / KFCURVE_WEIGHT_DIVIDER * seconds;
-    const double shift = std::fabs(held - host.mLength) * std::fabs(host.mSlope - host.mCourse);
-    const bool along = work.mCubic && std::isfinite(shift) && shift > kEndShift * work.mKeysSpan;
-    if (along) slope = host.mCourse + host.mLength / held * (host.mSlope - host.mCourse);
-    if (work.mCubic && !(weight >= 1e-4 && weight <= static_cast<double>(KFCURVE_MAX_WEIGHT)))
-        ++(along ? notes.mClippedAlong : notes.mClippedWeights);
-    return static_cast<float>((steps + 0.5) / KFCURVE_WEIGHT_DIVIDER);
 }
 
 // The weights of a segment's two sides, as the curve's setters take them.
@@ -455,8 +406,11 @@ struct SegmentWeights {
 };
 
 // Each segment's weights, the host's slopes made those the file holds with them, and the lengths no
-// weight holds counted where the segment plays them (a cubic one: a hold or a line plays no handle). A
-// user key whose slopes changed takes its form again from them.
+// weight holds counted where the segment plays them (a cubic one: a hold or a line plays no handle),
+// those whose slope the file holds changed apart. Only a fixed side has a length of its own, which a user key holds;
+// the other sides span a third of their segment, and a side whose key may go out automatic keeps that
+// and its slope (a file holds no weight on an automatic key). A user key whose slopes changed takes
+// its form again from them.
 std::vector<SegmentWeights> HeldWeights(std::vector<PlannedKey>& plan, std::vector<HostKey>& keys, double scale,
                                         CurveNotes& notes) {
     std::vector<SegmentWeights> weights(plan.empty() ? 0 : plan.size() - 1);
@@ -464,12 +418,29 @@ std::vector<SegmentWeights> HeldWeights(std::vector<PlannedKey>& plan, std::vect
     for (std::size_t j = 0; j + 1 < plan.size(); ++j) {
         HostKey& key = keys[plan[j].mHost];
         HostKey& next = keys[plan[j + 1].mHost];
-        HostSide out, in;
-        HostSides(key, next, out, in);
-        const SideWork work{plan[j + 1].mTick - plan[j].mTick,
-                            plan[j].mForm.mInterpolation == KFCURVE_INTERPOLATION_CUBIC, keysSpan};
-        weights[j].mRight = HeldWeight(out, key.mOutSlope, work, notes);
-        weights[j].mLeft = HeldWeight(in, next.mInSlope, work, notes);
+        const double dt = next.mSeconds - key.mSeconds;
+        const double seconds =
+            static_cast<double>(plan[j + 1].mTick - plan[j].mTick) / static_cast<double>(kTicksPerSecond);
+        const bool cubic = plan[j].mForm.mInterpolation == KFCURVE_INTERPOLATION_CUBIC;
+        const auto wanted = [&](Kind kind, double length, double slope, bool own) {
+            const bool fixed = kind == TFnAnimCurve::kTangentFixed;
+            return KFCurveWeightedSide{fixed ? PlayedLength(length, dt) / seconds : 1.0 / 3.0, slope, !(own && cubic)};
+        };
+        const KFCurveWeightedSide out = wanted(key.mOutKind, key.mOutLength, key.mOutSlope, key.mOutOwnLength);
+        const KFCurveWeightedSide in = wanted(next.mInKind, next.mInLength, next.mInSlope, next.mInOwnLength);
+        KFCurveHeldSide heldOut, heldIn;
+        KFCURVE_HoldWeightedSegment(seconds, key.mValue, next.mValue, out, in, kEndShift * keysSpan, heldOut, heldIn);
+        const auto count = [&](Kind kind, const KFCurveWeightedSide& side, const KFCurveHeldSide& held) {
+            const bool holds = side.mWeight >= 1e-4 && side.mWeight <= static_cast<double>(KFCURVE_MAX_WEIGHT);
+            if (cubic && kind == TFnAnimCurve::kTangentFixed && !holds)
+                ++(KeyFloat(held.mSlope * scale) != KeyFloat(side.mSlope * scale) ? notes.mClippedAlong
+                                                                                    : notes.mClippedWeights);
+        };
+        count(key.mOutKind, out, heldOut);
+        count(next.mInKind, in, heldIn);
+        key.mOutSlope = heldOut.mSlope;
+        next.mInSlope = heldIn.mSlope;
+        weights[j] = {heldOut.mWeight, heldIn.mWeight};
     }
     for (std::size_t j = 0; j + 1 < plan.size(); ++j) {
         KeyForm& form = plan[j].mForm;

@@ -203,6 +203,10 @@ protected:
     std::unique_ptr<KFCurve> mFile;
 };
 
+// How far from the host a curve with a handle longer than 0.99 of its segment plays, the closest curve
+// whose handles a file holds (docs/limits.md: 6.7% at worst over the sets measured there).
+constexpr double kLongHandlesOff = 0.07;
+
 const std::string kClipped = "1 weighted tangent of a length that no Zeq weight holds (0.0001 to 0.99 of its segment) "
                              "made the nearest it holds";
 
@@ -236,8 +240,8 @@ TEST_P(WeightedCurveTest, AHandleShorterThanAZeqWeightPlaysAsTheHost) {
 // gives it (0) on a handle 0.99 s long; a last key likewise (arriving at -1 a second). A file's
 // automatic key holds no weights: each goes out a key holding its length, and plays the host within
 // the weights' step, nothing said. Where the handle is longer than its segment (1.5 s) it goes out
-// the longest a weight holds, said so, with a slope changed to suit that length (0.76% of the range
-// off, where keeping the slope would play 1.04% off).
+// the longest a weight holds, said so, with the slope that plays closest at that length (0.54% of the
+// range off, where keeping the slope would play 1.04% off).
 TEST_P(WeightedCurveTest, ASideAtTheAutomaticSlopeKeepsItsLength) {
     std::mt19937 random(2);
     const struct {
@@ -246,7 +250,7 @@ TEST_P(WeightedCurveTest, ASideAtTheAutomaticSlopeKeepsItsLength) {
         const char* mSaid;
     } cases[] = {{1, 0, 0.99, 1e-5, nullptr},
                  {2, -1, 0.99, 1e-5, nullptr},
-                 {1, 0, 1.5, 0.008, ", the slope changed to suit that length."}};
+                 {1, 0, 1.5, 0.0055, ", the slope changed to suit that length."}};
     for (const auto& c : cases) {
         SCOPED_TRACE("key " + std::to_string(c.mKey) + ", " + std::to_string(c.mLength) + " s");
         TFnAnimCurve host = Curve({{0, 0}, {1, 1}, {2, 0}});
@@ -258,6 +262,42 @@ TEST_P(WeightedCurveTest, ASideAtTheAutomaticSlopeKeepsItsLength) {
         EXPECT_NEAR(mFile->KeyGetLeftTangeantWeight(static_cast<int>(c.mKey)), 0.99, 1e-4);
         const std::string clipped = std::string(host.name().asChar()) + ": " + kClipped + (c.mSaid ? c.mSaid : "");
         EXPECT_EQ(said, c.mSaid ? std::vector<std::string>{clipped} : std::vector<std::string>{});
+    }
+}
+
+// Weighted smooth keys 0 at 0 s and 1 at 1 s, the first leaving on a handle dragged to the far key (a
+// whole second), the second arriving on one 0.99 s long, both flat or both at 10 a second: kept at
+// their slopes, 0.99 long, they played 18% and 33% of the range off (12% and 21.6% at 0.5 s). The curve whose
+// long handle is 0.99 long that plays closest, the other handle's length chosen with it: within 2.7%
+// and 4.9% at 2,000 instants across the segment, the long side said with its slope changed. Then
+// 100 such eases, the long handle 0.99 to 1.5 of the segment, the other of any length (both long one
+// time in three), slopes within 10 a second (the same on both sides or not): within kLongHandlesOff.
+TEST_P(WeightedCurveTest, AHandleDraggedToTheFarKeyPlaysTheClosestCurveAFileHolds) {
+    std::vector<long long> across;
+    for (int k = 1; k < 2000; ++k) across.push_back(std::llround(kTicksPerSecond * (k / 2000.0)));
+    const std::string changed = ": " + kClipped + ", the slope changed to suit that length.";
+    const auto ease = [&](double slopeOut, double out, double slopeIn, double in) {
+        TFnAnimCurve host = Curve({{0, 0}, {1, 1}});
+        EXPECT_TRUE(standin::setKeyTangent(host.object(), 0, false, slopeOut, out));
+        EXPECT_TRUE(standin::setKeyTangent(host.object(), 1, true, slopeIn, in));
+        return host;
+    };
+    for (const auto& c : {std::pair<double, double>{0, 0.027}, {10, 0.049}}) {
+        SCOPED_TRACE("slopes " + std::to_string(c.first));
+        const TFnAnimCurve host = ease(c.first, 1.0, c.first, 0.99);
+        EXPECT_EQ(Export(host), std::vector<std::string>{std::string(host.name().asChar()) + changed});
+        EXPECT_LE(WorstOff(host, across), c.second);
+    }
+    std::mt19937 random(1796u + static_cast<unsigned>(GetParam().mPerSecond));
+    std::uniform_real_distribution<double> unit(0, 1);
+    for (int n = 0; n < 100; ++n) {
+        const double slope = unit(random) * 20 - 10, other = n % 2 ? slope : unit(random) * 20 - 10;
+        const double out = 0.99 + 0.5 * unit(random), in = n % 3 ? unit(random) : 0.99 + 0.5 * unit(random);
+        SCOPED_TRACE("ease " + std::to_string(n));
+        const TFnAnimCurve host = ease(slope, out, other, in);
+        const std::vector<std::string> said = Export(host);
+        EXPECT_EQ(said, WeightsSaid(host, *mFile));
+        EXPECT_LE(WorstOff(host, across), kLongHandlesOff);
     }
 }
 
@@ -325,8 +365,9 @@ Handles HandlesOf(const TFnAnimCurve& host, KFCurve& file, double range) {
 // reducer: every warning the export gives is one of weights, true (WeightsSaid counts them from the
 // host and the file), and the same with the reducer. A curve of which nothing is said plays the host
 // within 4.5e-4 of its range (the file's steps of weights; beside a steep handle 2e-3, where 48,000
-// random curves played 9.7e-4 at worst); one whose handles said are all shorter than a weight holds,
-// within their height (or that); with the reducer as without.
+// random curves played 1.5e-3 at worst); one whose handles said are all shorter than a weight holds,
+// within their height (or that); one holding a handle longer than 0.99 of its segment, within
+// kLongHandlesOff; with the reducer as without.
 TEST_P(WeightedCurveTest, RandomHandlesOfEveryLengthPlayAsTheHostOrAreSaid) {
     std::mt19937 random(174u + static_cast<unsigned>(GetParam().mPerSecond));
     int atTheirSlope = 0, saidCurves = 0;
@@ -342,6 +383,8 @@ TEST_P(WeightedCurveTest, RandomHandlesOfEveryLengthPlayAsTheHostOrAreSaid) {
         const double bound = handles.mSteep ? 2e-3 : 4.5e-4;
         if (!handles.mLong) {
             EXPECT_LE(off, std::max(bound, handles.mShortHeight / range)) << (handles.mSteep ? "steep" : "");
+        } else {
+            EXPECT_LE(off, kLongHandlesOff) << "a handle longer than 0.99 of its segment";
         }
         saidCurves += !said.empty();
         EXPECT_EQ(Export(host), said) << "with the reducer";
