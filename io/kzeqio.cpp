@@ -114,6 +114,21 @@ KString KZeqReader::FileNotOpenedText(const char* path, int systemError) {
            std::strerror(systemError) + ")";
 }
 
+bool KZeqReader::RefuseCorrupted(const KString& why) {
+    if (why.IsEmpty()) {
+        mError.SetLastErrorID(eFileCorrupted);
+        return false;
+    }
+    mError.SetLastError(eFileCorrupted, (KString(kReaderErrors[eFileCorrupted]) + ": " + why).Buffer());
+    AddMessageLine(why);
+    return false;
+}
+
+void KZeqReader::AddMessageLine(const KString& text) {
+    if (!mMessage.IsEmpty() && mMessage[mMessage.GetLen() - 1] != '\n') mMessage += "\n";
+    mMessage += text;
+}
+
 bool KZeqReader::CheckDuplicateNodeNames(KZeqNode* root, KString& message) {
     KZeqNodeFinderDuplicateName finder(nullptr);
     finder.SetState(KZeqNodeFinderDuplicateName::eNODE, true);

@@ -119,6 +119,12 @@ protected:
     void SetFileNotOpened(const char* path, const KString& refusal, int systemError);
     // "File not opened: <path made full> (<the system's reason>)".
     static KString FileNotOpenedText(const char* path, int systemError);
+    // Refuses the file as damaged, saying why (naming the line or record): error 0 with the text
+    // "File is corrupted: <why>" (the table's text alone for an empty why) and why as a line of
+    // the message; false.
+    bool RefuseCorrupted(const KString& why);
+    // Adds text as a line of the message.
+    void AddMessageLine(const KString& text);
 
     KZeqSdkManager& mManager;
     KError mError;

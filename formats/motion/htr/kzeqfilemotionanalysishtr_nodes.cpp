@@ -271,10 +271,10 @@ bool KZeqFileMotionAnalysisHtr::ReadFrames(KStreamOptionsMotion* options, KZeqNo
         onHeader = false;
         if (!GetString(word, KZeqHtrSegment::kMaxNameLength + 2)) return !Error("Can't read frame name\n");
         const std::size_t length = std::strlen(word);
-        if (length < 2 || word[0] != '[' || word[length - 1] != ']') return false;
+        if (length < 2 || word[0] != '[' || word[length - 1] != ']') return !Error("Frame section name expected\n");
         word[length - 1] = '\0';
         KZeqHtrSegment* segment = GetSegmentByName(word + 1);
-        if (!segment) return false;
+        if (!segment) return !Error("Frames of an unknown segment (%s)\n", word + 1);
         const std::size_t index = static_cast<std::size_t>(mSegmentOfNode[segment->mNode]);
         if (read[index]) return !Error("Frames of %s given twice\n", segment->mName);
         read[index] = true;
