@@ -124,10 +124,13 @@ bool KZeqReader::RefuseCorrupted(const KString& why) {
     return false;
 }
 
-void KZeqReader::AddMessageLine(const KString& text) {
-    if (!mMessage.IsEmpty() && mMessage[mMessage.GetLen() - 1] != '\n') mMessage += "\n";
-    mMessage += text;
+void ZeqAddMessageLine(KString& message, const KString& text) {
+    if (text.IsEmpty()) return;
+    if (!message.IsEmpty() && message[message.GetLen() - 1] != '\n') message += "\n";
+    message += text;
 }
+
+void KZeqReader::AddMessageLine(const KString& text) { ZeqAddMessageLine(mMessage, text); }
 
 bool KZeqReader::CheckDuplicateNodeNames(KZeqNode* root, KString& message) {
     KZeqNodeFinderDuplicateName finder(nullptr);

@@ -17,6 +17,10 @@ class KZeqNode;
 class KZeqScene;
 class KZeqSdkManager;
 
+// Adds text to message as a line of its own (after a line feed where the message does not end
+// with one); nothing for an empty text.
+void ZeqAddMessageLine(KString& message, const KString& text);
+
 // What the importer and the exporter share: the file name, an error table, the
 // SDK manager, the stream options attached while a Zeq read or write runs (not
 // owned) and the last message of the reader or writer.

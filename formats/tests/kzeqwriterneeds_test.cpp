@@ -152,8 +152,9 @@ INSTANTIATE_TEST_SUITE_P(
                  "No node selected: select the nodes to write (KZeqNode::SetSelected); VPM files hold one at least.",
                  nullptr, true},
         NeedsRow{"MOV", KZeqExporter::eCORVANTIS_MOV, KZeqImporter::eCORVANTIS_MOV, "mov", nullptr, kFrameCount, true},
-        NeedsRow{"BRD", KZeqExporter::eASCENSION_BRD, KZeqImporter::eASCENSION_BRD, "brd", nullptr, kFrameCount,
-                 true}),
+        NeedsRow{"BRD", KZeqExporter::eASCENSION_BRD, KZeqImporter::eASCENSION_BRD, "brd",
+                 "No node selected: select the nodes to write (KZeqNode::SetSelected); BRD files hold one at least.",
+                 kFrameCount, true}),
     [](const testing::TestParamInfo<NeedsRow>& info) { return std::string(info.param.mName); });
 
 // ---- A skeleton a reader made, every node selected ---------------------------------------------

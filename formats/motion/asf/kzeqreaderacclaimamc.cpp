@@ -60,14 +60,16 @@ bool KZeqReaderAcclaimAmc::Read(KZeqScene& scene, KStreamOptions* options) {
     auto* asf = static_cast<KZeqAsfScene*>(object);
     KZeqFileAcclaimAmc::Outcome outcome;
     if (!mFile->Read(asf, motion, &outcome)) return RefuseFile();
-    if (outcome.mFrames == 0) {
+    if (outcome.mCutFrame != 0 && outcome.mFrames == 0) {
         asf->GetRoot()->DeleteCurvesRecursive();
-        return RefuseFile(outcome.mCutFrame != 0
-                              ? (FileNameForMessages() + " ends inside its first frame (" + outcome.mCutFrame +
-                                 ", line " + outcome.mCutLine + ").").Buffer()
-                              : "The file holds no frame.");
+        return RefuseFile((FileNameForMessages() + " ends inside its first frame (" + outcome.mCutFrame + ", line " +
+                           outcome.mCutLine + ").")
+                              .Buffer());
     }
-    if (outcome.mCutFrame != 0) {
+    if (outcome.mFrames == 0) {
+        // A header alone (as a writer leaves a take of no frame): a take of no motion, said.
+        AddMessageLine(FileNameForMessages() + " holds no frame: the take holds no motion.");
+    } else if (outcome.mCutFrame != 0) {
         AddMessageLine(FileNameForMessages() + " ends inside frame " + outcome.mCutFrame + " (line " +
                        outcome.mCutLine + "): the " + outcome.mFrames + (outcome.mFrames == 1 ? " frame" : " frames") +
                        " before it " + (outcome.mFrames == 1 ? "is" : "are") + " read.");

@@ -23,9 +23,10 @@ public:
     KStreamOptions* GetReadOptions(bool parseFile = true) override;
     // On failure the scene is as it was, and the error says why: error 6 with
     // kNeedsItsSkeleton where the options hold no ASF skeleton, error 0 for a
-    // file that holds no frame or does not read. A file that ends inside a
-    // frame is read up to it, the options' frame count lowered to the frames
-    // read, and the message says so.
+    // file that does not read or ends inside its first frame. A file that
+    // ends inside a later frame is read up to it, the options' frame count
+    // lowered to the frames read, and the message says so; so does the message
+    // of a file of no frame (an empty take).
     bool Read(KZeqScene& scene, KStreamOptions* options) override;
 
     // The file's name without directory and extension, followed by a blank

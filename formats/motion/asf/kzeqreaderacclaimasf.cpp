@@ -38,7 +38,6 @@ bool KZeqReaderAcclaimAsf::Read(KZeqScene& scene, KStreamOptions* options) {
         return RefuseFile(why);
     };
     if (!mFile->Read(asf, removeDummies)) return fail(nullptr);
-    SayUnendedLastLine(*mFile);
     KZeqNode* top = asf->ASFToZEQ(mManager, "", withLimits);
     if (!top) return fail(nullptr, "The skeleton's nodes could not be made.");
 

@@ -40,8 +40,9 @@ bool KZeqWriterAscension::WriteMotion(KZeqScene& scene, KStreamOptionsMotion& mo
     if (!root) root = scene.GetRootNode();
     KArrayTemplate<KZeqNode*> nodes;
     FillNodeArray(nodes, root);
-    if (nodes.GetCount() > 0 && frames == 0) return RefuseNoFrame("BRD");
-    if (nodes.GetCount() == 0) SayNoNode("node");
+    // A file of no node or no frame holds no line, which no reader takes.
+    if (nodes.GetCount() == 0) return RefuseNoNode("BRD", "node");
+    if (frames == 0) return RefuseNoFrame("BRD");
     // Full transforms folded in: each node is written from its global state.
     const KZeqMotionJointStates states(*root);
     KZeqJointNotes notes(options);

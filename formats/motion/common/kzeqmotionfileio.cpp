@@ -129,6 +129,13 @@ KStreamOptionsMotion* KZeqMotionReaderBase::CheckRead(KStreamOptions* options) {
     return static_cast<KStreamOptionsMotion*>(options);
 }
 
+void KZeqMotionWriterBase::SayRename(const KZeqNode& node, const KString& written) {
+    const KString own = node.GetNameWithoutNameSpacePrefix();
+    if (own == written) return;
+    AddMessageLine((KString("Node \"") + own + "\" is written as \"" + written +
+                    "\": the name keeps what follows its last ':'.").Buffer());
+}
+
 void KZeqMotionReaderBase::HearFile(KTextFile& file) {
     file.SetMessages(true);
     // A report is "<type> read error (line N): <text>\n": kept without its line end.
@@ -291,11 +298,7 @@ bool KZeqMotionWriterBase::Refuse(int errorId, const char* text) {
     return false;
 }
 
-void KZeqMotionWriterBase::AddMessageLine(const char* text) {
-    if (!text || !*text) return;
-    if (!mMessage.IsEmpty() && mMessage[mMessage.GetLen() - 1] != '\n') mMessage += "\n";
-    mMessage += text;
-}
+void KZeqMotionWriterBase::AddMessageLine(const char* text) { ZeqAddMessageLine(mMessage, KString(text ? text : "")); }
 
 void KZeqMotionWriterBase::AddMessageLines(const KZeqJointNotes& notes) {
     for (const KString& line : notes.GetLines()) AddMessageLine(line.Buffer());

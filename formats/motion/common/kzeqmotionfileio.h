@@ -150,6 +150,9 @@ protected:
     virtual bool WritesFrames() const { return true; }
     // Adds text as a line of the message.
     void AddMessageLine(const char* text);
+    // A line of the message where node is written under another name than its
+    // own (a marker or segment name keeps what follows its last ':').
+    void SayRename(const KZeqNode& node, const KString& written);
     // Adds what notes said, a line each.
     void AddMessageLines(const KZeqJointNotes& notes);
     // The selected nodes below root (itself included) in depth-first order,

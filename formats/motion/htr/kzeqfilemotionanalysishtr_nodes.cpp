@@ -253,6 +253,7 @@ bool KZeqFileMotionAnalysisHtr::ReadFrame(KZeqHtrSegment& segment, int index, KT
 
 bool KZeqFileMotionAnalysisHtr::ReadFrames(KStreamOptionsMotion* options, KZeqNode*) {
     mFramesHeld = -1;
+    mEndsInsideARow = false;
     if (mDataType != 0 || !options) return false;
     if (options->GetFrameCount() > mFrameCount) options->SetFrameCount(mFrameCount);
     const KTime start = options->GetStart();
@@ -302,6 +303,7 @@ bool KZeqFileMotionAnalysisHtr::ReadFrames(KStreamOptionsMotion* options, KZeqNo
         for (KFCurve* curve : segment->mCurves) curve->KeyModifyEnd();
     }
     if (!ok) return false;
+    mEndsInsideARow = EndsWithoutLineEnd() && !onHeader;
     // Short sections are read when they all hold the same frames; sections
     // that disagree leave no frame count that fits every segment.
     const int rows = held.empty() ? count : held.front();

@@ -75,7 +75,7 @@ bool KZeqReaderMotionAnalysisHtr::Read(KZeqScene& scene, KStreamOptions* options
         AddMessageLine(warning);
         motion->MessageCallback(1, "Warning", warning.Buffer(), "Ok", nullptr, nullptr, 0);
     }
-    SayUnendedLastLine(*mFile);
+    if (mFile->EndsInsideARow()) SayUnendedLastLine(*mFile);
 
     const KTime start = motion->GetStart();
     const int count = motion->GetFrameCount();

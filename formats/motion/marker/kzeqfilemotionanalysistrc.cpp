@@ -149,12 +149,16 @@ bool KZeqFileMotionAnalysisTrc::ReadAnimationHeader(KArrayTemplate<KString*>& na
     for (int i = 0; i < names.GetCount(); ++i) {
         KString& name = *names[i];
         if (!NextWord(name, true)) return Error("Name of marker %d of %d expected\n", i + 1, names.GetCount()) && false;
+        const KString written = name;
         if (std::strstr(name.Buffer(), "Unnamed")) {
             name = KString("*Unnamed_") + (i + 1);
         } else {
             for (char* c = name.Buffer(); *c; ++c)
                 if (*c == ' ') *c = '_';
         }
+        if (name != written)
+            Warning("The marker \"%s\" is read as \"%s\": %s\n", written.Buffer(), name.Buffer(),
+                    name[0] == '*' ? "an unnamed marker is named by its place" : "a marker name's blanks become '_'");
     }
     if (!NextLine()) return Error("The X/Y/Z labels line expected\n") && false;
     KString label;

@@ -266,6 +266,7 @@ bool KZeqFileVicon::ReadAnimationHeader(KArrayTemplate<KString*>& names, bool ac
             labels.push_back(Trimmed(array->GetRow(r)));
         if (rows < kRowsPerParameter) break;
     }
+    mRenames.Empty();
     for (int i = 0; i < names.GetCount(); ++i) {
         std::string name = i < static_cast<int>(labels.size()) ? labels[static_cast<std::size_t>(i)] : std::string();
         if (name.empty()) {
@@ -273,10 +274,18 @@ bool KZeqFileVicon::ReadAnimationHeader(KArrayTemplate<KString*>& names, bool ac
             std::snprintf(index, sizeof(index), "%04d", i);
             name = index;
         }
+        const std::string label = name;
         const std::size_t colon = name.find(':');
-        if (!mKeepPrefixes && colon != std::string::npos) name.erase(0, colon + 1);
+        const bool dropped = !mKeepPrefixes && colon != std::string::npos;
+        if (dropped) name.erase(0, colon + 1);
+        const bool replaced = name.find(':') != std::string::npos;
         std::replace(name.begin(), name.end(), ':', '_');
         *names[i] = name.c_str();
+        if (!dropped && !replaced) continue;
+        if (!mRenames.IsEmpty()) mRenames += "\n";
+        mRenames += KString("The marker \"") + label.c_str() + "\" is read as \"" + name.c_str() + "\": " +
+                    (dropped ? "its prefix up to the first ':' is left out" : "") + (dropped && replaced ? ", and " : "") +
+                    (replaced ? "a ':' in a name becomes '_'" : "") + ".";
     }
 
     const bool integers = mScaleFactor >= 0.0f;

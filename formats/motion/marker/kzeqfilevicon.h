@@ -40,6 +40,7 @@ public:
                             KTime period, bool exactZeroIsOccluded) override;
     bool ReadFooter() override { return true; }
     KString GetReadProblem() const override { return mReadProblem; }
+    KString GetRenames() const override { return mRenames; }
     bool EndedInside() const override { return mEndedInside; }
 
     bool PrintHeader(int markerCount, KTime start, int frameCount, double frameRate, double scale) override;
@@ -70,6 +71,8 @@ private:
     // Why the last read failed; whether it met the end of the file.
     KString mReadProblem;
     bool mEndedInside = false;
+    // The labels ReadAnimationHeader changed, a line each.
+    KString mRenames;
     int mPointGroup = 1;
     bool mKeepPrefixes = false;
     double mUnitScale = 0.1;  // file millimetres to scene centimetres

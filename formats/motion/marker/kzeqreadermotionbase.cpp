@@ -69,6 +69,7 @@ void KZeqReaderMotionBase::CloseFile() {
 KStreamOptions* KZeqReaderMotionBase::GetReadOptions(bool) {
     if (!CheckOpen()) return nullptr;
     BeginRead();
+    mOptionsNote.Empty();
     int markers = 0, frames = 0;
     KTime start;
     double rate = 0.0, scale = 0.0;
@@ -124,6 +125,7 @@ bool KZeqReaderMotionBase::Read(KZeqScene& scene, KStreamOptions* streamOptions)
     KStreamOptionsMotion& options = *checked;
 
     BeginRead();
+    AddMessageLine(mOptionsNote);
     int markerCount = 0, headerFrames = 0;
     KTime headerStart;
     double rate = 0.0, scale = 0.0;
@@ -140,6 +142,8 @@ bool KZeqReaderMotionBase::Read(KZeqScene& scene, KStreamOptions* streamOptions)
     NameList names(markerCount);
     if (!mFile->ReadAnimationHeader(names.mNames, options.GetOption(KStreamOptionsMotion::eImportActorPrefix) == 1))
         return RefuseFrom();
+    const KString renames = mFile->GetRenames();
+    if (!renames.IsEmpty()) AddMessageLine(renames);
 
     if (options.GetOption(KStreamOptionsMotion::eRenameDuplicateNames) == 1) {
         KUniqueNameObjectList unique(8, 64);

@@ -47,6 +47,8 @@ protected:
     IZeqFileMotionBase* mFile = nullptr;
     KString mTitle;
     KString mPrefix;
+    // What reading the options found to say (a TRC time code's trouble), said again by Read.
+    KString mOptionsNote;
 
 private:
     // False, why set where the file's reason is not enough, when the frames do not read.

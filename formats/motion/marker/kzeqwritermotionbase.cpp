@@ -43,11 +43,7 @@ void UpdateTranslationArray(std::vector<Sampled>& nodes, KTime time, KZeqVector4
 }
 
 // The name without its namespaces: what follows the last ':'.
-KString ShortName(const char* name) {
-    const KString full(name ? name : "");
-    const int colon = full.ReverseFind(':');
-    return colon >= 0 ? full.Mid(static_cast<unsigned int>(colon) + 1) : full;
-}
+KString ShortName(const char* name) { return KZeqObject::RemovePrefix(name); }
 
 }  // namespace
 
@@ -98,7 +94,10 @@ bool KZeqWriterMotionBase::WriteMotion(KZeqScene& scene, KStreamOptionsMotion& o
     const int nodeCount = static_cast<int>(nodes.size());
     if (!AcceptMarkers(nodeCount, options.GetFrameCount())) return false;
     KArrayTemplate<KString*> names;
-    for (KZeqNode* node : nodes) names.Add(new KString(ShortName(node->GetName())));
+    for (KZeqNode* node : nodes) {
+        names.Add(new KString(ShortName(node->GetName())));
+        SayRename(*node, *names[names.GetCount() - 1]);
+    }
     struct NameRelease {
         KArrayTemplate<KString*>& mNames;
         ~NameRelease() {

@@ -117,7 +117,8 @@ bool KZeqReaderPuppeteer::Read(KZeqScene& scene, KStreamOptions* streamOptions) 
     while ((next = ReadNode(reference, take, options, false)) == eRead) ++segments;
     if (next == eBad) {
         // Whole segments before a bad one are kept: say where the file stops being read, and why.
-        const KString before = KString(" the ") + segments + (segments == 1 ? " segment" : " segments") + " before it are read";
+        const KString before = KString(" the ") + segments +
+                               (segments == 1 ? " segment before it is read" : " segments before it are read");
         if (mFile->IsEndOfFile() || mFile->IsLineUnended())
             AddMessageLine(FileNameForMessages() + " ends inside " +
                            (mSegment.IsEmpty() ? KString("a segment's header") : KString("the segment \"") + mSegment + "\"") +

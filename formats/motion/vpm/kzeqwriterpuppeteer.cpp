@@ -99,9 +99,8 @@ bool KZeqWriterPuppeteer::WriteMotion(KZeqScene& scene, KStreamOptionsMotion& mo
     AddMessageLines(notes);
     for (int j = 0; j < count; ++j) {
         options->ProgressCallback(nullptr, "Writing VPM nodes", static_cast<float>(50.0 + j * 50.0 / count));
-        const KString full = nodes[j]->GetName();
-        const int colon = full.ReverseFind(':');
-        const KString name = colon >= 0 ? full.Mid(static_cast<unsigned int>(colon) + 1) : full;
+        const KString name = KZeqObject::RemovePrefix(nodes[j]->GetName());
+        SayRename(*nodes[j], name);
         if (!WriteNode(nodes[j], name, frames, period, buffer.get() + j, count)) return WriteFailed();
     }
     return mFile->Flush() || WriteFailed();
