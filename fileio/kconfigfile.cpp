@@ -56,32 +56,90 @@ bool ParseSection(std::string_view line, std::string_view& name) {
     return true;
 }
 
+// Where a "key = value" line keeps its key and value: offsets into the line, the value's span
+// empty (at the end of the spacing after '=', or after the key when there is no '=') for a key
+// without one.
+struct EntrySpan {
+    std::string_view mKey;
+    std::size_t mValueBegin = 0;
+    std::size_t mValueEnd = 0;
+    bool mHasEqual = false;
+};
+
 // The key and value of a "key = value" line; false for blank and comment lines.
-bool ParseEntry(std::string_view line, std::string_view& key, std::string_view& value) {
+bool ParseEntry(std::string_view line, EntrySpan& span) {
     const std::string_view text = CutComment(line);
     const std::size_t equal = text.find('=');
-    if (equal == std::string_view::npos) {
-        key = Trim(text);
-        value = std::string_view();
-    } else {
-        key = Trim(text.substr(0, equal));
-        std::size_t start = equal;
+    span.mHasEqual = equal != std::string_view::npos;
+    span.mKey = Trim(text.substr(0, equal));
+    if (span.mKey.empty()) return false;
+    std::size_t start = static_cast<std::size_t>(span.mKey.data() - line.data()) + span.mKey.size();
+    if (span.mHasEqual) {
+        start = equal;
         while (start < text.size() && (text[start] == '=' || IsBlank(text[start]))) ++start;
-        value = Trim(text.substr(start));
     }
-    return !key.empty();
+    span.mValueBegin = start;
+    span.mValueEnd = start + Trim(text.substr(start)).size();
+    return true;
 }
 
-void SplitLines(const std::string& content, std::vector<std::string>& lines) {
+bool ParseEntry(std::string_view line, std::string_view& key, std::string_view& value) {
+    EntrySpan span;
+    if (!ParseEntry(line, span)) return false;
+    key = span.mKey;
+    value = line.substr(span.mValueBegin, span.mValueEnd - span.mValueBegin);
+    return true;
+}
+
+// The UTF-8 byte-order mark many editors put before the first line.
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+// The content's lines, each with its own end: a mixed file stays mixed.
+void SplitLines(std::string content, KConfigFile::Lines& lines) {
+    if (std::string_view(content).substr(0, kByteOrderMark.size()) == kByteOrderMark) {
+        lines.mMark = std::string(kByteOrderMark);
+        content.erase(0, kByteOrderMark.size());
+    }
     std::size_t start = 0;
     const std::size_t size = content.size();
     while (start < size) {
         std::size_t end = start;
         while (end < size && content[end] != '\n' && content[end] != '\r') ++end;
-        lines.emplace_back(content, start, end - start);
-        if (end < size && content[end] == '\r' && end + 1 < size && content[end + 1] == '\n') ++end;
-        start = end + 1;
+        std::size_t next = end;
+        if (next < size) next += content[next] == '\r' && next + 1 < size && content[next + 1] == '\n' ? 2 : 1;
+        lines.mLines.push_back({content.substr(start, end - start), content.substr(end, next - end)});
+        start = next;
     }
+}
+
+// The line end a new line takes: the file's first, else a line feed.
+std::string NewLineEnd(const std::vector<KConfigFile::Line>& lines) {
+    for (const KConfigFile::Line& line : lines)
+        if (!line.mEnd.empty()) return line.mEnd;
+    return "\n";
+}
+
+// The line the key reads from: its first in a section of that name; lines.size() when there is
+// none. count, where given, gets the number of lines that hold it there.
+std::size_t FindEntry(const std::vector<KConfigFile::Line>& lines, std::string_view sectionName,
+                      std::string_view keyName, std::size_t* count = nullptr) {
+    std::size_t found = lines.size();
+    std::size_t holding = 0;
+    bool inSection = false;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        std::string_view name;
+        if (ParseSection(lines[i].mText, name)) {
+            inSection = EqualNoCase(name, sectionName);
+            continue;
+        }
+        std::string_view key;
+        std::string_view value;
+        if (!inSection || !ParseEntry(lines[i].mText, key, value) || !EqualNoCase(key, keyName)) continue;
+        if (holding++ == 0) found = i;
+        if (!count) break;
+    }
+    if (count) *count = holding;
+    return found;
 }
 
 // Host names become part of a file name: keep only harmless characters.
@@ -151,7 +209,7 @@ KConfigFile::KConfigFile(const char* name, bool keepInMemory) : mKeepInMemory(ke
 KConfigFile::~KConfigFile() = default;
 
 bool KConfigFile::LoadLines(Lines& lines, bool& exists, const KResolvedPath* held) {
-    lines.clear();
+    lines = Lines();
     exists = false;
     mRefusal = "";
     // Its folder may be one others write: nobody named the file, and another user's link there is
@@ -201,15 +259,15 @@ bool KConfigFile::LoadLines(Lines& lines, bool& exists, const KResolvedPath* hel
     std::fclose(file);
     if (!ok) return false;
     exists = true;
-    SplitLines(content, lines);
+    SplitLines(std::move(content), lines);
     return true;
 }
 
 bool KConfigFile::WriteLines(const Lines& lines, KFileReplacement& replacement) const {
-    std::string content;
-    for (const std::string& line : lines) {
-        content += line;
-        content += '\n';
+    std::string content = lines.mMark;
+    for (const Line& line : lines.mLines) {
+        content += line.mText;
+        content += line.mEnd;
     }
     std::FILE* stream = replacement.OpenStream("wb");
     if (!stream) return false;
@@ -228,36 +286,27 @@ const KConfigFile::Lines* KConfigFile::CurrentLines(Lines& scratch) {
     return &mCache;
 }
 
-const char* KConfigFile::Get(const char* section, const char* key, const char* defaultValue) {
+const char* KConfigFile::Get(const char* section, const char* key, const char* defaultValue, std::size_t* lines) {
+    if (lines) *lines = 0;
     if (!section || !key) return defaultValue;
     Lines scratch;
-    const Lines* lines = CurrentLines(scratch);
-    if (!lines) return defaultValue;
-
-    const std::string_view wantedSection = Trim(section);
-    const std::string_view wantedKey = Trim(key);
-    bool inSection = false;
-    for (const std::string& line : *lines) {
-        std::string_view name;
-        if (ParseSection(line, name)) {
-            inSection = EqualNoCase(name, wantedSection);
-            continue;
-        }
-        std::string_view lineKey;
-        std::string_view value;
-        if (inSection && ParseEntry(line, lineKey, value) && EqualNoCase(lineKey, wantedKey)) {
-            mValue = KString(value.data(), value.size());
-            return mValue.Buffer();
-        }
-    }
-    return defaultValue;
+    const Lines* content = CurrentLines(scratch);
+    if (!content) return defaultValue;
+    const std::vector<Line>& all = content->mLines;
+    const std::size_t at = FindEntry(all, Trim(section), Trim(key), lines);
+    std::string_view lineKey;
+    std::string_view value;
+    if (at == all.size() || !ParseEntry(all[at].mText, lineKey, value)) return defaultValue;
+    mValue = KString(value.data(), value.size());
+    return mValue.Buffer();
 }
 
 namespace {
 
-// The line "key = value ; comment" for Set, or false for text that would not read back as
-// written (a value starting with '=' would read back without it: "k = =v" reads "v").
-bool MakeEntry(const char* section, const char* key, const char* value, const char* comment, std::string& entry) {
+// The entry Set puts, or false for text that would not read back as written (a value starting
+// with '=' would read back without it: "k = =v" reads "v").
+bool MakeEntry(const char* section, const char* key, const char* value, const char* comment,
+               KConfigFile::Entry& entry) {
     if (!section || !key) return false;
     if (!value) value = "";
     const std::string_view keyName = Trim(key);
@@ -265,75 +314,90 @@ bool MakeEntry(const char* section, const char* key, const char* value, const ch
         Trim(value).substr(0, 1) == "=" || (comment && std::strpbrk(comment, "\r\n"))) {
         return false;
     }
-    entry = std::string(keyName) + " = " + value;
-    if (comment && *comment) {
-        entry += " ; ";
-        entry += comment;
-    }
+    entry = {std::string(keyName), value, comment ? comment : ""};
     return true;
 }
 
-// Replaces the key's line in the first section of that name, or adds it after the section's
-// last non-blank line (and the section when missing).
-void PutEntry(std::vector<std::string>& lines, std::string_view sectionName, std::string_view keyName,
-              const std::string& entry) {
+// Gives the last line an end before another follows it.
+void EndLastLine(std::vector<KConfigFile::Line>& lines, std::size_t before, const std::string& end) {
+    if (before > 0 && lines[before - 1].mEnd.empty()) lines[before - 1].mEnd = end;
+}
+
+// Puts the entry's value in place of the value of the line the key reads from, or adds its line
+// after the section's last non-blank line (and the section when missing), in the file's line ends.
+void PutEntry(std::vector<KConfigFile::Line>& lines, std::string_view sectionName, const KConfigFile::Entry& entry) {
+    const std::size_t at = FindEntry(lines, sectionName, entry.mKey);
+    if (at < lines.size()) {
+        std::string& text = lines[at].mText;
+        EntrySpan span;
+        ParseEntry(text, span);
+        // The value it holds already: the line stays as written ("k" holds "" as "k = " does).
+        const std::size_t length = span.mValueEnd - span.mValueBegin;
+        if (entry.mComment.empty() && text.compare(span.mValueBegin, length, entry.mValue) == 0) return;
+        std::string rest = text.substr(span.mValueEnd);
+        if (!entry.mComment.empty()) {
+            rest = " ; " + entry.mComment;
+        } else if (span.mValueBegin == span.mValueEnd && !rest.empty() && rest.front() == ';') {
+            rest.insert(0, " ");  // "k = ; c" takes its value before a blank: "k = v ; c"
+        }
+        text = text.substr(0, span.mValueBegin) + (span.mHasEqual ? "" : " = ") + entry.mValue + rest;
+        return;
+    }
+    const std::string end = NewLineEnd(lines);
+    const std::string line = entry.mKey + " = " + entry.mValue + (entry.mComment.empty() ? "" : " ; " + entry.mComment);
     std::size_t header = lines.size();
     for (std::size_t i = 0; i < lines.size(); ++i) {
         std::string_view name;
-        if (ParseSection(lines[i], name) && EqualNoCase(name, sectionName)) {
+        if (ParseSection(lines[i].mText, name) && EqualNoCase(name, sectionName)) {
             header = i;
             break;
         }
     }
     if (header == lines.size()) {
-        lines.push_back("[" + std::string(sectionName) + "]");
-        lines.push_back(entry);
+        EndLastLine(lines, lines.size(), end);
+        lines.push_back({"[" + std::string(sectionName) + "]", end});
+        lines.push_back({line, end});
         return;
     }
     std::size_t insertAt = header + 1;
     for (std::size_t i = header + 1; i < lines.size(); ++i) {
         std::string_view name;
-        if (ParseSection(lines[i], name)) break;
-        std::string_view lineKey;
-        std::string_view lineValue;
-        if (ParseEntry(lines[i], lineKey, lineValue) && EqualNoCase(lineKey, keyName)) {
-            lines[i] = entry;
-            return;
-        }
+        if (ParseSection(lines[i].mText, name)) break;
         // New keys go after the section's last non-blank line, before any spacing.
-        if (!Trim(lines[i]).empty()) insertAt = i + 1;
+        if (!Trim(lines[i].mText).empty()) insertAt = i + 1;
     }
-    lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(insertAt), entry);
+    EndLastLine(lines, insertAt, end);
+    lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(insertAt), KConfigFile::Line{line, end});
 }
 
 }  // namespace
 
 bool KConfigFile::Set(const char* section, const char* key, const char* value, const char* comment) {
     mError = "";
-    std::string entry;
+    Entry entry;
     if (!MakeEntry(section, key, value, comment, entry)) {
         mError = "The value cannot be stored as a settings line";
         return false;
     }
-    return Rewrite(Trim(section), {{std::string(Trim(key)), entry}});
+    return Rewrite(Trim(section), {entry});
 }
 
 bool KConfigFile::Set(const char* section, const std::vector<std::pair<std::string, std::string>>& values) {
     mError = "";
     if (!section) return false;
-    std::vector<std::pair<std::string, std::string>> entries;
+    std::vector<Entry> entries;
     bool all = true;
     for (const auto& kv : values) {
-        std::string entry;
+        Entry entry;
         if (MakeEntry(section, kv.first.c_str(), kv.second.c_str(), nullptr, entry))
-            entries.emplace_back(std::string(Trim(kv.first)), entry);
+            entries.push_back(std::move(entry));
         else
             all = false;
     }
     return Rewrite(Trim(section), entries) && all;
 }
 
-bool KConfigFile::Rewrite(std::string_view section, const std::vector<std::pair<std::string, std::string>>& entries) {
+bool KConfigFile::Rewrite(std::string_view section, const std::vector<Entry>& entries) {
     // Read, rewrite and rename under the lock, from the file as it is now (another
     // process may have changed it since this object last read it).
     // Written beside the settings under a name no one else can hold (the folder
@@ -357,7 +421,7 @@ bool KConfigFile::Rewrite(std::string_view section, const std::vector<std::pair<
                                           "\" cannot be read").c_str());
         return false;
     }
-    for (const auto& e : entries) PutEntry(lines, section, e.first, e.second);
+    for (const Entry& e : entries) PutEntry(lines.mLines, section, e);
     if (!WriteLines(lines, replacement)) {
         mError = *replacement.GetError() ? replacement.GetError()
                                          : ("Cannot write \"" + std::string(replacement.GetFilePath()) + "\"").c_str();

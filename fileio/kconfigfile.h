@@ -1,6 +1,7 @@
 #ifndef ZEQ_FILEIO_KCONFIGFILE_H
 #define ZEQ_FILEIO_KCONFIGFILE_H
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -18,7 +19,10 @@ class KFileReplacement;
 //   [Section]
 //   key = value ; comment
 //
-// ';' starts a comment; section and key names match whole and without regard to case.
+// ';' starts a comment; section and key names match whole and without regard to case. A key reads
+// from its first line in the sections of that name. The file is kept as its user wrote it: a
+// leading UTF-8 byte-order mark is read past and kept, and a rewrite changes only the values Set
+// changes, in place, every other byte (line ends, spacing, comments, the case of names) as it was.
 class KConfigFile {
 public:
     // The file is KLib_GetConfigDirectory() + "/" + name (the current directory
@@ -34,12 +38,16 @@ public:
 
     // The value of key in section, trimmed, or defaultValue (which may be null)
     // when the file, section or key is absent. The text stays valid until the
-    // next call on this object.
-    const char* Get(const char* section, const char* key, const char* defaultValue);
+    // next call on this object. Where lines is given it gets the number of lines
+    // that hold the key in sections of that name (the first is the one read).
+    const char* Get(const char* section, const char* key, const char* defaultValue, std::size_t* lines = nullptr);
 
-    // Writes "key = value" (with " ; comment" when a comment is given) in the
-    // section, replacing the key's line or adding it, and adding the section when
-    // missing. The new content goes to a file of its own beside the settings
+    // Puts value in the key's line, in place of the value there: the rest of the
+    // line (the key as written, its spacing, its comment unless a comment is
+    // given, its line end) stays. A key the section lacks gets a line "key =
+    // value" (with " ; comment" when a comment is given) after the section's last
+    // line that is not blank, in the file's own line ends; a missing section is
+    // added at the end. The new content goes to a file of its own beside the settings
     // (KFileReplacement), which is flushed to disk and then renamed over them, so
     // an interruption leaves either the old or the new settings. Rewrites in one
     // directory take turns (an advisory lock on the directory, waited on for a few
@@ -66,13 +74,28 @@ public:
     // after a read that used it, found none, or failed for another reason.
     const char* GetRefusal() const { return mRefusal.Buffer(); }
 
-private:
-    using Lines = std::vector<std::string>;
+    // The file's content as read: its byte-order mark, and each line with its end ("\n", "\r\n",
+    // "\r", or "" for a last line without one). Written out in order, they give the file's bytes.
+    struct Line {
+        std::string mText;
+        std::string mEnd;
+    };
+    struct Lines {
+        std::string mMark;
+        std::vector<Line> mLines;
+    };
+    // A value to put under a key, with the comment that replaces the line's (none: kept).
+    struct Entry {
+        std::string mKey;
+        std::string mValue;
+        std::string mComment;
+    };
 
+private:
     // Reads the file, where held names it when given (else by its path).
     bool LoadLines(Lines& lines, bool& exists, const KResolvedPath* held = nullptr);
-    // Puts each (key, line) in the section and writes the file once.
-    bool Rewrite(std::string_view section, const std::vector<std::pair<std::string, std::string>>& entries);
+    // Puts each entry in the section and writes the file once.
+    bool Rewrite(std::string_view section, const std::vector<Entry>& entries);
     bool WriteLines(const Lines& lines, KFileReplacement& replacement) const;
     const Lines* CurrentLines(Lines& scratch);
 

@@ -43,9 +43,10 @@ bool KRegistry::EndUpdate() {
     return pending.empty() || mFile->Set(mSectionName.Buffer(), pending);
 }
 
-const char* KRegistry::Read(const char* key) {
+const char* KRegistry::Read(const char* key, std::size_t* lines) {
+    if (lines) *lines = 0;
     if (!mFile || !key) return nullptr;
-    return mFile->Get(mSectionName.Buffer(), key, nullptr);
+    return mFile->Get(mSectionName.Buffer(), key, nullptr, lines);
 }
 
 int KRegistry::ReadInt(const char* /*section*/, const char* key, int defaultValue) {
@@ -62,8 +63,9 @@ float KRegistry::ReadFloat(const char* /*section*/, const char* key, float defau
     return value;
 }
 
-KString& KRegistry::ReadString(const char* /*section*/, const char* key, const char* defaultValue, KString& result) {
-    const char* text = Read(key);
+KString& KRegistry::ReadString(const char* /*section*/, const char* key, const char* defaultValue, KString& result,
+                               std::size_t* lines) {
+    const char* text = Read(key, lines);
     result = text ? text : defaultValue;
     return result;
 }

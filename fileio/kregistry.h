@@ -1,6 +1,7 @@
 #ifndef ZEQ_FILEIO_KREGISTRY_H
 #define ZEQ_FILEIO_KREGISTRY_H
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <utility>
@@ -34,8 +35,10 @@ public:
     // missing, does not scan or nothing is connected.
     int ReadInt(const char* section, const char* key, int defaultValue);
     float ReadFloat(const char* section, const char* key, float defaultValue);
-    // Stores the key's value, or defaultValue when the key is missing, in result.
-    KString& ReadString(const char* section, const char* key, const char* defaultValue, KString& result);
+    // Stores the key's value, or defaultValue when the key is missing, in result. Where lines is
+    // given it gets the number of lines that hold the key (KConfigFile::Get).
+    KString& ReadString(const char* section, const char* key, const char* defaultValue, KString& result,
+                        std::size_t* lines = nullptr);
 
     // Write the value ("%d", "%f" or unchanged) under the key. False when nothing
     // is connected or the file could not be written (while an update runs: when
@@ -59,7 +62,7 @@ public:
     const KString& GetSectionName() const { return mSectionName; }
 
 private:
-    const char* Read(const char* key);
+    const char* Read(const char* key, std::size_t* lines = nullptr);
 
     KString mFileName;
     KString mSectionName;

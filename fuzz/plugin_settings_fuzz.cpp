@@ -1,5 +1,6 @@
 // Arbitrary bytes as the plug-in's settings file: loading must keep or take values without
-// crashing, and what a save writes must load back to the same values.
+// crashing, what a save writes must load back to the same values, and a save after that load,
+// nothing changed, must leave the file byte for byte.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -31,7 +32,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         params.Save();
         first = State(params);
     }  // saves again
+    const std::string path = scratch.PathOf(ZeqTuloUserParams::GetRegistryPath().Buffer());
+    const std::string saved = zeqfuzz::Load(path);
     ZeqTuloUserParams again;
     if (State(again) != first) std::abort();
+    again.Save();
+    if (zeqfuzz::Load(path) != saved) std::abort();
     return 0;
 }

@@ -3,6 +3,7 @@
 // the nodes below the root, from version 6 the generic nodes, the textures
 // and the materials).
 
+#include <algorithm>
 #include <memory>
 #include <string_view>
 #include <unordered_map>
@@ -137,6 +138,24 @@ void ForEachTakeObject(KZeqScene& scene, bool before6, Visit visit) {
     }
 }
 
+// Widens start and stop over the keys the switcher and the nodes below the root hold in the take
+// (their default take's where they lack it), every object left on the take it is on.
+void TakeInterval(KZeqScene& scene, const char* take, KTime& start, KTime& stop) {
+    std::vector<KZeqNode*> pending;
+    if (KZeqNode* switcher = scene.GetCameraSwitcher()) pending.push_back(switcher);
+    if (KZeqNode* root = scene.GetRootNode()) pending.push_back(root);
+    while (!pending.empty()) {
+        KZeqNode* node = pending.back();
+        pending.pop_back();
+        const int index = node->FindTakeNode(take);
+        if (KZeqTakeNode* held = index >= 0 ? node->GetTakeNode(index) : node->GetDefaultTakeNode()) {
+            KTime first = KTime::Infinite(), last = KTime::MinusInfinite();
+            if (held->GetAnimationInterval(first, last)) start = std::min(start, first), stop = std::max(stop, last);
+        }
+        for (int i = node->GetChildCount(); i-- > 0;) pending.push_back(node->GetChild(i));
+    }
+}
+
 // Whether any take of the objects a take's records hold has a time warp: most scenes have none.
 bool TakesHoldWarps(KZeqScene& scene, bool before6) {
     bool warped = false;
@@ -262,7 +281,6 @@ bool KZeqWriterZeqBase::WriteAnimation(KZeqScene& scene) {
     ZeqWriteFieldC(file, "Current", current.Buffer());
     KArrayTemplate<KString*> names;
     scene.FillTakeNameArray(names);
-    bool moved = false;
     const KString switcherName = SwitcherTakeName(scene.GetCameraSwitcher(), root);
     const bool warped = TakesHoldWarps(scene, before6);
     for (int n = 0; n < names.GetCount(); ++n) {
@@ -284,11 +302,8 @@ bool KZeqWriterZeqBase::WriteAnimation(KZeqScene& scene) {
         ZeqWriteBlockBegin(file, "Take", name.Buffer());
         ZeqWriteFieldC(file, "FileName", TakeFileName(name).Buffer());
         if (IsUnset(info->mLocalTimeSpan) || IsUnset(info->mReferenceTimeSpan)) {
-            scene.SetCurrentTake(name.Buffer());
-            moved = true;
             KTime start = KTime::Infinite(), stop = KTime::MinusInfinite();
-            if (KZeqNode* switcher = scene.GetCameraSwitcher()) switcher->GetAnimationInterval(start, stop);
-            if (root) root->GetAnimationInterval(start, stop);
+            TakeInterval(scene, name.Buffer(), start, stop);
             if (start > stop) start = KTime(0), stop.SetTime(0, 0, 1);
             KZeqTakeInfo spans = *info;
             for (KTimeSpan* span : {&spans.mLocalTimeSpan, &spans.mReferenceTimeSpan})
@@ -333,8 +348,6 @@ bool KZeqWriterZeqBase::WriteAnimation(KZeqScene& scene) {
                     " plays more within its take's span than a bake takes (over ten million samples: a curve or a "
                     "time warp cycling or keeping its slope past its keys): it is baked over its keys alone.\n";
     for (int i = 0; i < names.GetCount(); ++i) delete names[i];
-    // Spans were computed on their takes; the scene goes back to its own.
-    if (moved) scene.SetCurrentTake(current.Buffer());
     return true;
 }
 
@@ -356,12 +369,14 @@ bool KZeqWriterZeqBase::WriteAnimation(KZeqNode& node, const char* take) {
 
 bool KZeqWriterZeqBase::WriteTakeNode(KZeqTakeNodeContainer& object, const char* take, const char* fieldName,
                                       bool material, const char* recordName) {
-    if (!object.SetCurrentTakeNode(take)) return false;
+    // Read where it is: the object stays on the take it is on.
+    const int index = object.FindTakeNode(take);
+    if (index < 0) return false;
     KZeq& file = *mFile;
     const bool before6 = mFile->IsBeforeVersion6();
     ZeqWriteBlockBegin(file, fieldName, recordName ? recordName : object.GetName());
     file.FieldWriteBegin("Version") && file.FieldWriteD(1.1) && file.FieldWriteEnd();
-    KZeqTakeNode* node = object.GetCurrentTakeNode();
+    KZeqTakeNode* node = object.GetTakeNode(index);
     if (node && node != object.GetDefaultTakeNode()) {
         // A tree holding warps no file holds where they are is written from its baked copy.
         KFCurveNode* copy = nullptr;

@@ -124,6 +124,106 @@ KZeqVector4 Unscaled(const KZeqVector4& p, const KZeqVector4& s) {
     return out;
 }
 
+// How one group of three channels (translation, rotation or scaling; mFirst the first of the nine) of a
+// node's transform composed with a matrix follows from the node's own: where the matrix keeps the
+// group's channels apart (mApart), channel j is mFactor[j] times the group's channel mSource[j] plus
+// mOffset[j], at every time, so its curve is that curve scaled and moved; else only key by key.
+struct GroupMap {
+    int mFirst = 0;
+    bool mApart = false;
+    int mSource[3] = {0, 1, 2};
+    double mFactor[3] = {1, 1, 1};
+    double mOffset[3] = {0, 0, 0};
+};
+
+// The translation goes through the 3x3 block of above and takes its translation: apart where each
+// column holds one entry other than 0, its channels permuted and scaled (a scale, a quarter turn).
+GroupMap TranslationMap(const KZeqXMatrix& above) {
+    GroupMap map;
+    map.mFirst = 0;
+    map.mApart = true;
+    bool taken[3] = {false, false, false};
+    for (int j = 0; j < 3; ++j) {
+        int source = -1;
+        for (int i = 0; i < 3; ++i)
+            if (above.mData[i][j] != 0) source = source < 0 ? i : 3;
+        if (source < 0 || source > 2 || taken[source]) {
+            map.mApart = false;
+            return map;
+        }
+        taken[source] = true;
+        map.mSource[j] = source;
+        map.mFactor[j] = above.mData[source][j];
+        map.mOffset[j] = above.mData[3][j];
+    }
+    return map;
+}
+
+// The angles stay as they are under a uniform scale alone (a turn changes all three together).
+GroupMap RotationMap(const KZeqXMatrix& above) {
+    GroupMap map;
+    map.mFirst = 3;
+    const double scale = above.mData[0][0];
+    map.mApart = scale > 0;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) map.mApart = map.mApart && above.mData[i][j] == (i == j ? scale : 0.0);
+    return map;
+}
+
+// Under a rotation times a uniform scale s (no mirror), each axis's scaling is s times its own.
+GroupMap ScalingMap(const KZeqXMatrix& above) {
+    GroupMap map;
+    map.mFirst = 6;
+    double scale = 0;
+    const double(&m)[4][4] = above.mData;
+    const double determinant = m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) -
+                               m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
+                               m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
+    map.mApart = Similarity(above, scale) && scale > 0 && determinant > 0;
+    for (double& factor : map.mFactor) factor = scale;
+    return map;
+}
+
+// Sets a side's slope to want where the curve's own is not want but for its float's rounding.
+void KeepSlope(KFCurve& curve, int k, bool left, double want) {
+    const double slope = left ? curve.KeyGetLeftDerivative(k) : curve.KeyGetRightDerivative(k);
+    if (!std::isfinite(want) || std::fabs(slope - want) <= 1e-6 * std::fabs(want)) return;
+    if (left)
+        curve.KeySetLeftDerivative(k, static_cast<float>(want));
+    else
+        curve.KeySetRightDerivative(k, static_cast<float>(want));
+}
+
+// The group's curves as its map has them: each a copy of its source's (but for its colour), its
+// values and the take's value times the factor plus the offset, its slopes times the factor. A
+// slope written (a user key's) is scaled; one read off the values (automatic, TCB, straight) follows
+// them, but for what a large automatic parameter adds of its own (a broken automatic key read from a
+// file): such a side is set to its scaled slope.
+void MapCurves(KFCurve* const (&curves)[9], const GroupMap& map) {
+    KFCurve sources[3];
+    for (int j = 0; j < 3; ++j) sources[j].CopyFrom(*curves[map.mFirst + j]);
+    for (int j = 0; j < 3; ++j) {
+        const double factor = map.mFactor[j], offset = map.mOffset[j];
+        if (map.mSource[j] == j && factor == 1 && offset == 0) continue;
+        KFCurve& curve = *curves[map.mFirst + j];
+        KFCurve& source = sources[map.mSource[j]];
+        float color[3];
+        std::copy(curve.GetColor(), curve.GetColor() + 3, color);
+        curve.CopyFrom(source);
+        curve.SetColor(color);
+        curve.KeyScaleTangeant(false, static_cast<float>(factor));
+        for (int k = 0; k < curve.KeyGetCount(); ++k) {
+            KFCurveKey& key = *curve.KeyGetPtr(k);
+            key.SetValue(static_cast<float>(factor * key.GetValue() + offset));
+        }
+        for (int k = 0; k < curve.KeyGetCount(); ++k) {
+            KeepSlope(curve, k, true, factor * source.KeyGetLeftDerivative(k));
+            KeepSlope(curve, k, false, factor * source.KeyGetRightDerivative(k));
+        }
+        curve.SetValue(static_cast<float>(factor * source.GetValue() + offset));
+    }
+}
+
 }  // namespace
 
 std::vector<KTime> TransformKeyTimes(KZeqNode& node) {
@@ -149,11 +249,20 @@ KZeqXMatrix TakeValuesMatrix(KZeqNode& node, KTime time) {
 }
 
 std::size_t ComposeIntoLocal(KZeqNode& node, const KZeqXMatrix& above, bool* exact) {
-    // Keys first, all read before any is written: a written key changes what the next reads.
-    const std::vector<KTime> times = TransformKeyTimes(node);
     KZeqTakeNode* take = node.GetCurrentTakeNode();
+    const bool taken = take && take != node.GetDefaultTakeNode();
     KFCurve* curves[9] = {};
-    if (take && take != node.GetDefaultTakeNode()) TransformCurves(*take, curves);
+    if (taken) TransformCurves(*take, curves);
+    // A group whose channels above keeps apart takes it curve for curve, exactly; the others key by key
+    // at every key time of the nine.
+    GroupMap maps[3] = {TranslationMap(above), RotationMap(above), ScalingMap(above)};
+    bool keyByKey = false;
+    for (GroupMap& map : maps) {
+        for (int j = 0; j < 3; ++j) map.mApart = map.mApart && curves[map.mFirst + j];
+        keyByKey = keyByKey || !map.mApart;
+    }
+    // All read before any is written: a written key changes what the next reads.
+    const std::vector<KTime> times = keyByKey ? TransformKeyTimes(node) : std::vector<KTime>();
     std::vector<Parts> keyed;
     keyed.reserve(times.size());
     for (KTime t : times) {
@@ -161,19 +270,19 @@ std::size_t ComposeIntoLocal(KZeqNode& node, const KZeqXMatrix& above, bool* exa
         ValuesOf(curves, &t, values);
         keyed.push_back(Decompose(Corrected(XFirstMatrix(values), above), ScalingOf(values)));
     }
+    // The current take's values where it has no key: what the take gives between and without keys.
+    double unkeyed[9];
+    ValuesOf(curves, nullptr, unkeyed);
+    const Parts unkeyedParts = Decompose(Corrected(XFirstMatrix(unkeyed), above), ScalingOf(unkeyed));
+    for (const GroupMap& map : maps)
+        if (map.mApart) MapCurves(curves, map);
     for (std::size_t k = 0; k < times.size(); ++k)
         for (int i = 0; i < 9; ++i) {
-            const int key = curves[i] ? curves[i]->KeyInsert(times[k], nullptr) : -1;
+            const int key = curves[i] && !maps[i / 3].mApart ? curves[i]->KeyInsert(times[k], nullptr) : -1;
             if (key >= 0) curves[i]->KeyGetPtr(key)->SetValue(static_cast<float>(Part(keyed[k], i)));
         }
-    // The current take's values where it has no key: what the take gives between and without keys.
-    if (take && take != node.GetDefaultTakeNode()) {
-        double values[9];
-        ValuesOf(curves, nullptr, values);
-        const Parts parts = Decompose(Corrected(XFirstMatrix(values), above), ScalingOf(values));
-        for (int i = 0; i < 9; ++i)
-            if (curves[i] && curves[i]->KeyGetCount() == 0) curves[i]->SetValue(static_cast<float>(Part(parts, i)));
-    }
+    for (int i = 0; i < 9; ++i)
+        if (curves[i] && curves[i]->KeyGetCount() == 0) curves[i]->SetValue(static_cast<float>(Part(unkeyedParts, i)));
     KZeqVector4 t, r, s;
     node.GetDefaultT(t), node.GetDefaultR(r), node.GetDefaultS(s);
     const KZeqXMatrix local(KZeqMatrix(t, r, s));

@@ -23,9 +23,13 @@ std::vector<zeqsdk_400::KTime> TransformKeyTimes(zeqsdk_400::KZeqNode& node);
 zeqsdk_400::KZeqXMatrix TakeValuesMatrix(zeqsdk_400::KZeqNode& node, zeqsdk_400::KTime time);
 // Composes above after the node's local transform (the node's own applied first): into its
 // default translation, rotation and scaling, into the values the current take holds where it has
-// no key and, key by key, into its transform keys of the current take. The number of key times;
-// exact, when given, tells whether the default values hold the composed matrix (a scaling that is
-// not uniform under a rotation shears, which they cannot). Pivots and rotation orders take no part.
+// no key and into its transform curves of the current take. Where above keeps the channels of the
+// translation, the rotation or the scaling apart (a uniform scale, a quarter turn, a move), their
+// curves take it curve for curve, values and slopes, and play the composed transform at every time;
+// the others take it key by key, at every key time of the nine curves. The number of key times
+// composed key by key (0 where every group took it curve for curve); exact, when given, tells
+// whether the default values hold the composed matrix (a scaling that is not uniform under a
+// rotation shears, which they cannot). Pivots and rotation orders take no part.
 std::size_t ComposeIntoLocal(zeqsdk_400::KZeqNode& node, const zeqsdk_400::KZeqXMatrix& above, bool* exact = nullptr);
 // Whether the node's transform takes pivots or a rotation order other than XYZ, which a matrix
 // composed into its translation, rotation and scaling leaves out.

@@ -1,5 +1,6 @@
 #include "plugin/zeqtulouserparams.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -9,6 +10,7 @@
 #include "base/klib.h"
 #include "fileio/kownfolders.h"
 #include "fileio/kregistry.h"
+#include "io/kzeqtextscan.h"
 #include "tunits.h"
 
 using namespace zeqsdk_400;
@@ -43,9 +45,11 @@ float ToFloat(double value) {
     return static_cast<float>(value);
 }
 
-// A switch's text: true/false, yes/no, on/off in any case, or a whole number (0 is off). False when
-// it is none of these.
-bool ReadSwitch(const char* text, bool& value) {
+using Reading = ZeqTuloUserParams::Reading;
+
+// A switch's text: true/false, yes/no, on/off in any case, or 1/0. Another whole number reads as
+// stored files always had it (0 is off), but otherwise.
+Reading ReadSwitch(const char* text, bool& value) {
     static const struct {
         const char* mWord;
         bool mOn;
@@ -53,13 +57,25 @@ bool ReadSwitch(const char* text, bool& value) {
     for (const auto& w : kWords) {
         if (strcasecmp(text, w.mWord) != 0) continue;
         value = w.mOn;
-        return true;
+        return Reading::eRead;
     }
     char* end = nullptr;
     const long long number = std::strtoll(text, &end, 10);
-    if (end == text || *end) return false;
+    if (end == text || *end) return Reading::eNotRead;
     value = number != 0;
-    return true;
+    return number == 0 || number == 1 ? Reading::eRead : Reading::eReadOtherwise;
+}
+
+// A number's text, whole and without a locale ("24,5", "24fps" and "2 4" are none), as the options
+// keep it: in single precision, finite, and not a number other than 0 that it would make 0.
+Reading ReadNumber(const char* text, float& value) {
+    const char* end = text + std::strlen(text);
+    double number = 0.0;
+    if (*text == '\0' || ZeqScanDouble(text, end, number) != end) return Reading::eNotRead;
+    const float single = ToFloat(number);
+    if (!std::isfinite(single) || (single == 0.0f && number != 0.0)) return Reading::eOutOfRange;
+    value = single;
+    return Reading::eRead;
 }
 
 // A file's value never holds a line break: the text a read gives back for a key the file lacks.
@@ -188,33 +204,65 @@ KString ZeqTuloUserParams::Unescape(const char* text) {
 }
 
 // Stores the file's text of a bool or double entry, or for a key the file lacks the entry's own value
-// again (a double in single precision, as the file keeps it). False when the text cannot be read: the
-// entry keeps its value.
-bool ZeqTuloUserParams::ReadEntry(int index, const KString& text) {
+// again (a double in single precision, as the file keeps it). The entry keeps its value where the text
+// is not read.
+ZeqTuloUserParams::Reading ZeqTuloUserParams::ReadEntry(int index, const KString& text) {
     const unsigned int i = static_cast<unsigned int>(index);
     const bool missing = text == kMissing;
+    Reading reading = Reading::eRead;
     if (Entry(i)->mType == KZeqUserParamEntry::eBool) {
         bool value = GetBoolParam(i);
-        if (!missing && !ReadSwitch(text.Buffer(), value)) return false;
+        if (!missing) reading = ReadSwitch(text.Buffer(), value);
         SetBoolParam(i, value);
-        return true;
+        return reading;
     }
     float value = ToFloat(GetDoubleParam(i));
-    const bool read = missing || std::sscanf(text.Buffer(), "%f", &value) == 1;
+    if (!missing) reading = ReadNumber(text.Buffer(), value);
     SetDoubleParam(i, value);
-    return read;
+    return reading;
+}
+
+// True when the file's text of the entry reads as what the entry holds: its line stays as written.
+bool ZeqTuloUserParams::ReadsAsHeld(int index, const KString& text) const {
+    const KZeqUserParamEntry* entry = Entry(static_cast<unsigned int>(index));
+    switch (entry->mType) {
+    case KZeqUserParamEntry::eBool: {
+        bool value = false;
+        return ReadSwitch(text.Buffer(), value) != Reading::eNotRead && value == GetBool(entry->mValue.Buffer());
+    }
+    case KZeqUserParamEntry::eDouble: {
+        float value = 0.0f;
+        return ReadNumber(text.Buffer(), value) == Reading::eRead &&
+               value == ToFloat(GetDouble(entry->mValue.Buffer()));
+    }
+    case KZeqUserParamEntry::eString: {
+        KString unescaped = Unescape(text.Buffer());
+        if (index == static_cast<int>(kImportLoadMode)) return StringToLoadMode(unescaped) == mImportType;
+        return unescaped == entry->mValue;
+    }
+    default: return true;
+    }
 }
 
 // Keeps the line Load could not read, and what is said of it: the option, its text, what it kept.
-void ZeqTuloUserParams::NoteUnread(int index, const KString& text) {
+void ZeqTuloUserParams::NoteUnread(int index, const KString& text, Reading reading) {
     const KZeqUserParamEntry* entry = Entry(static_cast<unsigned int>(index));
+    const std::string line = std::string(entry->mName.Buffer()) + " = " + text.Buffer();
+    static const char kSwitches[] = "a switch is true or false, yes or no, on or off, 1 or 0";
+    if (reading == Reading::eReadOtherwise) {
+        mUnreadSaid.push_back(line + " is read as " + entry->mValue.Buffer() + " (" + kSwitches +
+                              "): the line stays as written");
+        return;
+    }
     const bool isBool = entry->mType == KZeqUserParamEntry::eBool;
     char kept[64];
     std::snprintf(kept, sizeof kept, "%g", GetDouble(entry->mValue.Buffer()));
     mUnread.push_back({index, text, entry->mValue});
-    mUnreadSaid.push_back(std::string(entry->mName.Buffer()) + " = " + text.Buffer() + " is not read (" +
-                          (isBool ? "a switch is true or false, yes or no, on or off, 1 or 0" : "it is no number") +
-                          "): it stays " + (isBool ? entry->mValue.Buffer() : kept) + ", and the line as written");
+    const char* why = isBool ? kSwitches
+                      : reading == Reading::eOutOfRange ? "it is no finite number single precision holds"
+                                                         : "it is no number such as 24.5";
+    mUnreadSaid.push_back(line + " is not read (" + why + "): it stays " + (isBool ? entry->mValue.Buffer() : kept) +
+                          ", and the line as written");
 }
 
 void ZeqTuloUserParams::Load() {
@@ -229,22 +277,34 @@ void ZeqTuloUserParams::Load() {
         if (!entry) continue;
         const char* key = entry->mName.Buffer();
         KString text;
+        std::size_t lines = 0;
         switch (entry->mType) {
         case KZeqUserParamEntry::eBool:
-        case KZeqUserParamEntry::eDouble:
-            registry->ReadString(kIgnoredSection, key, kMissing, text);
-            if (!ReadEntry(i, text)) NoteUnread(i, text);
+        case KZeqUserParamEntry::eDouble: {
+            registry->ReadString(kIgnoredSection, key, kMissing, text, &lines);
+            const Reading reading = ReadEntry(i, text);
+            if (reading != Reading::eRead) NoteUnread(i, text, reading);
             break;
+        }
         case KZeqUserParamEntry::eString:
             // A missing key gives back the current text, escaped so that unescaping restores it.
-            registry->ReadString(kIgnoredSection, key, Escape(entry->mValue.Buffer()).Buffer(), text);
+            registry->ReadString(kIgnoredSection, key, Escape(entry->mValue.Buffer()).Buffer(), text, &lines);
             entry->mValue = Unescape(text.Buffer());
             break;
         default: break;
         }
+        if (lines > 1)
+            mUnreadSaid.push_back(std::string(key) + " is on " + std::to_string(lines) +
+                                  " lines: the first is read, and the others are left as written");
     }
     KString mode = GetStringParam(kImportLoadMode);
     mImportType = StringToLoadMode(mode);
+    // The entry holds the mode as read, as Save stores it: a line that reads as it stays as written.
+    SetStringParam(kImportLoadMode, LoadModeToString(mImportType));
+    if (LoadModeToString(mImportType) != mode)
+        mUnreadSaid.push_back(std::string(Entry(kImportLoadMode)->mName.Buffer()) + " = " +
+                              Escape(mode.Buffer()).Buffer() + " is read as " + LoadModeToString(mImportType).Buffer() +
+                              " (the modes are kCreate, kMerge and kExclusiveMerge): the line stays as written");
     mLoadRefusal = registry->GetRefusal();
     registry->Close();
 }
@@ -270,16 +330,19 @@ void ZeqTuloUserParams::Save() {
     KRegistry* registry = KRegistry::Instance();
     registry->Connect(GetRegistryPath().Buffer(), mSection.Buffer());
     SetStringParam(kImportLoadMode, LoadModeToString(mImportType));
-    // One rewrite of the file for all entries rather than one per entry.
+    // One rewrite of the file for the entries whose lines change rather than one per entry; none when
+    // every line reads as what its entry holds.
     registry->BeginUpdate();
     for (int i = 0; i < GetNbParameters(); ++i) {
         const KZeqUserParamEntry* entry = Entry(static_cast<unsigned int>(i));
         if (!entry) continue;
         const char* key = entry->mName.Buffer();
         KString text;
-        if (const KString* kept = KeptLine(i)) {
-            registry->WriteString(kIgnoredSection, key, kept->Buffer());
-            continue;
+        registry->ReadString(kIgnoredSection, key, kMissing, text);
+        if (text != kMissing) {
+            if (ReadsAsHeld(i, text)) continue;
+            const KString* kept = KeptLine(i);
+            if (kept && *kept == text) continue;
         }
         switch (entry->mType) {
         case KZeqUserParamEntry::eBool:

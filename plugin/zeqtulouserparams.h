@@ -46,10 +46,12 @@ public:
     // Why the last Load did not read the settings file: another user may have put it under its name
     // (KConfigFile::GetRefusal). Such a file is not this user's: Save leaves it too, with this reason.
     const zeqsdk_400::KString& GetLoadRefusal() const { return mLoadRefusal; }
-    // The settings file's values the last Load could not read (a switch that is none of true/false,
-    // yes/no, on/off or a whole number in any case, a number that does not begin with one), each said
-    // with its option, its text and what the option kept. Save writes such a line back as written
-    // while its option still holds what it kept.
+    // What the last Load found in the settings file and says at start-up, each with its option: a
+    // value it could not read (a switch that is none of true/false, yes/no, on/off or a whole number
+    // in any case; a number not written whole, or none single precision holds) with what the option
+    // kept; a switch holding another whole number than 1 or 0, an import mode of another name, and
+    // an option on more than one line, with what it reads as. Save changes none of their lines while
+    // the option still holds what the load left it.
     const std::vector<std::string>& GetUnreadLines() const { return mUnreadSaid; }
     ESysUnits GetSystemUnitInfo() const override;
     double GetSystemScale(ESysUnits unit) const override;
@@ -58,6 +60,10 @@ public:
     const zeqsdk_400::KString& GetSectionName() const { return mSection; }
     ELoadMode GetImportType() const { return mImportType; }
     void SetImportType(ELoadMode mode) { mImportType = mode; }
+
+    // How the settings file's text of an option reads: as it takes it, as it takes it but otherwise
+    // than the docs write it (said), not at all, or as a number single precision does not hold.
+    enum class Reading { eRead, eReadOtherwise, eNotRead, eOutOfRange };
 
     // Settings-file text of a string entry: line breaks and "\" escaped with "\" (\n, \r, \\); ";",
     // a leading "=" and blanks at either end (which the file would drop) as hex codes (\x3b).
@@ -71,8 +77,9 @@ private:
         zeqsdk_400::KString mText;   // the line's value as the file has it
         zeqsdk_400::KString mTaken;  // the entry's text it left
     };
-    bool ReadEntry(int index, const zeqsdk_400::KString& text);
-    void NoteUnread(int index, const zeqsdk_400::KString& text);
+    Reading ReadEntry(int index, const zeqsdk_400::KString& text);
+    bool ReadsAsHeld(int index, const zeqsdk_400::KString& text) const;
+    void NoteUnread(int index, const zeqsdk_400::KString& text, Reading reading);
     const zeqsdk_400::KString* KeptLine(int index) const;
 
     static ZeqTuloUserParams smInstance;

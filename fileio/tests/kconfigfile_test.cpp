@@ -47,7 +47,7 @@ TEST_F(ConfigFileTest, SetReplacesAKeyAndKeepsEverythingElse) {
         "; written by hand\n"
         "[First]\n"
         "alpha = 1 ; keep this comment\n"
-        "BETA = 20\n"
+        "beta = 20\n"
         "gamma = 3 ; scene units\n"
         "\n"
         "[Second]\n"
@@ -60,6 +60,70 @@ TEST_F(ConfigFileTest, SetReplacesAKeyAndKeepsEverythingElse) {
     EXPECT_STREQ("20", KConfigFile("settings.txt", false).Get("First", "beta", nullptr));
     EXPECT_EQ(1, std::distance(fs::directory_iterator(mDir.Path()), fs::directory_iterator()))
         << "a copy written on the way was left beside the settings";
+}
+
+// A file as users write it (a byte-order mark, CRLF, tabs, comments after values, names in any
+// case, a last line without its end): read past the mark, and rewritten byte for byte but for the
+// value Set changes, in place. New lines take the file's line ends.
+TEST_F(ConfigFileTest, AHandWrittenFileKeepsEveryByteASetDoesNotChange) {
+    const std::string written = "\xEF\xBB\xBF[Tulo60]\r\n"
+                                "; my settings\r\n"
+                                "kExportShowUI\t=  True   ; the dialog\r\n"
+                                "KEXPORTHARDEDGES=off\r\n"
+                                "kImportShowUI =\t; left empty\r\n"
+                                "kAsciiZeq\r\n"
+                                "kExportShowUI = no ; a second line, not read\r\n"
+                                "\r\n"
+                                "[Other]\r\n"
+                                "kExportShowUI = 5";
+    WriteFile(mPath, written);
+    KConfigFile config("settings.txt", false);
+    std::size_t lines = 0;
+    EXPECT_STREQ("True", config.Get("tulo60", "kexportshowui", nullptr, &lines));
+    EXPECT_EQ(2u, lines);
+    EXPECT_STREQ("off", config.Get("Tulo60", "kExportHardEdges", nullptr, &lines));
+    EXPECT_EQ(1u, lines);
+    EXPECT_STREQ("", config.Get("Tulo60", "kImportShowUI", nullptr));
+    EXPECT_STREQ("5", config.Get("Other", "kExportShowUI", nullptr));
+    EXPECT_EQ(nullptr, config.Get("Tulo60", "kMissing", nullptr, &lines));
+    EXPECT_EQ(0u, lines);
+    // The same values again: the same bytes.
+    ASSERT_TRUE(config.Set("Tulo60", {{"kExportShowUI", "True"}, {"kExportHardEdges", "off"}, {"kAsciiZeq", ""}}));
+    EXPECT_EQ(written, ReadFile(mPath));
+    ASSERT_TRUE(config.Set("Tulo60", {{"kExportShowUI", "0"}, {"kExportHardEdges", "1"}, {"kImportShowUI", "1"},
+                                      {"kAsciiZeq", "0"}, {"kNew", "1"}}) &&
+                config.Set("Third", "k", "v", nullptr));
+    EXPECT_EQ("\xEF\xBB\xBF[Tulo60]\r\n"
+              "; my settings\r\n"
+              "kExportShowUI\t=  0   ; the dialog\r\n"
+              "KEXPORTHARDEDGES=1\r\n"
+              "kImportShowUI =\t1 ; left empty\r\n"
+              "kAsciiZeq = 0\r\n"
+              "kExportShowUI = no ; a second line, not read\r\n"
+              "kNew = 1\r\n"
+              "\r\n"
+              "[Other]\r\n"
+              "kExportShowUI = 5\r\n"
+              "[Third]\r\n"
+              "k = v\r\n",
+              ReadFile(mPath));
+    // A comment given replaces the line's; none given keeps it.
+    ASSERT_TRUE(config.Set("Tulo60", "kExportShowUI", "1", "shown") && config.Set("Tulo60", "kNew", "2", ""));
+    EXPECT_NE(std::string::npos, ReadFile(mPath).find("\r\nkExportShowUI\t=  1 ; shown\r\nKEXPORTHARDEDGES"));
+    EXPECT_NE(std::string::npos, ReadFile(mPath).find("\r\nkNew = 2\r\n"));
+}
+
+// Line feeds, lone carriage returns and CRLF in one file stay each as they were; a file without a
+// line end takes a line feed for its new lines.
+TEST_F(ConfigFileTest, MixedLineEndsStayMixed) {
+    WriteFile(mPath, "[S]\ra = 1\nb = 2\r\n\r\rc = 3");
+    ASSERT_TRUE(KConfigFile("settings.txt", false).Set("S", "b", "20", nullptr));
+    EXPECT_EQ("[S]\ra = 1\nb = 20\r\n\r\rc = 3", ReadFile(mPath));
+    ASSERT_TRUE(KConfigFile("settings.txt", false).Set("S", "d", "4", nullptr));
+    EXPECT_EQ("[S]\ra = 1\nb = 20\r\n\r\rc = 3\rd = 4\r", ReadFile(mPath));
+    WriteFile(mPath, "[S]");
+    ASSERT_TRUE(KConfigFile("settings.txt", false).Set("S", "k", "v", nullptr));
+    EXPECT_EQ("[S]\nk = v\n", ReadFile(mPath));
 }
 
 TEST_F(ConfigFileTest, GetTrimsCutsAtTheCommentAndFallsBack) {

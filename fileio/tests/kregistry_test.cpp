@@ -73,7 +73,7 @@ TEST_F(RegistryTest, UpdateWritesOnceWithTheSameContent) {
         mRegistry.WriteInt("", "A", 1);
         mRegistry.WriteString("", "B", "x;y");  // refused: a comment would cut it
         mRegistry.WriteFloat("", "C", 0.5f);
-        mRegistry.WriteInt("", "a", 2);  // keys ignore case: replaces A
+        mRegistry.WriteInt("", "a", 2);  // keys ignore case: replaces A's value, its name as written
     };
     zeqtest::WriteFile(mDir / "one.txt", "; kept\n[Other]\nA = 9\n");
     zeqtest::WriteFile(mDir / "many.txt", "; kept\n[Other]\nA = 9\n");
@@ -85,7 +85,7 @@ TEST_F(RegistryTest, UpdateWritesOnceWithTheSameContent) {
     EXPECT_EQ("; kept\n[Other]\nA = 9\n", ReadFile(mDir / "many.txt"));  // nothing yet
     EXPECT_FALSE(mRegistry.EndUpdate());  // one value was refused
     EXPECT_EQ(ReadFile(mDir / "one.txt"), ReadFile(mDir / "many.txt"));
-    EXPECT_EQ("; kept\n[Other]\nA = 9\n[Tulo60]\na = 2\nC = 0.500000\n", ReadFile(mDir / "many.txt"));
+    EXPECT_EQ("; kept\n[Other]\nA = 9\n[Tulo60]\nA = 2\nC = 0.500000\n", ReadFile(mDir / "many.txt"));
     mRegistry.BeginUpdate();
     mRegistry.WriteInt("", "D", 4);
     mRegistry.Close();

@@ -128,6 +128,21 @@ TEST_P(MotionWriterNeeds, NoFrameCount) {
     }
 }
 
+// Neither a node selected nor a frame count: a format that keeps its nodes in its frames alone is
+// refused, saying both what to select and what to set; the others as without a node selected.
+TEST_P(MotionWriterNeeds, NoNodeSelectedNorFrameCount) {
+    WriteText(mPath, kPrevious);
+    const NeedsRow& row = GetParam();
+    const Written written = Export(mScene, row.mExport, mPath);
+    if (!row.mFrameless) {
+        Check(written, row.mUnselected, "selected: the file holds none; select the");
+        return;
+    }
+    Check(written, row.mFrameless, nullptr);
+    EXPECT_NE(std::string::npos, written.mMessage.find("selected: select the")) << written.mMessage;
+    EXPECT_NE(std::string::npos, written.mMessage.find("(KZeqNode::SetSelected)")) << written.mMessage;
+}
+
 constexpr char kTopJoint[] = "No node is selected on the way down from the scene's root node through nodes of one "
                              "child: select the skeleton's top joint (KZeqNode::SetSelected).";
 constexpr char kFrameCount[] = "keep their nodes in their frames alone; set the frame count "
@@ -260,6 +275,65 @@ TEST(ReferenceNamedJoint, ReadsBackUnderANodeOfAnotherName) {
     EXPECT_STREQ("Model::HTR:reference1", back.Root()->GetChild(0)->GetName());
     ASSERT_NE(nullptr, back.Find("Model::HTR:reference"));
     EXPECT_EQ(back.Root()->GetChild(0), back.Find("Model::HTR:reference")->GetParent());
+}
+
+// An Acclaim bone named as the ASF reader names its node reads back, its motion read from the AMC
+// file over the skeleton the ASF read left in the options or over the one the ASF write left: the
+// skeleton hangs below a node named apart from the bone, and (read) moves as the joints did.
+TEST(ReferenceNamedJoint, AnAcclaimBoneSoNamedTakesItsMotion) {
+    ZeqRegisterFormats();
+    Scene scene;
+    ChainSpec spec;
+    const Chain chain = MakeAnimatedChain(*scene.mManager, *scene.mScene, spec);
+    chain.mNodes[2]->SetName("ASF:reference");
+    scene.SelectAll();
+    MotionTempDir dir;
+    const std::string asf = dir / "named.asf", amc = dir / "named.amc";
+    KZeqExporter exporter(*scene.mManager);
+    exporter.Initialize(asf.c_str());
+    exporter.SetFileFormat(KZeqExporter::eACCLAIM_ASF);
+    auto* written = static_cast<KStreamOptionsMotion*>(exporter.GetExportOptions());
+    SetRangeFromCurrentTake(*scene.mScene, *written, spec.mRate);
+    ASSERT_TRUE(exporter.Export(*scene.mScene, written));
+    KZeqExporter motion(*scene.mManager);
+    motion.Initialize(amc.c_str());
+    motion.SetFileFormat(KZeqExporter::eACCLAIM_AMC);
+    ASSERT_TRUE(motion.Export(*scene.mScene, written));
+    const std::vector<KTime> times = chain.Times();
+    for (const bool readAsf : {true, false}) {
+        SCOPED_TRACE(readAsf ? "over the skeleton read" : "over the skeleton written");
+        Scene back;
+        KStreamOptionsMotion* options = written;
+        written->SetOption(KStreamOptionsMotion::eImportCreateReferenceNode, KStreamOptionsMotion::eOn);
+        KZeqImporter skeleton(*back.mManager);
+        if (readAsf) {
+            skeleton.SetFileFormat(KZeqImporter::eACCLAIM_ASF);
+            skeleton.Initialize(asf.c_str());
+            options = static_cast<KStreamOptionsMotion*>(skeleton.GetImportOptions());
+            ASSERT_TRUE(options && skeleton.Import(*back.mScene, options)) << skeleton.GetLastErrorString();
+            options->SetTimeMode(KTime::eModeDefault, spec.mRate);
+            options->SetFrameCount(spec.mFrames);
+        }
+        KZeqImporter importer(*back.mManager);
+        importer.SetFileFormat(KZeqImporter::eACCLAIM_AMC);
+        importer.Initialize(amc.c_str());
+        ASSERT_TRUE(importer.Import(*back.mScene, options)) << importer.GetLastErrorString();
+        if (readAsf) skeleton.ReleaseImportOptions(options);
+        ASSERT_EQ(1, back.Root()->GetChildCount());
+        EXPECT_STREQ("Model::ASF:reference1", back.Root()->GetChild(0)->GetName());
+        KZeqNode* bone = back.Find("ASF:reference");
+        ASSERT_NE(nullptr, bone);
+        ASSERT_EQ(1, bone->GetChildCount());
+        // A skeleton an ASF write left holds no offsets a read would place bones by: only the
+        // skeleton read is compared.
+        if (!readAsf) continue;
+        for (KTime time : times) {
+            const KZeqVector4 expected = chain.mNodes[3]->EvaluateGlobalTransform(time).GetT();
+            const KZeqVector4 actual = bone->GetChild(0)->EvaluateGlobalTransform(time).GetT();
+            for (int c = 0; c < 3; ++c) EXPECT_NEAR(expected[c], actual[c], 0.01);
+        }
+    }
+    exporter.ReleaseExportOptions(written);
 }
 
 // Only a node named as a reader's and carrying nothing is passed over: a group of the user's own,

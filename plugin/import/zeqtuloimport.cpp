@@ -153,13 +153,17 @@ void ZeqTuloImport::SayCurveNotes() {
         LogLine(line.c_str());
         TPxCommand::displayWarning(TString(line.c_str()));
     };
-    const double rate = ZeqTuloUserParams::Instance()->GetResamplingRate(true);
-    std::ostringstream sampled;
-    sampled << " with TCB keys came in sampled at "
-            << (ZeqTuloCurveRules::IsUsableRate(rate) ? rate : ZeqTuloCurveRules::kFallbackRate) << " a second.";
+    const double given = ZeqTuloUserParams::Instance()->GetResamplingRate(true);
+    const double rate = ZeqTuloCurveRules::IsUsableRate(given) ? given : ZeqTuloCurveRules::kFallbackRate;
+    std::ostringstream sampled, close;
+    sampled << " with TCB keys came in sampled at " << rate << " a second.";
     say(mSampledCurves, " curve" + sampled.str(), " curves" + sampled.str());
+    close << " closer together than a sample period (1/" << rate
+          << " s), between which the samples do not follow the file.";
+    say(mCloselySampledCurves, " curve with TCB keys has keys" + close.str(),
+        " curves with TCB keys have keys" + close.str());
     say(mCurvesPlayingPastKeys,
         " curve holds its end values past its keys, where the file repeats, mirrors or extends it.",
         " curves hold their end values past their keys, where the file repeats, mirrors or extends them.");
-    mSampledCurves = mCurvesPlayingPastKeys = 0;
+    mSampledCurves = mCloselySampledCurves = mCurvesPlayingPastKeys = 0;
 }

@@ -349,9 +349,11 @@ protected:
     bool mIsOldVersion = false;
     bool mAttributeEditorChecked = false;
     int mLockedAttributePolicy = 1;
-    // Curves of the running pass sampled for their TCB keys, and curves whose extrapolation the host
-    // holds (ZeqTuloPlaysPastItsKeys): said by SayCurveNotes.
+    // Curves of the running pass sampled for their TCB keys, those of them with keys closer together
+    // than a sample period (which the samples do not follow between them), and curves whose
+    // extrapolation the host holds (ZeqTuloPlaysPastItsKeys): said by SayCurveNotes.
     int mSampledCurves = 0;
+    int mCloselySampledCurves = 0;
     int mCurvesPlayingPastKeys = 0;
     zeqsdk_400::KArrayTemplate<ZeqTuloImportedMaterial*> mImportedMaterials;
     // Materials and texture nodes of the import by name: the position in mImportedMaterials, the

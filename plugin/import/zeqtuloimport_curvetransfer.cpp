@@ -81,7 +81,8 @@ KeyKind KindOf(const KFCurveKey& key, Kind carried) {
 // time alone; a host step holds a key's value from its time on. So the key keeps its own value (it
 // ends the segment before it) and a step key of the next value follows it kNextStepTicks later, or
 // on the first frame after it (ZeqTuloCurveRules::FramesAboutTick) where that comes sooner, the key
-// then going kNextStepTicks before that frame (where the host's key before it leaves room): every
+// then going kNextStepTicks before that frame, or staying on its own tick where the host's key before
+// it leaves no such room (HoldKeysApart then holds the three apart, the step on the frame): every
 // frame plays what the take plays.
 struct NextValueStep {
     bool mTaken = false;
@@ -102,15 +103,11 @@ NextValueStep StepToNextValue(KFCurve& curve, int i, bool hasPrevious, kLongLong
     const Ticks t0 = key.GetTime().Get(), t1 = after.GetTime().Get();
     const auto about = ZeqTuloCurveRules::FramesAboutTick(t0, ZeqTuloCurveRules::FramesOfTheHost());
     Ticks own = t0, at = t0 + kNextStepTicks;
-    bool onFrame = false;
-    if (about.mFramed) {
-        const Ticks next = about.mAfter;
+    const bool onFrame = about.mFramed && about.mAfter < at;
+    if (onFrame) {
         const Ticks earliest = hasPrevious ? static_cast<Ticks>(previous) + kNextStepTicks : KTime::kMinusInfiniteTicks;
-        onFrame = next < at && next - kNextStepTicks >= earliest;
-        if (onFrame) {
-            own = next - kNextStepTicks;
-            at = next;
-        }
+        at = about.mAfter;
+        if (at - kNextStepTicks >= earliest) own = at - kNextStepTicks;
     }
     // A next key within the step's gap plays its value soon enough, but for a frame between them: the
     // step goes on that frame.
@@ -394,6 +391,8 @@ FileSegment SegmentOf(KFCurve& curve, int i) {
     const double value[4] = {v0, v0 + w0 * seconds * m0, v1 - w1 * seconds * m1, v1};
     std::copy(time, time + 4, segment.mTime);
     std::copy(value, value + 4, segment.mValue);
+    // A slope of no number (beside a key of no number) plays no number: no key on a frame plays it.
+    segment.mMoves = segment.mMoves && std::isfinite(value[1]) && std::isfinite(value[2]);
     return segment;
 }
 
@@ -653,17 +652,27 @@ struct Sample {
 
 bool IsConstant(const KFCurveKey& key) { return key.GetInterpolation() == KFCURVE_INTERPOLATION_CONSTANT; }
 
-// The samples the keys ask for, in time order: each key that starts a hold (a constant key, the last
-// key) or ends one (the first key, a key after a constant key); a "next" key with its step to the next
-// value, placed as key for key (StepToNextValue) after the host key before it (a keyed sample or the
-// grid point before the key).
+// Whether Zeq key i starts a hold (a constant key, the last key): its sample holds.
+bool StartsAHold(KFCurve& curve, int i) {
+    return IsConstant(*curve.KeyGetPtr(i)) || i == curve.KeyGetCount() - 1;
+}
+
+// Whether Zeq key i is a sample of its own: a key that starts a hold or ends one (the first key, a key
+// after a constant key). The others are sampled on the grid alone.
+bool IsKeyedSample(KFCurve& curve, int i) {
+    return StartsAHold(curve, i) || i == 0 || IsConstant(*curve.KeyGetPtr(i - 1));
+}
+
+// The samples the keys ask for, in time order: each key that starts a hold or ends one (IsKeyedSample);
+// a "next" key with its step to the next value, placed as key for key (StepToNextValue) after the host
+// key before it (a keyed sample or the grid point before the key).
 std::vector<Sample> KeyedSamples(KFCurve& curve, KTime start, KTime period) {
     std::vector<Sample> samples;
     const int n = curve.KeyGetCount();
     for (int i = 0; i < n; ++i) {
         const KFCurveKey& key = *curve.KeyGetPtr(i);
-        const bool holds = IsConstant(key) || i == n - 1;
-        if (!holds && i > 0 && !IsConstant(*curve.KeyGetPtr(i - 1))) continue;
+        const bool holds = StartsAHold(curve, i);
+        if (!IsKeyedSample(curve, i)) continue;
         const Ticks tick = key.GetTime().Get();
         Ticks previous = tick > start.Get() ? start.Get() + MultipleAtOrBefore(tick - 1 - start.Get(), period.Get())
                                             : KTime::kMinusInfiniteTicks;
@@ -748,6 +757,20 @@ private:
     int mSkipped = 0;
 };
 
+// Whether a key sampled on the grid alone (IsKeyedSample) stands less than a period from a key beside
+// it: between the two the samples do not follow the file.
+bool KeysCloserThanASample(KFCurve& curve, KTime period) {
+    const int n = curve.KeyGetCount();
+    // In 128 bits: keys at the ends of the time line lie further apart than 64 bits hold.
+    const auto close = [&curve, &period](int a) {
+        return static_cast<Ticks>(curve.KeyGetPtr(a + 1)->GetTime().Get()) - curve.KeyGetPtr(a)->GetTime().Get() <
+               period.Get();
+    };
+    for (int i = 1; i + 1 < n; ++i)
+        if (!IsKeyedSample(curve, i) && (close(i - 1) || close(i))) return true;
+    return false;
+}
+
 TStatus ResampleTuloCurve(TFnAnimCurve& host, KFCurve& curve, double valueDivisor, ZeqLogFile* log) {
     const KTime period = ZeqTuloImportSamplingPeriod();
     const int n = curve.KeyGetCount();
@@ -802,11 +825,10 @@ KeyPlan PlanKeys(KFCurve& curve, double valueDivisor) {
     if (jumps) plan = PlanEachKey(curve, valueDivisor, holds);
     const FrameWork work{curve, valueDivisor, HasWeightedTangent(curve), KeyValueRange(curve),
                          ZeqTuloCurveRules::FramesOfTheHost()};
-    // Keys held apart move off their ticks' instants: the frames are weighed again until none is off.
-    for (bool added = true; added;) {
-        added = KeysOnFrames(work, plan.mKeys);
-        HoldKeysApart(plan.mKeys);
-    }
+    // Keys held apart move off their ticks' instants, and a key on a frame may move others: the frames
+    // are weighed on the keys as they stand once held apart, again after each key added.
+    HoldKeysApart(plan.mKeys);
+    while (KeysOnFrames(work, plan.mKeys)) HoldKeysApart(plan.mKeys);
     return plan;
 }
 
@@ -1192,6 +1214,7 @@ TStatus ZeqTuloImport::SetTuloCurve(TFnAnimCurve& host, KFCurve& curve, double v
     if (counts[KFCurveUtils::eCountCubicTcb] != 0) {
         const TStatus resampled = ResampleTuloCurve(host, curve, valueDivisor, mLogFile);
         if (host.numKeys() > 0) ++mSampledCurves;
+        if (host.numKeys() > 0 && KeysCloserThanASample(curve, ZeqTuloImportSamplingPeriod())) ++mCloselySampledCurves;
         HoldFirstValueWhenKeyless(host, curve, valueDivisor);
         return resampled;
     }

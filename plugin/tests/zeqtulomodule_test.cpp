@@ -19,6 +19,7 @@
 #include "fileio/tests/kplantedlinks.h"
 #include "fileio/tests/test_users.h"
 #include "plugin/zeqtuloplugin.h"
+#include "zeqtulouserparams_handwritten.h"
 
 namespace {
 
@@ -94,11 +95,47 @@ TEST_F(ModuleTest, AnUnreadSettingIsSaidAndItsLineKept) {
         const std::string log = ZeqTuloReadFile(mDirectory + "zeqtulolog.txt");
         EXPECT_EQ(log.find("\t" + said) != std::string::npos, !read) << log;
         Unload();
-        EXPECT_NE(Settings().find(read ? "kExportApplyCstKeyRed = 0\n" : "kExportApplyCstKeyRed = flase\n"),
+        EXPECT_NE(Settings().find(read ? "kExportApplyCstKeyRed = false\n" : "kExportApplyCstKeyRed = flase\n"),
                   std::string::npos)
             << Settings();
         LoadRootsModule();
     }
+}
+
+// A settings file kept by hand goes through a run that changes nothing byte for byte, read past its
+// byte-order mark (one section after the unload); each line it says something of is said once, as a
+// warning and in the log. A run that changes two options puts their values in place, each line keeping
+// its comment, spacing and CRLF; the second line of the option on two stays.
+TEST_F(ModuleTest, AHandWrittenSettingsFileIsKeptByteForByte) {
+    Unload();
+    std::remove((mDirectory + "zeqtulolog.txt").c_str());
+    std::ofstream(mDirectory + "zeqplugins6.0registry.txt", std::ios::binary) << kHandWrittenSettings;
+    standin::clearTranscript();
+    LoadRootsModule();
+    const std::string log = ZeqTuloReadFile(mDirectory + "zeqtulolog.txt");
+    for (const std::string& said : kHandWrittenSaid) {
+        const std::string text = "Zeq: the settings file's " + said;
+        EXPECT_EQ(std::count(standin::transcript().begin(), standin::transcript().end(), "// Warning: " + text), 1)
+            << text;
+        const std::size_t at = log.find("\t" + text + "\n");
+        EXPECT_TRUE(at != std::string::npos && log.find("\t" + text + "\n", at + 1) == std::string::npos)
+            << text << " in\n" << log;
+    }
+    int warnings = 0;
+    for (const std::string& line : standin::transcript()) warnings += line.find("settings file's") != std::string::npos;
+    EXPECT_EQ(warnings, static_cast<int>(kHandWrittenSaid.size()));
+    Unload();
+    EXPECT_EQ(Settings(), kHandWrittenSettings);
+
+    LoadRootsModule();
+    EXPECT_EQ(run("ZEQExportShowUI 0; ZEQImportShowUI 1"), "");
+    Unload();
+    std::string expected = kHandWrittenSettings;
+    for (const auto& [from, to] :
+         {std::make_pair("kExportShowUI\t=  True   ;", "kExportShowUI\t=  0   ;"),
+          std::make_pair("kImportShowUI = no ;", "kImportShowUI = 1 ;")})
+        expected.replace(expected.find(from), std::string(from).size(), to);
+    EXPECT_EQ(Settings(), expected);
 }
 
 // The host program's option command where the settings file cannot be written (a folder under

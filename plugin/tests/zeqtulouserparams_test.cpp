@@ -6,12 +6,16 @@
 
 #include "base/klib.h"
 #include "plugin/zeqtulouserparams.h"
+#include "zeqtulouserparams_handwritten.h"
 
 using zeqsdk_400::KLib_SetConfigDirectory;
 using zeqsdk_400::KString;
 using zeqsdk_400::KZeqUserParams;
 
 namespace {
+
+// Entries the table names by number only.
+constexpr unsigned kExportAnimation = 6, kExportConvert_2Tiff = 8, kImportUnrollPrec = 41;
 
 class UserParamsTest : public HostTest {
 protected:
@@ -85,8 +89,21 @@ const LoadCase kLoads[] = {
     {"BoolUnreadKeepsTheValue", "kImportShowUI = nope", "kImportShowUI", "true"},
     {"DoubleAsFloat", "kExportSamplingRate = 24.5", "kExportSamplingRate", "24.500000"},
     {"DoubleWordKeepsTheValue", "kExportMasterScale = big", "kExportMasterScale", "1.000000"},
+    // A number is read whole and without a locale, finite and as single precision keeps it.
+    {"DoubleWithACommaKeepsTheValue", "kExportSamplingRate = 24,5", "kExportSamplingRate", "30.000000"},
+    {"DoubleWithAUnitKeepsTheValue", "kExportSamplingRate = 24fps", "kExportSamplingRate", "30.000000"},
+    {"DoubleWithABlankKeepsTheValue", "kExportSamplingRate = 2 4", "kExportSamplingRate", "30.000000"},
+    {"DoubleHexKeepsTheValue", "kExportSamplingRate = 0x18", "kExportSamplingRate", "30.000000"},
+    {"NaNKeepsTheValue", "kExportKeyReducePrec = nan", "kExportKeyReducePrec", "1.000000"},
+    {"InfinityKeepsTheValue", "kExportKeyReducePrec = -inf", "kExportKeyReducePrec", "1.000000"},
+    {"BeyondDoubleKeepsTheValue", "kExportKeyReducePrec = 1e400", "kExportKeyReducePrec", "1.000000"},
+    {"BeyondSingleKeepsTheValue", "kExportKeyReducePrec = 1e39", "kExportKeyReducePrec", "1.000000"},
+    {"BelowSingleKeepsTheValue", "kImportMasterScale = 1e-50", "kImportMasterScale", "1.000000"},
+    {"DoubleWithASign", "kExportSamplingRate = +2.45e1 ; comment", "kExportSamplingRate", "24.500000"},
+    {"DoubleWithoutALeadingDigit", "kExportUnrollPrec = -.5", "kExportUnrollPrec", "-0.500000"},
     {"SmallFactorKept", "kImportMasterScale = 0.0000001", "kImportMasterScale", "0.0000001"},
     {"OtherSectionIgnored", "[Other]\nkImportShowUI = 0", "kImportShowUI", "true"},
+    {"FirstOfTwoLinesRead", "kImportShowUI = off\nkImportShowUI = on", "kImportShowUI", "false"},
 };
 INSTANTIATE_TEST_SUITE_P(UserParams, Loads, ::testing::ValuesIn(kLoads), CaseName());
 
@@ -98,7 +115,8 @@ TEST_F(UserParamsTest, UnreadValuesAreSaidAndTheirLinesKept) {
     ZeqTuloUserParams params;
     EXPECT_EQ(params.GetUnreadLines(),
               (std::vector<std::string>{
-                  "kExportSamplingRate = fast is not read (it is no number): it stays 30, and the line as written",
+                  "kExportSamplingRate = fast is not read (it is no number such as 24.5): it stays 30, and the line "
+                  "as written",
                   "kExportApplyCstKeyRed = flase is not read (a switch is true or false, yes or no, on or off, 1 "
                   "or 0): it stays true, and the line as written",
                   "kImportHardEdges = 1.0 is not read (a switch is true or false, yes or no, on or off, 1 or 0): "
@@ -108,7 +126,7 @@ TEST_F(UserParamsTest, UnreadValuesAreSaidAndTheirLinesKept) {
     params.Save();
     std::string file = Read();
     for (const char* line : {"kExportApplyCstKeyRed = flase\n", "kImportHardEdges = 1.0\n",
-                             "kExportSamplingRate = fast\n", "kExportBindPose = 0\n"})
+                             "kExportSamplingRate = fast\n", "kExportBindPose = off\n"})
         EXPECT_NE(file.find(line), std::string::npos) << line << " in\n" << file;
     params.SetBoolParam(KZeqUserParams::kExportApplyCstKeyRed, false);
     params.Save();
@@ -121,13 +139,99 @@ TEST_F(UserParamsTest, UnreadValuesAreSaidAndTheirLinesKept) {
     EXPECT_FALSE(params.GetBoolParam(KZeqUserParams::kExportApplyCstKeyRed));
 }
 
+// A mode of another name reads as the merge, said, and its line kept.
 TEST_F(UserParamsTest, LoadModeText) {
     for (auto c : {std::make_pair("kExclusiveMerge", 0), std::make_pair("kMerge", 1), std::make_pair("kCreate", 2),
                    std::make_pair("Replace", 1)}) {
         Write(std::string("[Tulo60]\nkImportLoadMode = ") + c.first + "\n");
         ZeqTuloUserParams params;
         EXPECT_EQ(params.GetImportType(), c.second) << c.first;
+        const bool named = std::string(c.first) != "Replace";
+        EXPECT_EQ(params.GetUnreadLines(),
+                  named ? std::vector<std::string>{}
+                        : std::vector<std::string>{"kImportLoadMode = Replace is read as kMerge (the modes are "
+                                                   "kCreate, kMerge and kExclusiveMerge): the line stays as written"});
+        params.Save();
+        EXPECT_NE(Read().find(std::string("\nkImportLoadMode = ") + c.first + "\n"), std::string::npos) << Read();
+        EXPECT_EQ(State(ZeqTuloUserParams()), State(params));
     }
+    // Found by fuzzing: a mode's text beyond its name ("kMerge" and more) loaded again after a save
+    // that kept its line, as the save had it.
+    Write("[Tulo60]\nkImportLoadMode = kMerge\x02k?x = a\\ = 1\n");
+    ZeqTuloUserParams params;
+    params.Save();
+    EXPECT_EQ(State(ZeqTuloUserParams()), State(params));
+    EXPECT_NE(Read().find("kImportLoadMode = kMerge\x02k?x = a\\ = 1\n"), std::string::npos) << Read();
+}
+
+// Loaded and saved with nothing changed, the file stays byte for byte: no rewrite at all. What the
+// options cannot take, a switch holding 2 and an option twice are said once each. An option changed
+// gets its value in place: its line keeps the rest (comment, spacing, CRLF).
+TEST_F(UserParamsTest, AHandWrittenFileIsKeptByteForByte) {
+    Write(kHandWrittenSettings);
+    struct stat before;
+    ASSERT_EQ(stat(File().c_str(), &before), 0);
+    {
+        ZeqTuloUserParams params;
+        EXPECT_EQ(params.GetUnreadLines(), kHandWrittenSaid);
+        // Read past the byte-order mark, the first of two lines.
+        EXPECT_FALSE(params.GetBoolParam(KZeqUserParams::kExportBindPose));
+        EXPECT_FALSE(params.GetBoolParam(ZeqTuloUserParams::kImportShowUI));
+        EXPECT_TRUE(params.GetBoolParam(ZeqTuloUserParams::kExportHardEdges));
+        EXPECT_FALSE(params.GetBoolParam(kExportConvert_2Tiff));
+        EXPECT_EQ(params.GetDoubleParam(KZeqUserParams::kImportMasterScale), 0.5);
+        EXPECT_EQ(params.GetDoubleParam(kImportUnrollPrec), 0.25);
+        EXPECT_EQ(params.GetDoubleParam(KZeqUserParams::kExportSamplingRate), 30.0);
+        EXPECT_EQ(params.GetImportType(), KZeqUserParams::kMerge);
+        params.Save();
+        EXPECT_EQ(params.GetSaveError(), "");
+        EXPECT_EQ(Read(), kHandWrittenSettings);
+        params.Load();
+        EXPECT_EQ(params.GetUnreadLines(), kHandWrittenSaid);
+    }  // and saved again
+    EXPECT_EQ(Read(), kHandWrittenSettings);
+    struct stat after;
+    ASSERT_EQ(stat(File().c_str(), &after), 0);
+    EXPECT_EQ(before.st_ino, after.st_ino) << "rewritten though nothing changed";
+
+    ZeqTuloUserParams params;
+    params.SetBoolParam(ZeqTuloUserParams::kExportShowUI, false);
+    params.SetDoubleParam(KZeqUserParams::kExportSamplingRate, 25.0);
+    params.SetImportType(KZeqUserParams::kCreate);
+    params.Save();
+    std::string expected = kHandWrittenSettings;
+    for (const auto& [from, to] :
+         {std::make_pair("kExportShowUI\t=  True   ;", "kExportShowUI\t=  0   ;"),
+          std::make_pair("kExportSamplingRate = 24,5 ;", "kExportSamplingRate = 25.000000 ;"),
+          std::make_pair("kImportLoadMode = kMerge ;", "kImportLoadMode = kCreate ;")})
+        expected.replace(expected.find(from), std::string(from).size(), to);
+    EXPECT_EQ(Read(), expected);
+}
+
+// Options the file lacks are added in its own line ends, after its mark; a file as the plug-in
+// stored it before (1 and 0, six decimals) reads the same values.
+TEST_F(UserParamsTest, MissingOptionsTakeTheFilesLineEnds) {
+    const std::string mine = "\xEF\xBB\xBF[Tulo60]\r\nkExportApplyCstKeyRed = off ; for walk cycles\r\n";
+    Write(mine);
+    std::string stored;
+    {
+        ZeqTuloUserParams params;
+        EXPECT_FALSE(params.GetBoolParam(KZeqUserParams::kExportApplyCstKeyRed));
+        params.SetBoolParam(kExportAnimation, false);
+        params.SetDoubleParam(KZeqUserParams::kExportSamplingRate, 24.5);
+        params.Save();
+        stored = State(params);
+    }
+    const std::string file = Read();
+    EXPECT_EQ(file.rfind(mine, 0), 0u) << file;
+    EXPECT_EQ(file.find("[Tulo60]"), file.rfind("[Tulo60]")) << file;
+    for (std::size_t at = file.find('\n'); at != std::string::npos; at = file.find('\n', at + 1))
+        ASSERT_EQ(file[at - 1], '\r') << file;
+    EXPECT_NE(file.find("\r\nkExportAnimation = 0\r\n"), std::string::npos) << file;
+    EXPECT_NE(file.find("\r\nkExportSamplingRate = 24.500000\r\n"), std::string::npos) << file;
+    ZeqTuloUserParams again;
+    EXPECT_EQ(State(again), stored);
+    EXPECT_TRUE(again.GetUnreadLines().empty());
 }
 
 // 52 keys, bools as 1 or 0; the unit messages and a kilometre factor come back exactly.

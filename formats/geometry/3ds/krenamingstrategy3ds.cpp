@@ -15,8 +15,21 @@ bool KRenamingStrategy3DS::RemoveNamespacePrefix(char*& text) {
     return true;
 }
 
+std::string KRenamingStrategy3DS::WithoutNamespace(const char* name) {
+    const std::string text(name ? name : "");
+    const std::size_t separator = text.find("::");
+    return separator == std::string::npos ? text : text.substr(separator + 2);
+}
+
+std::size_t KRenamingStrategy3DS::WholeCharacters(const std::string& text, std::size_t most) {
+    if (text.size() <= most) return text.size();
+    std::size_t end = most;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+    return end;
+}
+
 bool KRenamingStrategy3DS::ReduceName(char*& text, int count) {
-    if (count >= 0 && std::strlen(text) > static_cast<std::size_t>(count)) text[count] = '\0';
+    if (count >= 0) text[WholeCharacters(text, static_cast<std::size_t>(count))] = '\0';
     return true;
 }
 
@@ -39,7 +52,8 @@ bool KRenamingStrategy3DS::Rename(KName& name, int width) {
         const std::string number = std::to_string(++count);
         std::string base = cut;
         if (width >= 3 && base.size() + number.size() > static_cast<std::size_t>(width))
-            base.resize(number.size() < static_cast<std::size_t>(width) ? static_cast<std::size_t>(width) - number.size() : 0);
+            base.resize(WholeCharacters(
+                base, number.size() < static_cast<std::size_t>(width) ? static_cast<std::size_t>(width) - number.size() : 0));
         numbered = base + number;
     } while (mGiven.count(numbered) != 0);
     mGiven.insert(numbered);

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "base/kname.h"
@@ -24,6 +25,7 @@
 #include "formats/geometry/3ds/toolkit/toolkit3ds.h"
 #include "formats/geometry/deform/kzeqdeformation.h"
 #include "io/kstreamoptions3ds.h"
+#include "scene/kzeqentity.h"
 #include "scene/kzeqglobalsettings.h"
 #include "scene/kzeqnode.h"
 #include "scene/kzeqscene.h"
@@ -37,6 +39,10 @@ namespace {
 constexpr double kInchesPerCentimetre = 0.3937007874015748;
 
 bool StartsWithRootName(const char* name) { return std::strncmp(name, "Zeq_Roo", 7) == 0; }
+
+// The strategy's widths: a node name is cut to 7 bytes, a material name to 12, before a number.
+constexpr int kNodeNameWidth = 10;
+constexpr int kMaterialNameWidth = 15;
 
 // The toolkit's pending errors as one line.
 std::string ToolkitErrors() {
@@ -190,7 +196,10 @@ bool KZeqWriter3DS::Write(KZeqScene& scene, KStreamOptions* options) {
         PutKfSets3ds(mDatabase, settings);
         ReleaseKfSets3ds(&settings);
     }
-    return CleanupWrite();
+    if (!CleanupWrite()) return false;
+    // Said once the file holds them.
+    SayRenames();
+    return true;
 }
 
 bool KZeqWriter3DS::InitWrite(KStreamOptions* options) {
@@ -207,7 +216,7 @@ bool KZeqWriter3DS::InitWrite(KStreamOptions* options) {
     InitMeshSet3ds(&mMeshSettings);
     if (Stop3ds() || !mMeshSettings) return false;
 
-    RenameAll();
+    NameAll();
     mTargets.clear();
     KTime warpStart = KTime::Infinite(), warpStop = KTime::MinusInfinite();
     std::vector<KZeqNode*> pending{mRootNode};
@@ -242,18 +251,62 @@ bool KZeqWriter3DS::InitWrite(KStreamOptions* options) {
     return true;
 }
 
-void KZeqWriter3DS::RenameAll() {
-    // The object takes exactly the short name, without its namespace prefix.
-    const auto Shorten = [](KRenamingStrategy3DS& strategy, KZeqObject* object, int width) {
+void KZeqWriter3DS::NameAll() {
+    mFileNames.clear();
+    mRenamed.clear();
+    mNamed.clear();
+    // Only the scene's own: a manager may hold other scenes, which this export leaves alone.
+    std::unordered_set<const KZeqObject*> held;
+    std::vector<KZeqNode*> pending{mRootNode};
+    while (!pending.empty()) {
+        KZeqNode* node = pending.back();
+        pending.pop_back();
+        if (!node) continue;
+        held.insert(node);
+        for (int i = 0; i < node->GetChildCount(); ++i) pending.push_back(node->GetChild(i));
+    }
+    if (KZeqEntity* entity = mScene->GetEntity())
+        for (int i = 0; i < entity->GetMaterialCount(); ++i) held.insert(entity->GetMaterial(i));
+    // In the manager's order, as the names were always given: a scene's file names stay as they were.
+    const auto Name = [this, &held](KRenamingStrategy3DS& strategy, KZeqObject* object, int width) {
+        if (!object || held.count(object) == 0) return;
         KName name;
         name.SetInitialName(object->GetName());
         strategy.Rename(name, width);
-        object->SetInitialName(name.GetCurrentName());
+        mFileNames[object] = name.GetCurrentName();
     };
     KRenamingStrategy3DS nodes;
-    for (int i = 0; i < mManager.GetKZeqNodeCount(); ++i) Shorten(nodes, mManager.GetKZeqNode(i), 10);
+    for (int i = 0; i < mManager.GetKZeqNodeCount(); ++i) Name(nodes, mManager.GetKZeqNode(i), kNodeNameWidth);
     KRenamingStrategy3DS materials;
-    for (int i = 0; i < mManager.GetKZeqMaterialCount(); ++i) Shorten(materials, mManager.GetKZeqMaterial(i), 15);
+    for (int i = 0; i < mManager.GetKZeqMaterialCount(); ++i)
+        Name(materials, mManager.GetKZeqMaterial(i), kMaterialNameWidth);
+}
+
+std::string KZeqWriter3DS::FileName(const KZeqNode* node) const {
+    const auto named = mFileNames.find(node);
+    return named != mFileNames.end() ? named->second : KRenamingStrategy3DS::WithoutNamespace(node->GetName());
+}
+
+std::string KZeqWriter3DS::FileName(const KZeqMaterial* material) const {
+    const auto named = mFileNames.find(material);
+    return named != mFileNames.end() ? named->second : KRenamingStrategy3DS::WithoutNamespace(material->GetName());
+}
+
+void KZeqWriter3DS::NoteNamed(const KZeqObject* object, const std::string& written, bool material) const {
+    if (object && written != KRenamingStrategy3DS::WithoutNamespace(object->GetName()) && mNamed.insert(object).second)
+        mRenamed.push_back(Renamed{object, written, material});
+}
+
+void KZeqWriter3DS::SayRenames() {
+    for (const Renamed& renamed : mRenamed)
+        mMessage += KString(renamed.mMaterial ? "Material \"" : "Node \"") +
+                    KRenamingStrategy3DS::WithoutNamespace(renamed.mObject->GetName()).c_str() +
+                    "\" is written as \"" + renamed.mName.c_str() +
+                    (renamed.mMaterial ? "\": a 3DS material name keeps the first 12 bytes of the name"
+                                       : "\": a 3DS object name keeps the first 7 bytes of the name") +
+                    " (its namespace left out, cut at a character's end), numbered where two would read alike.\n";
+    mRenamed.clear();
+    mNamed.clear();
 }
 
 bool KZeqWriter3DS::Animating(KZeqNode* node) const { return mExportAnim && CurvesTake(node); }
@@ -275,12 +328,12 @@ std::string KZeqWriter3DS::ParentName(KZeqNode* node, bool rootCase) const {
     const int type = attribute ? attribute->GetAttributeType() : -1;
     if (type == KZeqNodeAttribute::eMESH || type == KZeqNodeAttribute::eNURB || type == KZeqNodeAttribute::ePATCH ||
         type == KZeqNodeAttribute::eLIGHT || type == KZeqNodeAttribute::eCAMERA)
-        name = motion3ds::FileName(parent);
-    else if (rootCase && StartsWithRootName(motion3ds::FileName(parent).c_str()))
+        name = FileName(parent);
+    else if (rootCase && StartsWithRootName(FileName(parent).c_str()))
         name = mCreateReferenceNode ? std::string(DummyName3ds) + ".RootNod" : std::string();
     else
-        name = std::string(DummyName3ds) + "." + motion3ds::FileName(parent);
-    if (name.size() > 20) name.resize(20);
+        name = std::string(DummyName3ds) + "." + FileName(parent);
+    name.resize(KRenamingStrategy3DS::WholeCharacters(name, 20));
     return name;
 }
 
@@ -321,14 +374,14 @@ void KZeqWriter3DS::ExportOneNode(KZeqNode* node) {
     }
     KZeqNodeAttribute* attribute = node->GetNodeAttribute();
     const int type = attribute ? attribute->GetAttributeType() : -1;
-    const std::string name = motion3ds::FileName(node);
+    const std::string name = FileName(node);
     if (type == KZeqNodeAttribute::eMESH || type == KZeqNodeAttribute::ePATCH || type == KZeqNodeAttribute::eNURB) {
         if (mGeometries) {
+            NoteNamed(node, name, false);
             const bool textureMapping = mTextureMapping;
-            if (type != KZeqNodeAttribute::eMESH) {
-                mTextureMapping = false;
-                KZeqDeformation::TriangulateInPlace(mManager, node);
-            }
+            if (type != KZeqNodeAttribute::eMESH) mTextureMapping = false;
+            // NURBS and patches from triangulated copies: the scene keeps its own.
+            KZeqWrittenMeshes meshes(mManager, false);
             // The keyframer holds the node's full local transform (below); the mesh matrix is its first frame.
             KZeqVector4 mt = t, mr = r, ms = s;
             KZeqXMatrix geometric;
@@ -339,7 +392,7 @@ void KZeqWriter3DS::ExportOneNode(KZeqNode* node) {
                 geometric = node->EvaluateGeometricTransform();
             }
             const KZeqXMatrix* shape = full ? &geometric : nullptr;
-            if (mesh3ds* mesh = ConvMeshZeqto3DS(node->GetMesh(), mt, mr, ms, name.c_str(), shape)) {
+            if (mesh3ds* mesh = ConvMeshZeqto3DS(meshes.Of(*node), mt, mr, ms, name.c_str(), shape)) {
                 PutMesh3ds(mDatabase, mesh);
                 RelMeshObj3ds(&mesh);
             }
@@ -352,6 +405,7 @@ void KZeqWriter3DS::ExportOneNode(KZeqNode* node) {
     } else if (type == KZeqNodeAttribute::eLIGHT) {
         KZeqLight* light = node->GetLight();
         if (mLights && light->GetLightType() == KZeqLight::ePOINT) {
+            NoteNamed(node, name, false);
             if (light3ds* record = ConvOmnilightZeqto3DS(light, t, name.c_str())) {
                 PutOmnilight3ds(mDatabase, record);
                 ReleaseLight3ds(&record);
@@ -361,6 +415,7 @@ void KZeqWriter3DS::ExportOneNode(KZeqNode* node) {
                 ReleaseOmnilightMotion3ds(&motion);
             }
         } else if (mLights && light->GetLightType() == KZeqLight::eSPOT) {
+            NoteNamed(node, name, false);
             if (light3ds* record = ConvSpotlightZeqto3DS(light, t, r, name.c_str())) {
                 // The static record aims where the motion's first frame does.
                 if (kfspot3ds* motion = ConvSpotlightNodeZeqto3DS(node)) {
@@ -377,6 +432,7 @@ void KZeqWriter3DS::ExportOneNode(KZeqNode* node) {
         }
     } else if (type == KZeqNodeAttribute::eCAMERA) {
         if (mCamera) {
+            NoteNamed(node, name, false);
             if (camera3ds* record = ConvCameraZeqto3DS(node->GetCamera(), t, name.c_str())) {
                 if (kfcamera3ds* motion = ConvCameraNodeZeqto3DS(node)) {
                     if (motion->ntkeys > 0 && motion->tpos) record->target = motion->tpos[0];
@@ -396,6 +452,7 @@ void KZeqWriter3DS::ExportOneNode(KZeqNode* node) {
         const bool skip = (!node->GetParent() && !mCreateReferenceNode) || StartsWithRootName(name.c_str()) ||
                           mTargets.count(node) != 0;
         if (!skip) {
+            NoteNamed(node, name, false);
             if (kfmesh3ds* motion = ConvMeshNodeZeqto3DS(node)) {
                 CopyName3ds(motion->name, sizeof(motion->name), DummyName3ds);
                 CopyName3ds(motion->instance, sizeof(motion->instance), name.c_str());

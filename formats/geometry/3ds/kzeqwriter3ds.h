@@ -21,19 +21,22 @@ namespace zeqsdk_400 {
 class KFCurve;
 class KZeqCamera;
 class KZeqLight;
+class KZeqMaterial;
 class KZeqMesh;
 class KZeqNode;
+class KZeqObject;
 class KZeqScene;
 class KZeqTakeNode;
 
-// Writes a scene as a 3D Studio mesh file through the 3DS toolkit. Before the
-// walk every node name of the manager is cut to 7 characters and every
-// material name to 12, numbered apart where they clash (these names stay on
-// the scene). The walk is depth-first and pre-order: meshes (NURBS and patches
-// triangulated in the scene first), point and spot lights and cameras become
-// records, with their motion resampled at every frame of 30 frames per second;
-// other nodes become dummy objects. The file is Z-up: a scene point (x, y, z)
-// is written as (x, -z, y).
+// Writes a scene as a 3D Studio mesh file through the 3DS toolkit. The file
+// names the scene's nodes by their names cut to 7 bytes and its materials by
+// theirs cut to 12, numbered apart where they clash (KRenamingStrategy3DS over
+// the scene's objects in the manager's order); the scene keeps its own names,
+// and every name the file gives otherwise is said in the message. The walk is
+// depth-first and pre-order: meshes (NURBS and patches written triangulated),
+// point and spot lights and cameras become records, with their motion
+// resampled at every frame of 30 frames per second; other nodes become dummy
+// objects. The file is Z-up: a scene point (x, y, z) is written as (x, -z, y).
 //
 // The file and its texture copies are written beside their names under
 // temporary ones and take them together only once the file is complete, so a
@@ -119,7 +122,17 @@ private:
     // reason where it gave one (no space, a file too large), else what the
     // toolkit refused (more nodes than a file numbers ...).
     void WriteFailed();
-    void RenameAll();
+    // The file's names of the scene's nodes and materials.
+    void NameAll();
+    // The name the file gives the node or material: NameAll's for one of the scene, else its own
+    // without its namespace (the record's field cuts it).
+    std::string FileName(const KZeqNode* node) const;
+    std::string FileName(const KZeqMaterial* material) const;
+    // Notes that the file holds the object under the name written, to be said when it is not its
+    // own (without its namespace).
+    void NoteNamed(const KZeqObject* object, const std::string& written, bool material) const;
+    // A line of the message for each object noted that the file names otherwise than the scene.
+    void SayRenames();
     // The parent name a motion record gives: the parent's own name for a
     // geometry, light or camera, else its dummy "$$$DUMMY.<name>".
     std::string ParentName(KZeqNode* node, bool rootCase) const;
@@ -156,6 +169,16 @@ private:
     // Targets of the spotlights and cameras written: their motion is the
     // target track, so they are not written again as dummy objects.
     std::unordered_set<const KZeqNode*> mTargets;
+    // The file's names of the scene's nodes and materials.
+    std::unordered_map<const KZeqObject*, std::string> mFileNames;
+    // The objects the file holds under a name other than their own, in the order written.
+    struct Renamed {
+        const KZeqObject* mObject;
+        std::string mName;
+        bool mMaterial;
+    };
+    mutable std::vector<Renamed> mRenamed;
+    mutable std::unordered_set<const KZeqObject*> mNamed;
     std::unordered_map<std::string, std::string> mMaterialNames;  // full name -> name written
     std::unordered_set<std::string> mMaterialNamesGiven;
     std::string mTargetPath;  // the file asked for

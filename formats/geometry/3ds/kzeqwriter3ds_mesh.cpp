@@ -14,6 +14,7 @@
 #include "content/kzeqmaterial.h"
 #include "content/kzeqmesh.h"
 #include "content/kzeqtexture.h"
+#include "formats/geometry/3ds/krenamingstrategy3ds.h"
 #include "formats/geometry/3ds/kzeqwriter3ds.h"
 #include "formats/geometry/3ds/toolkit/toolkit3ds.h"
 #include "scene/kzeqsdkmanager.h"
@@ -133,11 +134,11 @@ KZeqMesh* KZeqWriter3DS::VertexToPoint(KZeqMesh* mesh) {
 std::string KZeqWriter3DS::UniqueMaterialName(const std::string& full) {
     auto known = mMaterialNames.find(full);
     if (known != mMaterialNames.end()) return known->second;
-    std::string name = full.size() <= 14 ? full : full.substr(0, 15);
+    std::string name = full.substr(0, KRenamingStrategy3DS::WholeCharacters(full, 15));
     // Two different names cut to the same text are numbered apart.
     for (int n = 1; mMaterialNamesGiven.count(name) != 0; ++n) {
         const std::string number = std::to_string(n);
-        name = full.substr(0, 15 - number.size()) + number;
+        name = full.substr(0, KRenamingStrategy3DS::WholeCharacters(full, 15 - number.size())) + number;
     }
     mMaterialNamesGiven.insert(name);
     mMaterialNames.emplace(full, name);

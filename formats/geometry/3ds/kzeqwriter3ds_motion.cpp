@@ -113,11 +113,6 @@ void RotationRows(double (*rows)[3], double x, double y, double z) {
     std::memcpy(rows, m, sizeof(m));
 }
 
-std::string FileName(const KZeqNode* node) {
-    const std::string name = node->GetName();
-    return name.compare(0, 7, "Model::") == 0 ? name.substr(7) : name;
-}
-
 void CutName(char* out, std::size_t room, const std::string& name) { CopyName3ds(out, room, name.c_str()); }
 
 // A local transform holds no shear: its translation, rotation and scaling give it exactly.

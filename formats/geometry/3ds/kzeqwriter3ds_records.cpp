@@ -23,12 +23,6 @@ namespace {
 
 constexpr double kDegToRad = 0.017453292519943295;
 
-std::string WithoutPrefix(const char* name) {
-    const std::string text(name);
-    const std::size_t separator = text.find("::");
-    return separator == std::string::npos ? text : text.substr(separator + 2);
-}
-
 }  // namespace
 
 void KZeqWriter3DS::ConvTZeqto3DS(double* out, const KZeqVector4& v) {
@@ -166,13 +160,15 @@ material3ds* KZeqWriter3DS::ConvMaterialZeqto3DS(KZeqMesh* mesh, int materialInd
     }
     std::string name;
     if (!t1)
-        name = material ? WithoutPrefix(material->GetName()) : std::to_string(mMeshCount) + ".Mat" + std::to_string(materialIndex);
+        name = material ? FileName(material) : std::to_string(mMeshCount) + ".Mat" + std::to_string(materialIndex);
     else if (!t2)
         name = std::to_string(mMeshCount) + ".Mat" + std::to_string(materialIndex) + "Tex" + std::to_string(textureIndex);
     else
         name = std::to_string(mMeshCount) + ".Mat" + std::to_string(materialIndex) + "T" + std::to_string(textureIndex) +
                "T" + std::to_string(texture2Index);
-    CopyName3ds(record->name, sizeof(record->name), UniqueMaterialName(name).c_str());
+    const std::string written = UniqueMaterialName(name);
+    CopyName3ds(record->name, sizeof(record->name), written.c_str());
+    if (material && !t1) NoteNamed(material, written, true);
 
     const auto FillMap = [&](bitmap3ds& map, KZeqTexture* texture, int index) {
         const std::string file = texture->GetFileName();

@@ -7,6 +7,7 @@
 #include "content/kzeqcamera.h"
 #include "content/kzeqlight.h"
 #include "fcurve/kfcurve.h"
+#include "formats/geometry/3ds/krenamingstrategy3ds.h"
 #include "formats/geometry/3ds/kzeqwriter3ds_motion.h"
 #include "formats/geometry/3ds/toolkit/toolkit3ds.h"
 #include "scene/kzeqnode.h"
@@ -113,7 +114,7 @@ std::string KZeqWriter3DS::TargetName(KZeqNode* target) const {
                                type == KZeqNodeAttribute::eCAMERA
                            ? FileName(target)
                            : std::string(DummyName3ds) + "." + FileName(target);
-    if (name.size() > 20) name.resize(20);
+    name.resize(KRenamingStrategy3DS::WholeCharacters(name, 20));
     return name;
 }
 

@@ -5,6 +5,9 @@
 #include "content/kzeqgeometry.h"
 #include "content/kzeqgeometryconverter.h"
 #include "content/kzeqlink.h"
+#include "content/kzeqmesh.h"
+#include "content/kzeqnurb.h"
+#include "content/kzeqpatch.h"
 #include "content/kzeqshape.h"
 #include "scene/kzeqnode.h"
 #include "scene/kzeqsdkmanager.h"
@@ -152,20 +155,42 @@ void KZeqDeformation::Deform(const KZeqXMatrix& global, KZeqGeometry* geometry, 
     if (geometry->GetLinkCount() > 0) ComputeLinkDeformation(global, geometry, points, count, controlPoints, placement);
 }
 
-bool KZeqDeformation::TriangulateInPlace(KZeqSdkManager& manager, KZeqNode* node) {
-    KZeqGeometry* geometry = node ? node->GetGeometry() : nullptr;
-    if (!geometry) return false;
-    std::vector<double> weights;
-    for (int s = 0; s < geometry->GetShapeCount(); ++s) weights.push_back(geometry->GetDefaultShape(s));
+KZeqMesh* KZeqDeformation::Triangulated(KZeqSdkManager& manager, KZeqNode& node) {
+    KZeqGeometry* geometry = node.GetGeometry();
+    if (!geometry) return nullptr;
     KZeqGeometryConverter* converter = manager.CreateKZeqGeometryConverter();
-    if (!converter) return false;
-    const bool done = converter->TriangulateInPlace(node);
+    if (!converter) return nullptr;
+    KZeqMesh* made = nullptr;
+    if (KZeqMesh* mesh = node.GetMesh())
+        made = converter->TriangulateMesh(mesh);
+    else if (KZeqPatch* patch = node.GetPatch())
+        made = converter->TriangulatePatch(patch);
+    else if (KZeqNurb* nurb = node.GetNurb())
+        made = converter->TriangulateNurb(nurb);
     manager.DestroyKZeqGeometryConverter(converter);
-    KZeqGeometry* made = node->GetGeometry();
-    if (done && made)
-        for (int s = 0; s < made->GetShapeCount() && s < static_cast<int>(weights.size()); ++s)
-            made->SetDefaultShape(s, weights[static_cast<std::size_t>(s)]);
-    return done;
+    for (int s = 0; made && s < made->GetShapeCount() && s < geometry->GetShapeCount(); ++s)
+        made->SetDefaultShape(s, geometry->GetDefaultShape(s));
+    return made;
+}
+
+KZeqWrittenMeshes::KZeqWrittenMeshes(KZeqSdkManager& manager, bool triangulateMeshes)
+    : mManager(manager), mTriangulateMeshes(triangulateMeshes) {}
+
+KZeqWrittenMeshes::~KZeqWrittenMeshes() {
+    for (const auto& made : mMade)
+        if (made.second) mManager.DestroyKZeqNodeAttribute(made.second);
+}
+
+KZeqMesh* KZeqWrittenMeshes::Of(KZeqNode& node) {
+    KZeqMesh* own = node.GetMesh();
+    if (own && !mTriangulateMeshes) return own;
+    if (!own && !node.GetPatch() && !node.GetNurb()) return nullptr;
+    const auto made = mMade.find(&node);
+    if (made != mMade.end()) return made->second ? made->second : own;
+    KZeqMesh* mesh = KZeqDeformation::Triangulated(mManager, node);
+    mMade.emplace(&node, mesh);
+    // A mesh that cannot be triangulated is written as it is.
+    return mesh ? mesh : own;
 }
 
 KZeqXMatrix KZeqDeformation::GetLocalPosition(KZeqNode* node) {

@@ -11,6 +11,7 @@
 namespace zeqsdk_400 {
 
 class KZeqGeometry;
+class KZeqMesh;
 class KZeqNode;
 class KZeqSdkManager;
 
@@ -33,6 +34,27 @@ private:
     // Each node's root, and the roots whose trees' pivot-set matrices are computed.
     std::unordered_map<const KZeqNode*, KZeqNode*> mRoots;
     std::unordered_set<const KZeqNode*> mComputed;
+};
+
+// The meshes a geometry writer writes, the scene left as it is: a node's own mesh where the writer
+// takes it as it is, else a triangle mesh made from it (NURBS and patches always, meshes when
+// asked), made on first asking and ended with this object. A mesh made keeps the shapes, links and
+// default-take shape weights of what it was made from, so that it deforms as the node's geometry.
+class KZeqWrittenMeshes {
+public:
+    KZeqWrittenMeshes(KZeqSdkManager& manager, bool triangulateMeshes);
+    ~KZeqWrittenMeshes();
+    KZeqWrittenMeshes(const KZeqWrittenMeshes&) = delete;
+    KZeqWrittenMeshes& operator=(const KZeqWrittenMeshes&) = delete;
+
+    // The mesh to write for the node; null when it holds no mesh, or a NURBS or patch that cannot
+    // be triangulated.
+    KZeqMesh* Of(KZeqNode& node);
+
+private:
+    KZeqSdkManager& mManager;
+    bool mTriangulateMeshes;
+    std::unordered_map<const KZeqNode*, KZeqMesh*> mMade;
 };
 
 // A geometry as its blend shapes and skin links deform it, for writers that
@@ -67,11 +89,10 @@ public:
     static void Deform(const KZeqXMatrix& global, KZeqGeometry* geometry, KZeqVector4* points, int count,
                        const int* controlPoints = nullptr, KZeqStaticPlacement* placement = nullptr);
 
-    // Replaces the node's mesh, NURBS or patch by a triangulated mesh, as the
-    // geometry converter does, then gives the new mesh's shapes the weights
-    // the default take had (the converter starts them over), so that what is
-    // exported next is deformed as before. False when it cannot.
-    static bool TriangulateInPlace(KZeqSdkManager& manager, KZeqNode* node);
+    // A new triangle mesh of the node's mesh, NURBS or patch, as the geometry converter makes it,
+    // whose shapes have the weights the node's default take gives them (the converter starts them
+    // over), or null; the node keeps its own. The caller destroys it through the manager.
+    static KZeqMesh* Triangulated(KZeqSdkManager& manager, KZeqNode& node);
 
     // The node's default translation, rotation and scaling as a matrix.
     static KZeqXMatrix GetLocalPosition(KZeqNode* node);

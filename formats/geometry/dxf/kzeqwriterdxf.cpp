@@ -163,7 +163,8 @@ bool KZeqWriterDxf::Write(KZeqScene& scene, KStreamOptions* options) {
         GroupInt(73, 0), Group(40, "0.0");
     Group(0, "ENDTAB");
     Group(0, "TABLE"), Group(2, "LAYER"), GroupInt(70, children);
-    for (int i = 0; i < root->GetChildCount(); ++i) WriteLayerTable(root->GetChild(i), true);
+    KZeqWrittenMeshes meshes(mManager, mForceTriangulation);
+    for (int i = 0; i < root->GetChildCount(); ++i) WriteLayerTable(root->GetChild(i), true, meshes);
     Group(0, "ENDTAB");
     Group(0, "ENDSEC");
 
@@ -171,7 +172,7 @@ bool KZeqWriterDxf::Write(KZeqScene& scene, KStreamOptions* options) {
 
     Group(0, "SECTION"), Group(2, "ENTITIES");
     KZeqStaticPlacement placement;
-    for (int i = 0; i < root->GetChildCount(); ++i) WritePolyfaceMesh(root->GetChild(i), true, placement);
+    for (int i = 0; i < root->GetChildCount(); ++i) WritePolyfaceMesh(root->GetChild(i), true, placement, meshes);
     Group(0, "ENDSEC");
     Group(0, "EOF");
     if (!mOut.Flush()) {
@@ -182,17 +183,9 @@ bool KZeqWriterDxf::Write(KZeqScene& scene, KStreamOptions* options) {
     return true;
 }
 
-void KZeqWriterDxf::WriteLayerTable(KZeqNode* start, bool recursive) {
+void KZeqWriterDxf::WriteLayerTable(KZeqNode* start, bool recursive, KZeqWrittenMeshes& meshes) {
     ForEachNode(start, recursive, [&](KZeqNode* node) {
-        KZeqNodeAttribute* attribute = node->GetNodeAttribute();
-        if (!attribute) return;
-        const KZeqNodeAttribute::EAttributeType type = attribute->GetAttributeType();
-        if (type == KZeqNodeAttribute::eNURB || type == KZeqNodeAttribute::ePATCH ||
-            (type == KZeqNodeAttribute::eMESH && mForceTriangulation)) {
-            // The scene changes: the entities below see the triangulated meshes.
-            KZeqDeformation::TriangulateInPlace(mManager, node);
-        }
-        KZeqMesh* mesh = node->GetMesh();
+        KZeqMesh* mesh = meshes.Of(*node);
         if (!mesh) return;
         const int materials = mesh->GetMaterialCount(0);
         const int color = materials > 0 ? ColorIndex(mesh->GetMaterial(materials - 1)) : 0;
@@ -204,9 +197,10 @@ void KZeqWriterDxf::WriteLayerTable(KZeqNode* start, bool recursive) {
     });
 }
 
-void KZeqWriterDxf::WritePolyfaceMesh(KZeqNode* start, bool recursive, KZeqStaticPlacement& placement) {
+void KZeqWriterDxf::WritePolyfaceMesh(KZeqNode* start, bool recursive, KZeqStaticPlacement& placement,
+                                      KZeqWrittenMeshes& meshes) {
     ForEachNode(start, recursive, [&](KZeqNode* node) {
-        KZeqMesh* mesh = node->GetMesh();
+        KZeqMesh* mesh = meshes.Of(*node);
         if (!mesh) return;
         const int count = mesh->GetControlPointsCount();
         const int polygons = mesh->GetPolygonCount();

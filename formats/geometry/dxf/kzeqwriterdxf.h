@@ -12,16 +12,17 @@
 
 namespace zeqsdk_400 {
 
-class KZeqStaticPlacement;
-
 class KZeqNode;
+class KZeqStaticPlacement;
+class KZeqWrittenMeshes;
 
 // Writes the meshes of a scene as an ASCII DXF file of release 10 layout:
 // one layer and one polyface mesh (POLYLINE with VERTEX records) per mesh
 // node, at its global transform, in the file's z-up axes (scene (x, y, z)
 // as (x, -z, y)), colours reduced to the nearest AutoCAD colour index.
-// NURBS and patches are triangulated in place first, meshes too under option
-// 2; option 3 writes meshes as their shapes and links deform them. The file
+// NURBS and patches are written triangulated, meshes too under option 2 (from
+// triangulated copies: the scene keeps its own); option 3 writes meshes as
+// their shapes and links deform them. The file
 // is written beside its name and takes it at FileClose, only when the write
 // succeeded: a refused or failed export leaves the file it was to replace.
 class KZeqWriterDxf : public KZeqWriter {
@@ -40,8 +41,8 @@ public:
 
 private:
     // One node, then its subtree when asked.
-    void WriteLayerTable(KZeqNode* node, bool recursive);
-    void WritePolyfaceMesh(KZeqNode* node, bool recursive, KZeqStaticPlacement& placement);
+    void WriteLayerTable(KZeqNode* node, bool recursive, KZeqWrittenMeshes& meshes);
+    void WritePolyfaceMesh(KZeqNode* node, bool recursive, KZeqStaticPlacement& placement, KZeqWrittenMeshes& meshes);
     // The node's layer name, given on first use.
     const std::string& Layer(const KZeqNode* node);
     // A group code right-aligned in three characters, then its value.

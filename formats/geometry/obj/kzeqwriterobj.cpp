@@ -212,7 +212,8 @@ bool KZeqWriterObj::Write(KZeqScene& scene, KStreamOptions* options) {
     KZeqNode* root = scene.GetRootNode();
     if (!root) return false;
     mFailed = false;
-    InitNodes(root);
+    KZeqWrittenMeshes meshes(mManager, mForceTriangulation);
+    InitNodes(root, meshes);
 
     mOut << "# \n# Corvantis OBJ file\n# Written by the Zeq SDK\n# \n";
     if (mHasMaterials) {
@@ -231,7 +232,7 @@ bool KZeqWriterObj::Write(KZeqScene& scene, KStreamOptions* options) {
     while (!pending.empty()) {
         KZeqNode* node = pending.back();
         pending.pop_back();
-        WriteNode(node, placement);
+        WriteNode(node, placement, meshes);
         for (int i = node->GetChildCount() - 1; i >= 0; --i) pending.push_back(node->GetChild(i));
     }
 
@@ -244,20 +245,14 @@ bool KZeqWriterObj::Write(KZeqScene& scene, KStreamOptions* options) {
     return mWritten;
 }
 
-void KZeqWriterObj::InitNodes(KZeqNode* root) {
+void KZeqWriterObj::InitNodes(KZeqNode* root, KZeqWrittenMeshes& meshes) {
     std::vector<KZeqNode*> pending{root};
     while (!pending.empty()) {
         KZeqNode* node = pending.back();
         pending.pop_back();
         for (int i = node->GetChildCount() - 1; i >= 0; --i) pending.push_back(node->GetChild(i));
-        KZeqNodeAttribute* attribute = node->GetNodeAttribute();
-        if (!attribute) continue;
-        const KZeqNodeAttribute::EAttributeType type = attribute->GetAttributeType();
-        if (type != KZeqNodeAttribute::eMESH && type != KZeqNodeAttribute::eNURB && type != KZeqNodeAttribute::ePATCH)
-            continue;
-        if (type != KZeqNodeAttribute::eMESH || mForceTriangulation) KZeqDeformation::TriangulateInPlace(mManager, node);
-        KZeqGeometry* geometry = node->GetGeometry();
-        if (geometry && (geometry->GetMaterialCount(0) > 0 || geometry->GetTextureCount(0) > 0)) mHasMaterials = true;
+        KZeqMesh* mesh = meshes.Of(*node);
+        if (mesh && (mesh->GetMaterialCount(0) > 0 || mesh->GetTextureCount(0) > 0)) mHasMaterials = true;
     }
 }
 
@@ -347,8 +342,9 @@ bool KZeqWriterObj::WriteMaterial(const char* name, KZeqMaterial* material, KZeq
     WriteValues(mMtl, "Ks", {specular.mRed, specular.mGreen, specular.mBlue});
     mMtl << "illum 2\n";
     WriteValues(mMtl, "Ns", {material->GetShininess() * 100.0});
-    // The opacity itself, as the reader takes it.
-    WriteValues(mMtl, "Tr", {material->GetOpacity()});
+    // The opacity as "d" (dissolve), which every reader takes as the opacity; readers part on
+    // "Tr", some taking it as the transparency.
+    WriteValues(mMtl, "d", {material->GetOpacity()});
     return true;
 }
 
@@ -356,8 +352,8 @@ void KZeqWriterObj::CopyTextureFile(const char* path) {
     CopyTextureBeside(path, mReplacement, mTextures);
 }
 
-void KZeqWriterObj::WriteNode(KZeqNode* node, KZeqStaticPlacement& placement) {
-    KZeqMesh* mesh = node->GetMesh();
+void KZeqWriterObj::WriteNode(KZeqNode* node, KZeqStaticPlacement& placement, KZeqWrittenMeshes& meshes) {
+    KZeqMesh* mesh = meshes.Of(*node);
     if (!mesh) return;
     const int pointCount = mesh->GetControlPointsCount();
     const int polygonCount = mesh->GetPolygonCount();

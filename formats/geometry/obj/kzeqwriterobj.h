@@ -12,18 +12,18 @@
 
 namespace zeqsdk_400 {
 
-class KZeqStaticPlacement;
-
 class KZeqMaterial;
 class KZeqMesh;
 class KZeqNode;
+class KZeqStaticPlacement;
 class KZeqTexture;
+class KZeqWrittenMeshes;
 
 // Writes the meshes of a scene as an OBJ file, at their global transforms
 // and, when option 3 says so, as their shapes and links deform them, with an
 // MTL file beside it for their materials and the texture images copied next
-// to it. NURBS and patches are triangulated in place first (meshes too under
-// option 2). Position, texture-coordinate and normal numbers run on across
+// to it. NURBS and patches are written triangulated (meshes too under option
+// 2), from copies: the scene keeps its own. Position, texture-coordinate and normal numbers run on across
 // the meshes of the file. The three kinds of file are written beside their
 // names and take them together at FileClose, only when the write succeeded: a
 // refused or failed export leaves every file it was to write as it was.
@@ -49,11 +49,10 @@ private:
         KString mName;
     };
 
-    // Triangulates what must be, depth first; notes whether any geometry has
-    // materials or textures.
-    void InitNodes(KZeqNode* root);
-    // The node's mesh, placed as placement says (one for the whole write).
-    void WriteNode(KZeqNode* node, KZeqStaticPlacement& placement);
+    // Notes whether any mesh written has materials or textures.
+    void InitNodes(KZeqNode* root, KZeqWrittenMeshes& meshes);
+    // The node's mesh as meshes gives it, placed as placement says (both one for the whole write).
+    void WriteNode(KZeqNode* node, KZeqStaticPlacement& placement, KZeqWrittenMeshes& meshes);
     // The material file beside the OBJ file, its name lower-cased, with its
     // header; false when it cannot be created.
     bool CreateMaterialFile();

@@ -15,7 +15,6 @@
 #include "formats/motion/common/kzeqjointshear.h"
 #include "formats/motion/common/kzeqmotionjoint.h"
 #include "scene/kzeqnode.h"
-#include "scene/kzeqsdkmanager.h"
 #include "scene/kzeqtakenode.h"
 
 namespace zeqsdk_400 {
@@ -59,12 +58,13 @@ KZeqVector4 SkeletonValue(KZeqNode* node, Part part, KTime time, KZeqMotionJoint
     return value;
 }
 
-// The nodes of a subtree by name, to find the first of a name below one of them in the order
-// KZeqNode::FindChild searches (depth first, children in order) without searching: a bone is
-// bound to its node in the time a lookup takes, however many nodes come before it.
+// The nodes of a subtree by the names they are written under, to find the first of a name below
+// one of them in the order KZeqNode::FindChild searches (depth first, children in order) without
+// searching: a bone is bound to its node in the time a lookup takes, however many nodes come before
+// it.
 class SubtreeNames {
 public:
-    explicit SubtreeNames(KZeqNode& root) {
+    SubtreeNames(KZeqNode& root, const KZeqWrittenNames& names) {
         // Each node's place in the order, and the place after its last descendant.
         std::vector<std::pair<KZeqNode*, int>> path{{&root, 0}};
         mPlaces[&root] = {0, 0};
@@ -78,15 +78,15 @@ public:
             }
             KZeqNode* child = node->GetChild(next++);
             mPlaces[child] = {static_cast<int>(mNodes.size()), 0};
-            mByName[child->GetName()].push_back(static_cast<int>(mNodes.size()));
+            mByName[names.Of(*child).Buffer()].push_back(static_cast<int>(mNodes.size()));
             mNodes.push_back(child);
             path.emplace_back(child, 0);
         }
     }
 
-    // As node->FindChild(name, true): the first node below node named so.
+    // The first node below node written under name.
     KZeqNode* Find(KZeqNode& node, const char* name) const {
-        const auto named = mByName.find(KZeqSdkManager::PrefixName("Model::", name).Buffer());
+        const auto named = mByName.find(name);
         const auto place = mPlaces.find(&node);
         if (named == mByName.end() || place == mPlaces.end()) return nullptr;
         const auto [first, end] = place->second;
@@ -165,7 +165,8 @@ void KZeqAsfScene::SetupNode(KZeqAsfNode* bone, const KZeqVector4& translation, 
 }
 
 void KZeqAsfScene::RecursiveCreate(KZeqNode* node, KZeqAsfNode* bone, bool withTranslation,
-                                   const KZeqCarriedScaling& scaling, KTime time, KZeqMotionJointLocals& locals) {
+                                   const KZeqCarriedScaling& scaling, KTime time, KZeqMotionJointLocals& locals,
+                                   const KZeqWrittenNames& names) {
     // The node's scaling and rotation, carried into the offsets of the bones below.
     KZeqVector4 ownScaling = SkeletonValue(node, Part::kS, time, locals);
     const KZeqVector4 ownRotation = SkeletonValue(node, Part::kR, time, locals);
@@ -200,7 +201,7 @@ void KZeqAsfScene::RecursiveCreate(KZeqNode* node, KZeqAsfNode* bone, bool withT
 
     for (int i = 0; i < count; ++i) {
         KZeqNode* childNode = node->GetChild(i);
-        const KString name = childNode->GetNameWithoutNameSpacePrefix();
+        const KString name = names.Of(*childNode);
         auto child = std::make_unique<KZeqAsfNode>(name.Buffer());
         KZeqAsfNode* parent = bone;
         if (dummies) {
@@ -223,7 +224,7 @@ void KZeqAsfScene::RecursiveCreate(KZeqNode* node, KZeqAsfNode* bone, bool withT
         for (int code : {eDofRX, eDofRY, eDofRZ}) child->AddDof(code);
         KZeqAsfNode* created = child.get();
         parent->AddChild(std::move(child));
-        RecursiveCreate(childNode, created, withTranslation, s, time, locals);
+        RecursiveCreate(childNode, created, withTranslation, s, time, locals, names);
     }
 }
 
@@ -246,8 +247,23 @@ void KZeqAsfScene::ZEQToASF(KZeqNode* root, bool withTranslation, const KZeqVect
     const bool exact =
         KZeqJointShear(*root, KZeqJointShear::eROOT_LOCAL).IsPossible() || KZeqJointShear::IsNonUniform(scaling);
     KZeqMotionJointLocals locals;
-    RecursiveCreate(root, bone, withTranslation, KZeqCarriedScaling(exact, scaling), time, locals);
+    RecursiveCreate(root, bone, withTranslation, KZeqCarriedScaling(exact, scaling), time, locals, BoneNames(*root));
     RemoveEndSite(bone);
+}
+
+KZeqWrittenNames KZeqAsfScene::BoneNames(KZeqNode& root) {
+    std::vector<KZeqNode*> nodes;
+    std::vector<KZeqNode*> pending;
+    for (int i = root.GetChildCount(); i-- > 0;) pending.push_back(root.GetChild(i));
+    while (!pending.empty()) {
+        KZeqNode* node = pending.back();
+        pending.pop_back();
+        nodes.push_back(node);
+        for (int i = node->GetChildCount(); i-- > 0;) pending.push_back(node->GetChild(i));
+    }
+    KZeqWrittenNames names(KZeqWrittenNames::eWITHOUT_MODEL_PREFIX, KZeqAsfNode::kMaxNameLength);
+    names.Name(nodes);
+    return names;
 }
 
 void KZeqAsfScene::ClearCurveNodes() {
@@ -263,10 +279,11 @@ void KZeqAsfScene::ClearCurveNodes() {
     }
 }
 
-void KZeqAsfScene::MergeZEQToASF(KZeqNode* root) {
+void KZeqAsfScene::MergeZEQToASF(KZeqNode* root, std::vector<KString>* renames) {
     if (!mRoot || !root) return;
     mRoot->GetKFCurvePointers(root);
-    const SubtreeNames names(*root);
+    const KZeqWrittenNames written = BoneNames(*root);
+    const SubtreeNames names(*root, written);
     // Bone, the node it stands for (or its nearest bound bone's), the bone whose axes its children take.
     struct Entry {
         KZeqAsfNode* mBone;
@@ -283,6 +300,8 @@ void KZeqAsfScene::MergeZEQToASF(KZeqNode* root) {
                 CopyMatrix(child->mParentAxisMatrix, entry.mMatrixBone->mAxisMatrix);
                 CopyMatrix(child->mParentInvAxisMatrix, entry.mMatrixBone->mInvAxisMatrix);
                 child->GetKFCurvePointers(found);
+                const KString rename = written.RenameOf(*found);
+                if (renames && !rename.IsEmpty()) renames->push_back(rename);
                 pending.push_back({child, found, child});
             } else {
                 pending.push_back({child, entry.mNode, entry.mMatrixBone});

@@ -405,6 +405,11 @@ KZeqAsfScene::~KZeqAsfScene() = default;
 
 void KZeqAsfScene::SetName(const char* name) { CopyName(mName, name, kMaxSceneNameLength); }
 
+KString KZeqAsfScene::GetReferenceName() const {
+    if (!mReferenceName.IsEmpty()) return mReferenceName;
+    return KString(*mName ? mName : "ASF") + ":reference";
+}
+
 double KZeqAsfScene::LengthToScene() const { return mLengthUnit > 0.0 ? 2.54 / mLengthUnit : 1.0; }
 
 KZeqNode* KZeqAsfScene::ASFToZEQ(KZeqSdkManager& manager, const char* takeName, bool withLimits) {

@@ -10,6 +10,8 @@
 #include "base/kgemath.h"
 #include "base/ktime.h"
 #include "base/kzeqvector.h"
+#include "base/kstring.h"
+#include "formats/motion/common/kzeqwrittennames.h"
 #include "formats/motion/kzeqmotionkeys.h"
 #include "object/kobject.h"
 
@@ -189,6 +191,10 @@ public:
 
     const char* GetName() const { return mName; }
     void SetName(const char* name);
+    // The node an ASF read hung the skeleton below ("<name>:reference", numbered where a joint
+    // holds that name), for an AMC read to find; the default one while no read named it.
+    KString GetReferenceName() const;
+    void SetReferenceName(const char* name) { mReferenceName = name; }
     KZeqAsfNode* GetRoot() const { return mRoot.get(); }
     void SetRoot(std::unique_ptr<KZeqAsfNode> root) { mRoot = std::move(root); }
 
@@ -205,14 +211,19 @@ public:
     bool MergeASFToZEQ(KZeqSdkManager& manager, KZeqNode* target, const char* takeName, bool withLimits,
                        MergeRecord& record);
 
+    // The names the bones of the nodes below root are written under (root itself is the file's
+    // "root"), in the order the skeleton is built.
+    static KZeqWrittenNames BoneNames(KZeqNode& root);
     // Builds the skeleton of the scene nodes under root (export) from their
     // default values, or for a node with a full transform (KZeqMotionJoint)
     // from that transform at time in the current take; scaling (the root's
     // parent's) and the nodes' own are carried into the bone lengths as
-    // KZeqCarriedScaling says.
+    // KZeqCarriedScaling says. The bones are named as BoneNames says.
     void ZEQToASF(KZeqNode* root, bool withTranslation, const KZeqVector4& scaling, KTime time = KTime());
-    // Binds the bones to the scene nodes of the same names under root.
-    void MergeZEQToASF(KZeqNode* root);
+    // Binds the bones to the scene nodes under root written under their names (BoneNames); the
+    // lines saying which of those nodes are written under another name than their own go to
+    // renames, when given.
+    void MergeZEQToASF(KZeqNode* root, std::vector<KString>* renames = nullptr);
     // Forgets every bone's curve nodes and bound node (they belong to a scene
     // that may go).
     void ClearCurveNodes();
@@ -229,7 +240,7 @@ private:
     // scaling: what the node's parent carries into the node's offsets; locals: the full
     // transforms at time, each evaluated once however many bones read it.
     void RecursiveCreate(KZeqNode* node, KZeqAsfNode* bone, bool withTranslation, const KZeqCarriedScaling& scaling,
-                         KTime time, KZeqMotionJointLocals& locals);
+                         KTime time, KZeqMotionJointLocals& locals, const KZeqWrittenNames& names);
     void SetupNode(KZeqAsfNode* bone, const KZeqVector4& translation, const KZeqVector4& rotation,
                    const KZeqCarriedScaling& carried);
     void RemoveEndSite(KZeqAsfNode* bone);
@@ -237,6 +248,7 @@ private:
                    bool withLimits, MergeRecord& record);
 
     char mName[kMaxSceneNameLength + 1];
+    KString mReferenceName;
     std::unique_ptr<KZeqAsfNode> mRoot;
 };
 

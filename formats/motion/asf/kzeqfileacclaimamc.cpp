@@ -22,6 +22,7 @@
 #include "fcurve/kfcurvenode.h"
 #include "formats/motion/asf/kzeqasfscene.h"
 #include "formats/motion/common/kzeqjointshear.h"
+#include "formats/motion/common/kzeqmotionfileio.h"
 #include "formats/motion/common/kzeqmotionjoint.h"
 #include "io/kstreamoptionsmotion.h"
 #include "scene/kzeqnode.h"
@@ -331,23 +332,25 @@ bool KZeqFileAcclaimAmc::WriteHeader(KZeqAsfScene*, bool writeRate, double rate,
 }
 
 bool KZeqFileAcclaimAmc::WriteFrame(KZeqAsfScene* scene, KTime time, int frame, const KgeAMatrix* matrix,
-                                    KZeqJointNotes* notes, bool exact, KZeqMotionJointLocals* locals) {
+                                    KZeqJointNotes* notes, bool exact, KZeqMotionJointLocals* locals,
+                                    KZeqNonFinite* nonFinite) {
     if (!scene || !scene->GetRoot()) return false;
     const bool ok = Print(0, "%d\n", frame);
-    return WriteBone(scene, scene->GetRoot(), time, matrix, notes, exact, locals) && ok;
+    return WriteBone(scene, scene->GetRoot(), time, matrix, notes, exact, locals, nonFinite) && ok;
 }
 
 bool KZeqFileAcclaimAmc::WriteBone(KZeqAsfScene* scene, KZeqAsfNode* bone, KTime time, const KgeAMatrix* matrix,
-                                   KZeqJointNotes* notes, bool exact, KZeqMotionJointLocals* locals) {
+                                   KZeqJointNotes* notes, bool exact, KZeqMotionJointLocals* locals,
+                                   KZeqNonFinite* nonFinite) {
     double s[3] = {1.0, 1.0, 1.0};
     if (matrix) CarriedScaling(*matrix, s);
     return WriteBone(scene, bone, time, matrix, true, KZeqCarriedScaling(exact, KZeqVector4(s[0], s[1], s[2], 1.0)),
-                     notes, locals);
+                     notes, locals, nonFinite);
 }
 
 bool KZeqFileAcclaimAmc::WriteBone(KZeqAsfScene* scene, KZeqAsfNode* bone, KTime time, const KgeAMatrix* matrix,
                                    bool turning, const KZeqCarriedScaling& above, KZeqJointNotes* notes,
-                                   KZeqMotionJointLocals* locals) {
+                                   KZeqMotionJointLocals* locals, KZeqNonFinite* nonFinite) {
     // The scaling of the scene nodes, which the format lacks, is carried into
     // the translations of the bones below.
     double s[3] = {1.0, 1.0, 1.0};
@@ -412,19 +415,23 @@ bool KZeqFileAcclaimAmc::WriteBone(KZeqAsfScene* scene, KZeqAsfNode* bone, KTime
             values[j] = (u[0] * bone->mInvAxisMatrix[0][j] + u[1] * bone->mInvAxisMatrix[1][j] +
                          u[2] * bone->mInvAxisMatrix[2][j]) *
                         toFile;
-        ok = Print(0, "%s ", bone->GetName());
+        double written[KZeqAsfNode::kMaxDof];
+        int count = 0;
         for (int i = 0; i < bone->mDofCount; ++i) {
             const int code = bone->mDof[i];
             // Adding 0 turns a negative zero into a plain one ("0", not "-0").
             if (code <= eDofTZ)
-                ok = Print(0, " %g", values[code] + 0.0) && ok;
+                written[count++] = values[code] + 0.0;
             else if (code <= eDofRX)
-                ok = Print(0, " %g", angles[5 - code] + 0.0) && ok;
+                written[count++] = angles[5 - code] + 0.0;
         }
+        if (nonFinite && node && !nonFinite->Check(*node, time, written, count)) return false;
+        ok = Print(0, "%s ", bone->GetName());
+        for (int i = 0; i < count; ++i) ok = Print(0, " %g", written[i]) && ok;
         ok = Print(0, "\n") && ok;
     }
     for (int i = 0; i < bone->GetChildCount(); ++i)
-        ok = WriteBone(scene, bone->GetChild(i), time, &carried, false, below, notes, locals) && ok;
+        ok = WriteBone(scene, bone->GetChild(i), time, &carried, false, below, notes, locals, nonFinite) && ok;
     return ok;
 }
 

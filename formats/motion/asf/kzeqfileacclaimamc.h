@@ -15,6 +15,7 @@ class KZeqAsfScene;
 class KZeqCarriedScaling;
 class KZeqJointNotes;
 class KZeqMotionJointLocals;
+class KZeqNonFinite;
 
 // The Acclaim AMC motion text of an ASF skeleton: read into the bones'
 // curves, printed frame by frame from the bones' bound curve nodes.
@@ -51,11 +52,14 @@ public:
     // full transform moves them off the skeleton's offsets. exact: the scaling
     // carried into the translations of the bones below is followed as a
     // matrix where a bone is turned under an uneven scaling (KZeqCarriedScaling).
-    // locals, when given, has the full transforms the rest of the write shares.
+    // locals, when given, has the full transforms the rest of the write shares. nonFinite, when
+    // given, is told of a value that is no number, which ends the frame there (false).
     bool WriteFrame(KZeqAsfScene* scene, KTime time, int frame, const KgeAMatrix* matrix,
-                    KZeqJointNotes* notes = nullptr, bool exact = false, KZeqMotionJointLocals* locals = nullptr);
+                    KZeqJointNotes* notes = nullptr, bool exact = false, KZeqMotionJointLocals* locals = nullptr,
+                    KZeqNonFinite* nonFinite = nullptr);
     bool WriteBone(KZeqAsfScene* scene, KZeqAsfNode* bone, KTime time, const KgeAMatrix* matrix,
-                   KZeqJointNotes* notes = nullptr, bool exact = false, KZeqMotionJointLocals* locals = nullptr);
+                   KZeqJointNotes* notes = nullptr, bool exact = false, KZeqMotionJointLocals* locals = nullptr,
+                   KZeqNonFinite* nonFinite = nullptr);
 
 private:
     struct Reading;
@@ -63,7 +67,8 @@ private:
     // above: what the bone's parent carries. turning: matrix turns the bone
     // too (the root's parent's global matrix), else it carries scaling alone.
     bool WriteBone(KZeqAsfScene* scene, KZeqAsfNode* bone, KTime time, const KgeAMatrix* matrix, bool turning,
-                   const KZeqCarriedScaling& above, KZeqJointNotes* notes, KZeqMotionJointLocals* locals);
+                   const KZeqCarriedScaling& above, KZeqJointNotes* notes, KZeqMotionJointLocals* locals,
+                   KZeqNonFinite* nonFinite);
 
     // The first line, past a leading comment line.
     bool LoadFirstLine();

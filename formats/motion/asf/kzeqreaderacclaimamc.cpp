@@ -8,6 +8,7 @@
 #include "fileio/kpath.h"
 #include "formats/motion/asf/kzeqasfscene.h"
 #include "formats/motion/asf/kzeqfileacclaimamc.h"
+#include "formats/motion/common/kzeqmotionfileio.h"
 #include "io/kstreamoptionsmotion.h"
 #include "scene/kzeqnode.h"
 #include "scene/kzeqscene.h"
@@ -86,15 +87,21 @@ bool KZeqReaderAcclaimAmc::Read(KZeqScene& scene, KStreamOptions* options) {
     KZeqNode* createdReference = nullptr;
     bool ok = sceneRoot != nullptr;
     if (ok && motion->GetOption(KStreamOptionsMotion::eImportCreateReferenceNode) == KStreamOptionsMotion::eOn) {
-        const KString name = KString(*asf->GetName() ? asf->GetName() : "ASF") + ":reference";
+        // The node the skeleton's ASF read made, else one made here and attached once the bones
+        // hang below it, named apart from them.
+        const KString name = asf->GetReferenceName();
         target = sceneRoot->FindChild(name.Buffer(), true);
         if (!target) {
             target = createdReference = mManager.CreateKZeqNode(name.Buffer());
-            ok = target && sceneRoot->AddChild(target);
+            ok = target != nullptr;
         }
     }
     KZeqAsfScene::MergeRecord record;
     if (ok) ok = asf->MergeASFToZEQ(mManager, target, takeName.Buffer(), withLimits, record);
+    if (ok && createdReference) {
+        ZeqNameReferenceNode(*createdReference, asf->GetReferenceName().Buffer());
+        ok = sceneRoot->AddChild(createdReference);
+    }
     if (!ok) {
         // Undo: the take on the nodes that got it, then the nodes made here.
         for (KZeqNode* node : record.mTaken) node->RemoveTakeNode(takeName.Buffer());

@@ -3,6 +3,7 @@
 #include "fileio/kpath.h"
 #include "formats/motion/asf/kzeqasfscene.h"
 #include "formats/motion/asf/kzeqfileacclaimasf.h"
+#include "formats/motion/common/kzeqmotionfileio.h"
 #include "io/kstreamoptionsmotion.h"
 #include "scene/kzeqnode.h"
 #include "scene/kzeqscene.h"
@@ -48,10 +49,14 @@ bool KZeqReaderAcclaimAsf::Read(KZeqScene& scene, KStreamOptions* options) {
     }
     KZeqNode* attached = top;
     if (motion->GetOption(KStreamOptionsMotion::eImportCreateReferenceNode) == KStreamOptionsMotion::eOn) {
-        const KString name = KString(*asf->GetName() ? asf->GetName() : "ASF") + ":reference";
+        asf->SetReferenceName("");
+        const KString name = asf->GetReferenceName();
         KZeqNode* reference = mManager.CreateKZeqNode(name.Buffer());
         if (!reference) return fail(top, "The skeleton's reference node could not be made.");
         reference->AddChild(top);
+        // A file written from a scene read here may have a bone of that name.
+        ZeqNameReferenceNode(*reference, name.Buffer());
+        asf->SetReferenceName(reference->GetNameWithoutNameSpacePrefix().Buffer());
         attached = reference;
     }
     // Names already in the scene refuse the skeleton: nothing is attached then.

@@ -3,6 +3,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 #include "base/kzeqmatrix.h"
 #include "formats/motion/asf/kzeqasfscene.h"
@@ -33,7 +34,9 @@ bool KZeqWriterAcclaimAmc::WriteMotion(KZeqScene& scene, KStreamOptionsMotion& o
         return Refuse(eUnidentifiedError, "No ASF skeleton in the options: an AMC file is written after its ASF file.");
     // Curve nodes bound by an earlier write may belong to a scene gone since.
     asf->ClearCurveNodes();
-    asf->MergeZEQToASF(root);
+    std::vector<KString> renames;
+    asf->MergeZEQToASF(root, &renames);
+    AddMessageLines(renames);
 
     const int count = motion->GetFrameCount();
     const KTime period = motion->GetFramePeriod();
@@ -50,7 +53,8 @@ bool KZeqWriterAcclaimAmc::WriteMotion(KZeqScene& scene, KStreamOptionsMotion& o
     // Each full transform evaluated once a frame, for the bones, the notes and the shear check.
     KZeqMotionJointLocals locals;
     const KZeqJointShear shear(*root, global ? KZeqJointShear::eROOT_GLOBAL : KZeqJointShear::eROOT_LOCAL);
-    for (int i = 1; i <= count; ++i) {
+    KZeqNonFinite nonFinite;
+    for (int i = 1; i <= count && !nonFinite.Found(); ++i) {
         motion->ProgressCallback(nullptr, "Writing AMC animation frames", static_cast<float>(i * 100.0 / count));
         KgeAMatrix parent;
         const KgeAMatrix* matrix = nullptr;
@@ -61,12 +65,13 @@ bool KZeqWriterAcclaimAmc::WriteMotion(KZeqScene& scene, KStreamOptionsMotion& o
                 for (int c = 0; c < 4; ++c) parent[r][c] = values[r * 4 + c];
             matrix = &parent;
         }
-        ok = mFile->WriteFrame(asf, time, i, matrix, &notes, shear.IsPossible(), &locals) && ok;
+        ok = mFile->WriteFrame(asf, time, i, matrix, &notes, shear.IsPossible(), &locals, &nonFinite) && ok;
         shear.Check(time, notes, &locals);
         time = time + period;
     }
     ok = mFile->Flush() && ok;
     asf->ClearCurveNodes();
+    if (nonFinite.Found()) return RefuseNonFinite(nonFinite, *motion, "AMC");
     AddMessageLines(notes);
     return ok || WriteFailed();
 }

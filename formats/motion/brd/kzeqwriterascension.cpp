@@ -36,22 +36,24 @@ bool KZeqWriterAscension::WriteMotion(KZeqScene& scene, KStreamOptionsMotion& mo
     const int frames = options->GetFrameCount();
     const KTime start = options->GetStart(), period = options->GetFramePeriod();
     const bool skipOccluded = options->GetOption(KStreamOptionsMotion::eExportGapsAsValidData) == 0;
-    KZeqNode* root = options->GetOption(KStreamOptionsMotion::eExportFromGlobalPosition) == 1 ? nullptr : FindRootNode(scene);
-    if (!root) root = scene.GetRootNode();
+    const NodesWritten written = FindNodesWritten(scene, motion);
+    KZeqNode* root = written.mOrigin;
     KArrayTemplate<KZeqNode*> nodes;
-    FillNodeArray(nodes, root);
+    FillNodeArray(nodes, written.mTop);
     // A file of no node or no frame holds no line, which no reader takes.
+    if (frames == 0) return RefuseNoFrame("BRD", nodes.GetCount() == 0 ? "node" : nullptr);
     if (nodes.GetCount() == 0) return RefuseNoNode("BRD", "node");
-    if (frames == 0) return RefuseNoFrame("BRD");
     // Full transforms folded in: each node is written from its global state.
     const KZeqMotionJointStates states(*root);
     KZeqJointNotes notes(options);
     const KZeqJointShear shear(*root, KZeqJointShear::eROOT_ORIGIN, true);
+    mNonFinite = KZeqNonFinite();
     for (int i = 0; i < frames; ++i) {
         const KTime time = start + period * i;
         if (i % 64 == 0) options->ProgressCallback(nullptr, "Writing BRD animation frames", static_cast<float>(i * 100.0 / frames));
         states.SetFromRoot(time);
-        if (!WriteFrame(nodes, time, i, skipOccluded)) return WriteFailed();
+        if (!WriteFrame(nodes, time, i, skipOccluded))
+            return mNonFinite.Found() ? RefuseNonFinite(mNonFinite, *options, "BRD") : WriteFailed();
         shear.Check(time, notes, &states.GetLocals());
     }
     AddMessageLines(notes);
@@ -60,7 +62,8 @@ bool KZeqWriterAscension::WriteMotion(KZeqScene& scene, KStreamOptionsMotion& mo
 
 bool KZeqWriterAscension::WriteFrame(KArrayTemplate<KZeqNode*>& nodes, KTime time, int frame, bool skipOccluded) {
     bool ok = true;
-    for (int j = 0; j < nodes.GetCount(); ++j) ok = WriteNode(nodes[j], time, frame, j, skipOccluded) && ok;
+    for (int j = 0; j < nodes.GetCount() && !mNonFinite.Found(); ++j)
+        ok = WriteNode(nodes[j], time, frame, j, skipOccluded) && ok;
     return ok;
 }
 
@@ -72,6 +75,8 @@ bool KZeqWriterAscension::WriteNode(KZeqNode* node, KTime time, int frame, int s
     }
     node->ComputeGlobalState(1, false);
     const KZeqXMatrix& global = node->GetGlobalState();
+    // The matrix itself: the quaternion taken from one that is no number may be numbers.
+    if (!mNonFinite.Check(*node, time, global, 16)) return false;
     return mFile->PrintLine(frame, sensor, global.GetT(), global.GetQ(), time);
 }
 

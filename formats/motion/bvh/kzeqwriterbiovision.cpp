@@ -58,6 +58,14 @@ bool KZeqWriterBiovision::WriteMotion(KZeqScene& scene, KStreamOptionsMotion& op
         mRoot = nullptr;
         return Refuse(eUnidentifiedError, spaces.Buffer());
     }
+    NameJoints();
+    if (mNames.FindTooLong()) {
+        mOptions = nullptr;
+        mRoot = nullptr;
+        return Refuse(eUnidentifiedError, mNames.TooLongText("BVH").Buffer());
+    }
+    AddMessageLines(mNames.GetRenames());
+    mNonFinite = KZeqNonFinite();
     const bool rotationOnly = mOptions->GetOption(KStreamOptionsMotion::eTranslation) != KStreamOptionsMotion::eOn;
     mFromGlobalPosition =
         mOptions->GetOption(KStreamOptionsMotion::eExportFromGlobalPosition) == KStreamOptionsMotion::eOn;
@@ -86,6 +94,8 @@ bool KZeqWriterBiovision::WriteMotion(KZeqScene& scene, KStreamOptionsMotion& op
     }
     // Text is buffered: a full disk may only show when it is pushed out.
     ok = ok && mFile->Flush();
+    const bool finite = !mNonFinite.Found();
+    if (!finite) RefuseNonFinite(mNonFinite, *mOptions, "BVH");
     AddMessageLines(*mNotes);
     mNotes.reset();
     mLocals = nullptr;
@@ -95,7 +105,20 @@ bool KZeqWriterBiovision::WriteMotion(KZeqScene& scene, KStreamOptionsMotion& op
     mOptions = nullptr;
     mRoot = nullptr;
     mFromGlobalPosition = false;
-    return ok || WriteFailed();
+    return ok || (finite && WriteFailed());
+}
+
+void KZeqWriterBiovision::NameJoints() {
+    std::vector<KZeqNode*> joints;
+    std::vector<KZeqNode*> pending{mRoot};
+    while (!pending.empty()) {
+        KZeqNode* node = pending.back();
+        pending.pop_back();
+        if (node != mRoot && IsEndSite(node)) continue;
+        joints.push_back(node);
+        for (int i = node->GetChildCount(); i-- > 0;) pending.push_back(node->GetChild(i));
+    }
+    mNames.Name(joints);
 }
 
 bool KZeqWriterBiovision::IsEndSite(KZeqNode* node) {
@@ -155,7 +178,10 @@ bool KZeqWriterBiovision::WriteNode(KZeqNode* node, int indent, bool rotationOnl
                 const double az = axis[2] * KM_DEG_TO_RAD;
                 const KZeqVector4 site(std::cos(ay) * std::cos(az) * length, std::cos(ay) * std::sin(az) * length,
                                        -std::sin(ay) * length, 1.0);
-                if (!mFile->PrintJointEndSite(entry.mCarried.Carry(site), entry.mIndent + 1)) return false;
+                const KZeqVector4 carried = entry.mCarried.Carry(site);
+                if (!mNonFinite.Check(*current, mOptions ? mOptions->GetStart() : KTime(), carried) ||
+                    !mFile->PrintJointEndSite(carried, entry.mIndent + 1))
+                    return false;
             }
             if (!mFile->PrintJointEnd(entry.mIndent)) return false;
             continue;
@@ -183,18 +209,21 @@ bool KZeqWriterBiovision::WriteNode(KZeqNode* node, int indent, bool rotationOnl
                                        : matrix.GetT();
         if (fixedTranslation) mHeld.insert(current);
         const KZeqVector4 t = entry.mCarried.Carry(offset);
+        // The matrix itself: the angles taken from one that is no number may be numbers.
+        if (!mNonFinite.Check(*current, start, matrix, 16) || !mNonFinite.Check(*current, start, t)) return false;
         // The root stays a joint, or the file would have no hierarchy.
         if (endSite) {
             if (!mFile->PrintJointEndSite(t, entry.mIndent)) return false;
             continue;
         }
-        const KString name = current->GetNameWithoutNameSpacePrefix();
+        const KString name = mNames.Of(*current);
         if (!mFile->PrintJointBegin(name.Buffer(), isRoot, t, entry.mIndent, rotationOnly, zxyOrder)) return false;
         // The offsets below scale as the first frame does (and, where the carried scaling is
         // followed as a matrix, turn with the rotation it writes), which the take may hold
         // otherwise than the defaults, keyed or not.
         KZeqXMatrix first;
         if (!full) first = global ? current->GetGlobalFromCurrentTake(start) : current->GetLocalFromCurrentTake(start);
+        if (!mNonFinite.Check(*current, start, first, 16)) return false;
         const KZeqCarriedScaling carried = Below(entry.mCarried, full ? matrix : first, nullptr, zxyOrder);
         pending.push_back({current, entry.mIndent, carried, true});
         for (int i = current->GetChildCount(); i-- > 0;)
@@ -234,6 +263,8 @@ bool KZeqWriterBiovision::WriteNodeMotion(KZeqNode* node, KTime time, bool rotat
         }
         const KZeqVector4 t = entry.second.Carry(matrix->GetT());
         // Straight in the file's order, a turn near a quarter turn about any axis kept.
+        // The matrix itself: the angles taken from one that is no number may be numbers.
+        if (!mNonFinite.Check(*current, time, *matrix, 16) || !mNonFinite.Check(*current, time, t)) return false;
         const KZeqVector4 r = KZeqMotionJoint::Angles(*matrix, zxyOrder ? kZXYChannelOrder : 0);
         if (!mFile->PrintMotion(isRoot, t, r, rotationOnly, zxyOrder)) return false;
         const KZeqCarriedScaling carried = Below(entry.second, *matrix, &r, zxyOrder);

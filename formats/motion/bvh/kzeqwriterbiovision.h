@@ -9,6 +9,7 @@
 #include "formats/motion/bvh/kzeqfilebiovision.h"
 #include "formats/motion/common/kzeqmotionfileio.h"
 #include "formats/motion/common/kzeqmotionjoint.h"
+#include "formats/motion/common/kzeqwrittennames.h"
 
 namespace zeqsdk_400 {
 
@@ -53,8 +54,14 @@ private:
     // Says through the notes what of a joint held in mHeld the file cannot hold at time.
     void CheckHeldTranslation(KZeqNode& node, KTime time);
 
+    // Names the joints the file names (the root and every joint not written as an End Site).
+    void NameJoints();
+
     // For the time of one Write.
     KStreamOptionsMotion* mOptions = nullptr;
+    KZeqWrittenNames mNames{KZeqWrittenNames::eWITHOUT_MODEL_PREFIX, KBVHJoint::kMaxNameLength};
+    // The first value written that is no number: the write stops there.
+    KZeqNonFinite mNonFinite;
     KZeqNode* mRoot = nullptr;
     bool mFromGlobalPosition = false;
     // The joints below the root written without translation channels (or as

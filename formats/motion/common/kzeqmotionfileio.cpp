@@ -72,6 +72,20 @@ bool ZeqOpenTextFile(KTextFile& file, const char* path, const char* mode, std::u
     return file.Adopt(stream, mode);
 }
 
+bool KZeqNonFinite::Check(const KZeqNode& node, KTime time, const double* values, int count) {
+    for (int i = 0; i < count; ++i) {
+        if (std::isfinite(values[i])) continue;
+        if (!mNode) mNode = &node, mTime = time;
+        return false;
+    }
+    return true;
+}
+
+bool KZeqNonFinite::Check(const KZeqNode& node, KTime time, const KZeqVector4& values) {
+    const double xyz[3] = {values[0], values[1], values[2]};
+    return Check(node, time, xyz, 3);
+}
+
 // ---- Readers ------------------------------------------------------------------------------------
 
 void ZeqNameReferenceNode(KZeqNode& reference, const char* wanted) {
@@ -127,13 +141,6 @@ KStreamOptionsMotion* KZeqMotionReaderBase::CheckRead(KStreamOptions* options) {
         return nullptr;
     }
     return static_cast<KStreamOptionsMotion*>(options);
-}
-
-void KZeqMotionWriterBase::SayRename(const KZeqNode& node, const KString& written) {
-    const KString own = node.GetNameWithoutNameSpacePrefix();
-    if (own == written) return;
-    AddMessageLine((KString("Node \"") + own + "\" is written as \"" + written +
-                    "\": the name keeps what follows its last ':'.").Buffer());
 }
 
 void KZeqMotionReaderBase::HearFile(KTextFile& file) {
@@ -274,7 +281,24 @@ KZeqNode* KZeqMotionWriterBase::FindSkeletonRoot(KZeqScene& scene) {
     return root;
 }
 
-bool KZeqMotionWriterBase::RefuseNoFrame(const char* format) {
+KZeqMotionWriterBase::NodesWritten KZeqMotionWriterBase::FindNodesWritten(KZeqScene& scene,
+                                                                          const KStreamOptionsMotion& options) {
+    NodesWritten written;
+    if (options.GetOption(KStreamOptionsMotion::eExportFromGlobalPosition) != KStreamOptionsMotion::eOn)
+        written.mTop = FindRootNode(scene);
+    if (written.mTop) {
+        written.mOrigin = written.mTop->GetParent();
+    } else {
+        written.mTop = scene.GetRootNode();
+        written.mOrigin = written.mTop;
+    }
+    return written;
+}
+
+bool KZeqMotionWriterBase::RefuseNoFrame(const char* format, const char* unselected) {
+    if (unselected)
+        AddMessageLine((KString("No ") + unselected + " selected: select the " + unselected +
+                        "s to write (KZeqNode::SetSelected).").Buffer());
     const KString text = KString("No frame to write: ") + format +
                          " files keep their nodes in their frames alone; set the frame count "
                          "(KStreamOptionsMotion::SetFrameCount).";
@@ -292,6 +316,22 @@ void KZeqMotionWriterBase::SayNoNode(const char* what) {
                     "s to write (KZeqNode::SetSelected).").Buffer());
 }
 
+bool KZeqMotionWriterBase::RefuseNonFinite(const KZeqNonFinite& found, KStreamOptionsMotion& options,
+                                           const char* format) {
+    const double seconds = found.GetTime().GetSecondDouble();
+    const kLongLong period = options.GetFramePeriod().Get();
+    const kLongLong since = (found.GetTime() - options.GetStart()).Get();
+    const long long frame = period > 0 ? (since + period / 2) / period + 1 : 1;
+    char at[64];
+    std::snprintf(at, sizeof(at), "frame %lld (%g s)", frame, seconds);
+    const KString text = KString("A value of \"") + (found.GetNode() ? found.GetNode()->GetName() : "") + "\" at " +
+                         at + " is no number (NaN or infinite), which no " + format +
+                         " file holds: give its keys and values numbers (KFCurveKey::SetValue), or write frames "
+                         "without it (KStreamOptionsMotion::SetStart, SetFrameCount).";
+    options.MessageCallback(1, "Error", text.Buffer(), "Ok", nullptr, nullptr, 0);
+    return Refuse(eUnidentifiedError, text.Buffer());
+}
+
 bool KZeqMotionWriterBase::Refuse(int errorId, const char* text) {
     mError.SetLastError(errorId, text);
     AddMessageLine(text);
@@ -300,8 +340,10 @@ bool KZeqMotionWriterBase::Refuse(int errorId, const char* text) {
 
 void KZeqMotionWriterBase::AddMessageLine(const char* text) { ZeqAddMessageLine(mMessage, KString(text ? text : "")); }
 
-void KZeqMotionWriterBase::AddMessageLines(const KZeqJointNotes& notes) {
-    for (const KString& line : notes.GetLines()) AddMessageLine(line.Buffer());
+void KZeqMotionWriterBase::AddMessageLines(const KZeqJointNotes& notes) { AddMessageLines(notes.GetLines()); }
+
+void KZeqMotionWriterBase::AddMessageLines(const std::vector<KString>& lines) {
+    for (const KString& line : lines) AddMessageLine(line.Buffer());
 }
 
 void KZeqMotionWriterBase::CollectSelectedNodes(KZeqNode* root, std::vector<KZeqNode*>& nodes) {

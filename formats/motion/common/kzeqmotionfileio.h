@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "base/kstring.h"
+#include "base/ktime.h"
+#include "base/kzeqvector.h"
 #include "fileio/kfilereplacement.h"
 #include "fileio/ktextfile.h"
 #include "io/kstreamoptionsmotion.h"
@@ -31,6 +33,24 @@ bool ZeqOpenTextFile(KTextFile& file, const char* path, const char* mode, std::u
 // it holds: a file's joint may hold the name (one written from a scene read
 // here), and two nodes of one name are refused as duplicates.
 void ZeqNameReferenceNode(KZeqNode& reference, const char* wanted);
+
+// The first value a write meets that is no number (NaN or infinite), with the node and time it
+// belongs to. No format holds one its readers take as written: the marker formats write such a
+// sample as a gap, the others refuse the scene (KZeqMotionWriterBase::RefuseNonFinite).
+class KZeqNonFinite {
+public:
+    // True when the first count values are all finite; otherwise false, the first place so met kept.
+    bool Check(const KZeqNode& node, KTime time, const double* values, int count);
+    // The same for x, y and z.
+    bool Check(const KZeqNode& node, KTime time, const KZeqVector4& values);
+    bool Found() const { return mNode != nullptr; }
+    const KZeqNode* GetNode() const { return mNode; }
+    KTime GetTime() const { return mTime; }
+
+private:
+    const KZeqNode* mNode = nullptr;
+    KTime mTime;
+};
 
 // What every motion reader does around its format: a file object opened on
 // the path, closed again, and the checks a read starts with.
@@ -136,25 +156,38 @@ protected:
     // number, with no attribute, transform or animation, and one child); null
     // when FindRootNode finds none.
     KZeqNode* FindSkeletonRoot(KZeqScene& scene);
+    // What a format of nodes without a hierarchy (TRC, C3D, AOA, MCD, VPM, MOV, BRD) writes: the
+    // top, below which its selected nodes are found, and the origin, in whose space the values are
+    // given (the origin at the identity). With "ExportFromGlobalPosition" on, or where FindRootNode
+    // finds no top, both are the scene's root node. Else the top is FindRootNode's node and the
+    // origin its parent: the top keeps its own motion, as the skeleton formats keep their top
+    // joint's, and only the nodes above it are left out.
+    struct NodesWritten {
+        KZeqNode* mTop = nullptr;
+        KZeqNode* mOrigin = nullptr;
+    };
+    NodesWritten FindNodesWritten(KZeqScene& scene, const KStreamOptionsMotion& options);
     // No frame to write in a format that keeps its nodes in its frames alone
     // (AOA, MCD, MOV, BRD): refused with error 5, saying to set the frame
-    // count; false.
-    bool RefuseNoFrame(const char* format);
+    // count, and first, given what ("marker" or "node"), that none is selected
+    // either; false.
+    bool RefuseNoFrame(const char* format, const char* unselected = nullptr);
     // No node selected (what: "marker" or "node"), where the format's file
     // holds one at least (C3D, VPM): refused with error 5, saying what to
     // select; false.
     bool RefuseNoNode(const char* format, const char* what);
     // The same where the file may hold none: the message says it.
     void SayNoNode(const char* what);
+    // A value that is no number, found: refused with error 5, naming the node and the frame of
+    // options it belongs to and saying what to set; false.
+    bool RefuseNonFinite(const KZeqNonFinite& found, KStreamOptionsMotion& options, const char* format);
     // Whether the format writes frames of the take (the ASF skeleton does not).
     virtual bool WritesFrames() const { return true; }
     // Adds text as a line of the message.
     void AddMessageLine(const char* text);
-    // A line of the message where node is written under another name than its
-    // own (a marker or segment name keeps what follows its last ':').
-    void SayRename(const KZeqNode& node, const KString& written);
     // Adds what notes said, a line each.
     void AddMessageLines(const KZeqJointNotes& notes);
+    void AddMessageLines(const std::vector<KString>& lines);
     // The selected nodes below root (itself included) in depth-first order,
     // optical reference nodes left out (their children are still visited).
     static void CollectSelectedNodes(KZeqNode* root, std::vector<KZeqNode*>& nodes);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "base/kzeqmatrix.h"
@@ -182,6 +183,9 @@ void KZeqWriterMotionAnalysisHtr::ConvertBasePosition(KZeqNode* node, KZeqNode* 
     NormaliseRows(local);
     double rotation[3];
     KmRtoVord(rotation, local, 0);
+    const KTime start = mOptions ? mOptions->GetStart() : KTime();
+    mNonFinite.Check(*node, start, local[3], 3) && mNonFinite.Check(*node, start, rotation, 3) &&
+        mNonFinite.Check(*node, start, &exportedLength, 1);
     copy->SetDefaultR(KZeqVector4(rotation[0], rotation[1], rotation[2], 0.0));
     copy->GetLimits().SetAxisLength(exportedLength);
     for (int i = 0; i < node->GetChildCount(); ++i) ConvertBasePosition(node->GetChild(i), copy->GetChild(i), pose, &m);
@@ -237,6 +241,7 @@ void KZeqWriterMotionAnalysisHtr::ConvertAnimation(KZeqNode* node, KZeqNode* cop
     Identity(rotation);
     KmRiR(rotation, b, l);
     KmRtoVord(values + 3, rotation, 0);
+    ok = mNonFinite.Check(*node, time, values, 6) && ok;
     for (std::size_t c = 0; c < 6; ++c)
         ok = segment.mCurves[c]->KeyAppendFast(time, static_cast<float>(values[c])) >= 0 && ok;
     for (int i = 0; i < node->GetChildCount(); ++i)
@@ -252,9 +257,8 @@ void KZeqWriterMotionAnalysisHtr::ConvertAnimationEnd(KZeqNode* node, KZeqNode* 
 
 bool KZeqWriterMotionAnalysisHtr::WriteNodeHierarchy(KZeqNode* node, KZeqNode* parent) {
     if (IsEndSite(node)) return true;
-    const KString name = node->GetNameWithoutNameSpacePrefix();
-    bool ok = mFile->PrintHierarchy(name.Buffer(),
-                                    parent ? parent->GetNameWithoutNameSpacePrefix().Buffer() : nullptr);
+    const KString name = mNames.Of(*node);
+    bool ok = mFile->PrintHierarchy(name.Buffer(), parent ? mNames.Of(*parent).Buffer() : nullptr);
     for (int i = 0; i < node->GetChildCount(); ++i) ok = WriteNodeHierarchy(node->GetChild(i), node) && ok;
     return ok;
 }
@@ -264,7 +268,7 @@ bool KZeqWriterMotionAnalysisHtr::WriteNodeBasePosition(KZeqNode* node, KZeqNode
     KZeqVector4 t, r;
     copy->GetDefaultT(t);
     copy->GetDefaultR(r);
-    bool ok = mFile->PrintBasePosition(node->GetNameWithoutNameSpacePrefix().Buffer(), KgeTVector(t[0], t[1], t[2]),
+    bool ok = mFile->PrintBasePosition(mNames.Of(*node).Buffer(), KgeTVector(t[0], t[1], t[2]),
                                        KgeRVector(r[0], r[1], r[2]), copy->GetLimits().GetAxisLength());
     for (int i = 0; i < node->GetChildCount(); ++i)
         ok = WriteNodeBasePosition(node->GetChild(i), copy->GetChild(i)) && ok;
@@ -276,7 +280,7 @@ bool KZeqWriterMotionAnalysisHtr::WriteNodeAnimation(KZeqNode* node, KZeqNode* c
     if (IsEndSite(node)) return true;
     mOptions->ProgressCallback(nullptr, nullptr, static_cast<float>(counter * 50 / (segments > 0 ? segments : 1) + 50));
     ++counter;
-    bool ok = mFile->PrintAnimationHeader(node->GetNameWithoutNameSpacePrefix().Buffer());
+    bool ok = mFile->PrintAnimationHeader(mNames.Of(*node).Buffer());
     KFCurve* const* curves = Curves(copy);
     for (int k = 0; k < frames; ++k) {
         double v[6];
@@ -297,6 +301,16 @@ bool KZeqWriterMotionAnalysisHtr::WriteMotion(KZeqScene& scene, KStreamOptionsMo
         motion->MessageCallback(1, "Error", message.Buffer(), "OK", nullptr, nullptr, 0);
         return Refuse(eUnidentifiedError, message.Buffer());
     }
+    // The format's rate is a whole number: below one frame a second, none the reader takes.
+    const double wanted = motion->GetFramePeriod().Get() > 0
+                              ? static_cast<double>(KTime::OneSecond().Get()) / motion->GetFramePeriod().Get()
+                              : 0.0;
+    if (!(wanted >= 1.0)) {
+        const KString text = KString("An HTR file holds a whole number of frames per second, 1 at least, not ") +
+                             KString(std::to_string(motion->GetFrameRate()).c_str()) +
+                             ": set a rate (KStreamOptionsMotion::SetTimeMode).";
+        return Refuse(eUnidentifiedError, text.Buffer());
+    }
     // Every walk below recurses: a tree deeper than a skeleton can be is refused.
     std::vector<std::pair<KZeqNode*, int>> pending{{root, 0}};
     while (!pending.empty()) {
@@ -306,6 +320,19 @@ bool KZeqWriterMotionAnalysisHtr::WriteMotion(KZeqScene& scene, KStreamOptionsMo
             return Refuse(eUnidentifiedError, "Skeleton hierarchy too deep");
         for (int i = 0; i < node->GetChildCount(); ++i) pending.emplace_back(node->GetChild(i), depth + 1);
     }
+    // The segments the file names, parents first.
+    std::vector<KZeqNode*> segments;
+    for (std::vector<KZeqNode*> below{root}; !below.empty();) {
+        KZeqNode* node = below.back();
+        below.pop_back();
+        if (IsEndSite(node)) continue;
+        segments.push_back(node);
+        for (int i = node->GetChildCount(); i-- > 0;) below.push_back(node->GetChild(i));
+    }
+    mNames.Name(segments);
+    if (mNames.FindTooLong()) return Refuse(eUnidentifiedError, mNames.TooLongText("HTR").Buffer());
+    AddMessageLines(mNames.GetRenames());
+    mNonFinite = KZeqNonFinite();
     mOptions = motion;
     mRoot = root;
 
@@ -344,7 +371,10 @@ bool KZeqWriterMotionAnalysisHtr::WriteMotion(KZeqScene& scene, KStreamOptionsMo
     ConvertAnimationEnd(root, copy);
     motion->ProgressCallback(nullptr, "Writing HTR nodes", 50.0f);
 
-    if (ok) {
+    if (mNonFinite.Found()) {
+        ok = false;
+        RefuseNonFinite(mNonFinite, *motion, "HTR");
+    } else if (ok) {
         const int segments = GetSegmentCount(root);
         // The format's rate is an integer: 29.97 frames per second write 29.
         const double rate = period.Get() > 0 ? static_cast<double>(KTime::OneSecond().Get()) / period.Get() : 0.0;

@@ -9,6 +9,7 @@
 #include "base/ktime.h"
 #include "base/kzeqvector.h"
 #include "formats/motion/common/kzeqmotionfileio.h"
+#include "formats/motion/common/kzeqwrittennames.h"
 #include "formats/motion/htr/kzeqfilemotionanalysishtr.h"
 
 namespace zeqsdk_400 {
@@ -58,6 +59,9 @@ private:
     std::unordered_map<KZeqNode*, Segment> mSegments;
     KStreamOptionsMotion* mOptions = nullptr;
     KZeqNode* mRoot = nullptr;
+    // The segments' names, and the first value converted that is no number.
+    KZeqWrittenNames mNames{KZeqWrittenNames::eWITHOUT_MODEL_PREFIX, KZeqHtrSegment::kMaxNameLength};
+    KZeqNonFinite mNonFinite;
     // One file unit in scene units: a millimetre.
     double mFileUnit = 0.1;
 };

@@ -239,7 +239,7 @@ bool KViconLoaderBase::ReadHeader(std::FILE* file) {
     mAnalogSamplesPerFrame = words[9];
     if (scale >= 0.0f && !(scale > 0.001f && scale < 1000.0f)) scale = kDefaultScale;
     mScaleFactor = scale;
-    mFrameRate = rate > 0.001f && rate < 1000.0f ? rate : 30.0f;
+    mFrameRate = IsRateRead(rate) ? rate : 30.0f;
 
     // Events sit at their fixed words; at most 18 of them.
     unsigned short key = 0, events = 0;

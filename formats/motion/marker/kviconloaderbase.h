@@ -49,6 +49,8 @@ public:
     KViconLoaderBase(const KViconLoaderBase&) = delete;
     KViconLoaderBase& operator=(const KViconLoaderBase&) = delete;
 
+    // Whether a header's frame rate is read as it is: any other reads as 30.
+    static bool IsRateRead(float rate) { return rate > 0.001f && rate < 1000.0f; }
     // The processor byte of the parameter section starting at block
     // parameterBlock (counted from 1), minus 83; 0 when it cannot be read.
     static int GetFileProcessorType(std::FILE* file, int parameterBlock);

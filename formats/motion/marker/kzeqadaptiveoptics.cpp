@@ -21,8 +21,9 @@ void KZeqReaderAdaptiveOptics::SetReadOptions(KStreamOptionsMotion* options) {
 }
 
 KZeqWriterAdaptiveOptics::KZeqWriterAdaptiveOptics(KZeqSdkManager& manager, bool mcd)
-    : KZeqWriterMotionBase(manager), mMcd(mcd) {
+    : KZeqWriterMotionBase(manager) {
     mTitle = mcd ? "Superfluo MCD File Exporter" : "Adaptive Optics AOA File Exporter";
+    mFormat = mcd ? "MCD" : "AOA";
 }
 
 IZeqFileMotionBase* KZeqWriterAdaptiveOptics::CreateFileObject(std::FILE* stream) {
@@ -34,7 +35,7 @@ void KZeqWriterAdaptiveOptics::SetWriteOptions(KStreamOptionsMotion* options) {
 }
 
 bool KZeqWriterAdaptiveOptics::AcceptMarkers(int count, int frames) {
-    if (count > 0 && frames == 0) return RefuseNoFrame(mMcd ? "MCD" : "AOA");
+    if (frames == 0) return RefuseNoFrame(mFormat, count == 0 ? "marker" : nullptr);
     return KZeqWriterMotionBase::AcceptMarkers(count, frames);
 }
 

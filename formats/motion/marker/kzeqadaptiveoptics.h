@@ -25,11 +25,9 @@ public:
 protected:
     IZeqFileMotionBase* CreateFileObject(std::FILE* stream) override;
     void SetWriteOptions(KStreamOptionsMotion* options) override;
-    // Markers with no frame are refused: the file keeps them in its frames alone.
+    // No frame is refused, with markers or without: the file keeps them in its frames alone, and
+    // one of no frame reads back as nothing.
     bool AcceptMarkers(int count, int frames) override;
-
-private:
-    bool mMcd;
 };
 
 }  // namespace zeqsdk_400

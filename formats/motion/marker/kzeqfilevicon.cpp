@@ -381,7 +381,7 @@ bool KZeqFileVicon::PrintAnimationHeader(KArrayTemplate<KString*>& names) {
     std::size_t width = 1;
     for (int i = 0; i < count; ++i) {
         labels.emplace_back(names[i]->Buffer());
-        width = std::max(width, std::min<std::size_t>(labels.back().size() + 1, 255));
+        width = std::max(width, std::min<std::size_t>(labels.back().size() + 1, kMaxLabelLength));
     }
     for (int part = 0; part == 0 || part * kRowsPerParameter < count; ++part) {
         const auto from = labels.begin() + std::min(count, part * kRowsPerParameter);

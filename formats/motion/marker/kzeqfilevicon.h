@@ -23,6 +23,8 @@ public:
     // Scale factor of written integer data (float bits 0x3E1460BE): steps of
     // about 0.145 mm.
     static constexpr float kWriteScale = 0.14490029f;
+    // The longest label written whole: a label row's width is one byte.
+    static constexpr int kMaxLabelLength = 255;
 
     KZeqFileVicon();
     ~KZeqFileVicon() override;

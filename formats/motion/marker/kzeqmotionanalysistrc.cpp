@@ -205,6 +205,8 @@ void KZeqReaderMotionAnalysisTrc::ApplyTimeCodeFile(KStreamOptionsMotion* option
 
 KZeqWriterMotionAnalysisTrc::KZeqWriterMotionAnalysisTrc(KZeqSdkManager& manager) : KZeqWriterMotionBase(manager) {
     mTitle = "Motion Analysis TRC File Exporter";
+    mFormat = "TRC";
+    mNameLength = KTextFile::kMaxStringLength;
 }
 
 IZeqFileMotionBase* KZeqWriterMotionAnalysisTrc::CreateFileObject(std::FILE* stream) {

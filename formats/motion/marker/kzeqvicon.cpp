@@ -1,5 +1,8 @@
 #include "formats/motion/marker/kzeqvicon.h"
 
+#include <cstdio>
+
+#include "formats/motion/kzeqmotionkeys.h"
 #include "formats/motion/marker/kzeqfilevicon.h"
 #include "io/kstreamoptionsmotion.h"
 
@@ -29,6 +32,8 @@ void KZeqReaderVicon::SetReadOptions(KStreamOptionsMotion* options) {
 
 KZeqWriterVicon::KZeqWriterVicon(KZeqSdkManager& manager) : KZeqWriterMotionBase(manager) {
     mTitle = "Vicon C3D File Exporter";
+    mFormat = "C3D";
+    mNameLength = KZeqFileVicon::kMaxLabelLength;
 }
 
 IZeqFileMotionBase* KZeqWriterVicon::CreateFileObject(std::FILE* stream) {
@@ -50,6 +55,15 @@ bool KZeqWriterVicon::AcceptMarkers(int count, int) {
 }
 
 bool KZeqWriterVicon::WriteMotion(KZeqScene& scene, KStreamOptionsMotion& options) {
+    const float rate = motionkeys::ToFloat(options.GetFrameRate());
+    if (!KViconLoaderBase::IsRateRead(rate)) {
+        char text[256];
+        std::snprintf(text, sizeof(text),
+                      "A C3D file at %g frames per second would read back at 30: C3D files are read at rates above "
+                      "0.001 and below 1000 frames per second; set one (KStreamOptionsMotion::SetTimeMode).",
+                      static_cast<double>(rate));
+        return Refuse(eUnidentifiedError, text);
+    }
     KZeqFileVicon* file = static_cast<KZeqFileVicon*>(mFile);
     const bool written = KZeqWriterMotionBase::WriteMotion(scene, options);
     if (written && file->GetClippedCount() > 0) {

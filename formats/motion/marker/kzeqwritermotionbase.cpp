@@ -1,11 +1,14 @@
 #include "formats/motion/marker/kzeqwritermotionbase.h"
 
+#include <cmath>
+#include <string>
 #include <vector>
 
 #include "base/karray.h"
 #include "base/kzeqmatrix.h"
 #include "fcurve/kfcurve.h"
 #include "formats/motion/common/kzeqmotionjoint.h"
+#include "formats/motion/common/kzeqwrittennames.h"
 #include "formats/motion/marker/izeqfilemotionbase.h"
 #include "io/kstreamoptionsmotion.h"
 #include "scene/kzeqnode.h"
@@ -16,7 +19,7 @@ namespace zeqsdk_400 {
 
 namespace {
 
-// The root's state from the default take, with the root itself as the origin.
+// The origin's state from the default take, the origin at the identity.
 void SetRootState(KZeqNode* root) {
     root->SetLocalStateFromDefaultTake(true);
     root->SetGlobalState(KZeqXMatrix());
@@ -25,11 +28,13 @@ void SetRootState(KZeqNode* root) {
 }
 
 // A node to sample and its occlusion curve (null when it has none or gaps
-// are written as data), with the curve's search hint.
+// are written as data), with the curve's search hint; the samples of it that
+// were no number.
 struct Sampled {
     KZeqNode* mNode;
     KFCurve* mOcclusion;
     int mHint;
+    long long mNonFinite;
 };
 
 void UpdateTranslationArray(std::vector<Sampled>& nodes, KTime time, KZeqVector4* points) {
@@ -37,13 +42,16 @@ void UpdateTranslationArray(std::vector<Sampled>& nodes, KTime time, KZeqVector4
         Sampled& sampled = nodes[i];
         sampled.mNode->ComputeGlobalState(1, false);
         points[i] = sampled.mNode->GetGlobalState().GetT();
-        const bool occluded = sampled.mOcclusion && sampled.mOcclusion->Evaluate(time, &sampled.mHint) > 0.5f;
+        bool occluded = sampled.mOcclusion && sampled.mOcclusion->Evaluate(time, &sampled.mHint) > 0.5f;
+        // A sample that is no number is none: a gap, at the origin, where the format writes gaps as points.
+        if (!std::isfinite(points[i][0]) || !std::isfinite(points[i][1]) || !std::isfinite(points[i][2])) {
+            points[i] = KZeqVector4();
+            occluded = true;
+            ++sampled.mNonFinite;
+        }
         points[i].SetAt(3, occluded ? 1.0 : 0.0);
     }
 }
-
-// The name without its namespaces: what follows the last ':'.
-KString ShortName(const char* name) { return KZeqObject::RemovePrefix(name); }
 
 }  // namespace
 
@@ -83,21 +91,23 @@ KStreamOptions* KZeqWriterMotionBase::GetWriteOptions() {
 }
 
 bool KZeqWriterMotionBase::WriteMotion(KZeqScene& scene, KStreamOptionsMotion& options) {
-
-    KZeqNode* root = options.GetOption(KStreamOptionsMotion::eExportFromGlobalPosition) == 1 ? nullptr : FindRootNode(scene);
-    if (!root) root = scene.GetRootNode();
-    if (!root) return Refuse(eUnidentifiedError, "The scene has no root node.");
-    SetRootState(root);
+    const NodesWritten placed = FindNodesWritten(scene, options);
+    if (!placed.mTop) return Refuse(eUnidentifiedError, "The scene has no root node.");
+    SetRootState(placed.mOrigin);
 
     std::vector<KZeqNode*> nodes;
-    CollectSelectedNodes(root, nodes);
+    CollectSelectedNodes(placed.mTop, nodes);
     const int nodeCount = static_cast<int>(nodes.size());
     if (!AcceptMarkers(nodeCount, options.GetFrameCount())) return false;
-    KArrayTemplate<KString*> names;
-    for (KZeqNode* node : nodes) {
-        names.Add(new KString(ShortName(node->GetName())));
-        SayRename(*node, *names[names.GetCount() - 1]);
+    // Without their namespaces, numbered where two would read alike.
+    KZeqWrittenNames written(KZeqWrittenNames::eLAST_PART, mNameLength);
+    if (mNameLength > 0) {
+        written.Name(nodes);
+        if (written.FindTooLong()) return Refuse(eUnidentifiedError, written.TooLongText(mFormat).Buffer());
+        AddMessageLines(written.GetRenames());
     }
+    KArrayTemplate<KString*> names;
+    for (KZeqNode* node : nodes) names.Add(new KString(written.Of(*node)));
     struct NameRelease {
         KArrayTemplate<KString*>& mNames;
         ~NameRelease() {
@@ -109,10 +119,10 @@ bool KZeqWriterMotionBase::WriteMotion(KZeqScene& scene, KStreamOptionsMotion& o
     std::vector<Sampled> sampled;
     for (KZeqNode* node : nodes) {
         KZeqTakeNode* take = gapsAsValid ? nullptr : node->GetCurrentTakeNode();
-        sampled.push_back({node, take ? take->GetOcclusion() : nullptr, 0});
+        sampled.push_back({node, take ? take->GetOcclusion() : nullptr, 0, 0});
     }
 
-    const KZeqMotionJointStates states(*root);
+    const KZeqMotionJointStates states(*placed.mOrigin);
     const int frameCount = options.GetFrameCount();
     KTime time = options.GetStart();
     const KTime period = options.GetFramePeriod();
@@ -129,7 +139,14 @@ bool KZeqWriterMotionBase::WriteMotion(KZeqScene& scene, KStreamOptionsMotion& o
         if (!mFile->PrintAnimationFrame(points.data(), nodeCount, time, i)) return WriteFailed();
         time += period;
     }
-    return mFile->PrintFooter() || WriteFailed();
+    if (!mFile->PrintFooter()) return WriteFailed();
+    for (const Sampled& each : sampled)
+        if (each.mNonFinite > 0)
+            AddMessageLine((KString("\"") + each.mNode->GetName() + "\": " + std::to_string(each.mNonFinite).c_str() +
+                            (each.mNonFinite == 1 ? " sample is no number (NaN or infinite), written as a gap."
+                                                  : " samples are no number (NaN or infinite), written as gaps."))
+                               .Buffer());
+    return true;
 }
 
 }  // namespace zeqsdk_400

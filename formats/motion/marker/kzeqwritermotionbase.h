@@ -1,6 +1,7 @@
 #ifndef ZEQ_FORMATS_MOTION_MARKER_KZEQWRITERMOTIONBASE_H
 #define ZEQ_FORMATS_MOTION_MARKER_KZEQWRITERMOTIONBASE_H
 
+#include <cstddef>
 #include <cstdio>
 
 #include "base/kstring.h"
@@ -11,9 +12,10 @@ namespace zeqsdk_400 {
 class IZeqFileMotionBase;
 class KStreamOptionsMotion;
 
-// The writer shared by the optical marker formats: the global translations of
-// the scene's selected nodes (optical reference nodes left out), sampled frame
-// by frame over the options' range, with occlusion above 0.5 written as gaps.
+// The writer shared by the optical marker formats: the translations of the
+// scene's selected nodes (optical reference nodes left out) in the space of
+// the origin FindNodesWritten gives, sampled frame by frame over the options'
+// range, with occlusion above 0.5 written as gaps.
 class KZeqWriterMotionBase : public KZeqMotionWriterBase {
 public:
     explicit KZeqWriterMotionBase(KZeqSdkManager& manager);
@@ -42,6 +44,10 @@ protected:
 
     IZeqFileMotionBase* mFile = nullptr;
     KString mTitle;
+    // The format's name in messages ("TRC"), and the longest name its reader takes whole, in
+    // bytes: 0 for a format that writes no names (AOA, MCD).
+    const char* mFormat = "";
+    std::size_t mNameLength = 0;
 };
 
 }  // namespace zeqsdk_400

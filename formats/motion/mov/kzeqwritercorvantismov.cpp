@@ -38,22 +38,24 @@ bool KZeqWriterCorvantisMov::WriteMotion(KZeqScene& scene, KStreamOptionsMotion&
     const bool r = options->GetOption(KStreamOptionsMotion::eRotation) == 1;
     const bool s = options->GetOption(KStreamOptionsMotion::eScaling) == 1;
     if (!t && !r && !s) return Refuse(eFileNotCreated, "No animation to export.");
-    KZeqNode* top = options->GetOption(KStreamOptionsMotion::eExportFromGlobalPosition) == 1 ? nullptr : FindRootNode(scene);
-    if (!top) top = scene.GetRootNode();
+    const NodesWritten written = FindNodesWritten(scene, motion);
+    KZeqNode* origin = written.mOrigin;
     KArrayTemplate<KZeqNode*> nodes;
-    FillNodeArray(nodes, top);
+    FillNodeArray(nodes, written.mTop);
     // A file without rows is empty, which no reader takes.
-    if (frames == 0) return RefuseNoFrame("MOV");
+    if (frames == 0) return RefuseNoFrame("MOV", nodes.GetCount() == 0 ? "node" : nullptr);
     if (nodes.GetCount() == 0) SayNoNode("node");
     // Full transforms folded in: each node is written from its global state.
-    const KZeqMotionJointStates states(*top);
+    const KZeqMotionJointStates states(*origin);
     KZeqJointNotes notes(options);
-    const KZeqJointShear shear(*top, KZeqJointShear::eROOT_ORIGIN, true);
+    const KZeqJointShear shear(*origin, KZeqJointShear::eROOT_ORIGIN, true);
+    mNonFinite = KZeqNonFinite();
     for (int k = 0; k < frames; ++k) {
         const KTime time = start + period * k;
         if (k % 64 == 0) options->ProgressCallback(nullptr, "Writing MOV animation frames", static_cast<float>(k * 100.0 / frames));
         states.SetFromRoot(time);
-        if (!WriteFrame(nodes, time, t, r, s)) return WriteFailed();
+        if (!WriteFrame(nodes, time, t, r, s))
+            return mNonFinite.Found() ? RefuseNonFinite(mNonFinite, *options, "MOV") : WriteFailed();
         shear.Check(time, notes, &states.GetLocals());
     }
     AddMessageLines(notes);
@@ -63,13 +65,15 @@ bool KZeqWriterCorvantisMov::WriteMotion(KZeqScene& scene, KStreamOptionsMotion&
 bool KZeqWriterCorvantisMov::WriteFrame(KArrayTemplate<KZeqNode*>& nodes, KTime time, bool t, bool r, bool s) {
     // Nine digits read back as the same time, and the reader estimates the rate from them.
     bool ok = mFile->Print(0, "%.9g\t", time.GetSecondDouble());
-    for (int i = 0; i < nodes.GetCount(); ++i) ok = WriteNode(nodes[i], time, t, r, s) && ok;
+    for (int i = 0; i < nodes.GetCount() && !mNonFinite.Found(); ++i) ok = WriteNode(nodes[i], time, t, r, s) && ok;
     return mFile->Print(0, "\n") && ok;
 }
 
-bool KZeqWriterCorvantisMov::WriteNode(KZeqNode* node, KTime, bool t, bool r, bool s) {
+bool KZeqWriterCorvantisMov::WriteNode(KZeqNode* node, KTime time, bool t, bool r, bool s) {
     node->ComputeGlobalState(1, false);
     const KZeqXMatrix& global = node->GetGlobalState();
+    // The matrix itself: the angles taken from one that is no number may be numbers.
+    if (!mNonFinite.Check(*node, time, global, 16)) return false;
     bool ok = true;
     const KZeqVector4 parts[3] = {t ? global.GetT() : KZeqVector4(),
                                   r ? KZeqMotionJoint::Angles(global, 0) : KZeqVector4(),

@@ -32,6 +32,10 @@ public:
 
 protected:
     bool WriteMotion(KZeqScene& scene, KStreamOptionsMotion& options) override;
+
+private:
+    // The first value met that is no number: the frame ends there, and the write is refused.
+    KZeqNonFinite mNonFinite;
 };
 
 }  // namespace zeqsdk_400

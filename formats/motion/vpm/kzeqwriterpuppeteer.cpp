@@ -7,6 +7,7 @@
 #include "base/kzeqmatrix.h"
 #include "formats/motion/common/kzeqjointshear.h"
 #include "formats/motion/common/kzeqmotionjoint.h"
+#include "formats/motion/common/kzeqwrittennames.h"
 #include "formats/motion/vpm/kzeqfilepuppeteer.h"
 #include "io/kstreamoptionsmotion.h"
 #include "scene/kzeqnode.h"
@@ -73,10 +74,10 @@ bool KZeqWriterPuppeteer::WriteMotion(KZeqScene& scene, KStreamOptionsMotion& mo
     KStreamOptionsMotion* options = &motion;
     const int frames = options->GetFrameCount();
     const KTime start = options->GetStart(), period = options->GetFramePeriod();
-    KZeqNode* root = options->GetOption(KStreamOptionsMotion::eExportFromGlobalPosition) == 1 ? nullptr : FindRootNode(scene);
-    if (!root) root = scene.GetRootNode();
+    const NodesWritten written = FindNodesWritten(scene, motion);
+    KZeqNode* root = written.mOrigin;
     KArrayTemplate<KZeqNode*> nodes;
-    FillNodeArray(nodes, root);
+    FillNodeArray(nodes, written.mTop);
     const int count = nodes.GetCount();
     // An empty file, which no reader takes.
     if (count == 0) return RefuseNoNode("VPM", "node");
@@ -86,22 +87,33 @@ bool KZeqWriterPuppeteer::WriteMotion(KZeqScene& scene, KStreamOptionsMotion& mo
         options->MessageCallback(kMessageChannel, "Error", noMemory, "OK", nullptr, nullptr, 0);
         return Refuse(eUnidentifiedError, noMemory);
     }
+    // Without their namespaces, numbered where two would read alike.
+    KZeqWrittenNames names(KZeqWrittenNames::eLAST_PART, KTextFile::kMaxStringLength);
+    names.Name(std::vector<KZeqNode*>(nodes.GetArray(), nodes.GetArray() + count));
+    if (names.FindTooLong()) return Refuse(eUnidentifiedError, names.TooLongText("VPM").Buffer());
     mStates = std::make_unique<KZeqMotionJointStates>(*root);
     KZeqJointNotes notes(options);
     const KZeqJointShear shear(*root, KZeqJointShear::eROOT_ORIGIN, true);
+    KZeqNonFinite nonFinite;
     for (int i = 0; i < frames; ++i) {
         options->ProgressCallback(nullptr, "Computing VPM animation frames", static_cast<float>(i * 50.0 / frames));
-        FillAnimationFrames(nodes, root, buffer.get() + static_cast<std::size_t>(i) * static_cast<std::size_t>(count),
-                            start + period * i);
-        shear.Check(start + period * i, notes, &mStates->GetLocals());
+        KVPMFrame* row = buffer.get() + static_cast<std::size_t>(i) * static_cast<std::size_t>(count);
+        const KTime time = start + period * i;
+        FillAnimationFrames(nodes, root, row, time);
+        // The global matrices themselves: the angles taken from one that is no number may be numbers.
+        for (int k = 0; k < count; ++k)
+            if (!nonFinite.Check(*nodes[k], time, nodes[k]->GetGlobalState(), 16)) {
+                mStates.reset();
+                return RefuseNonFinite(nonFinite, *options, "VPM");
+            }
+        shear.Check(time, notes, &mStates->GetLocals());
     }
     mStates.reset();
+    AddMessageLines(names.GetRenames());
     AddMessageLines(notes);
     for (int j = 0; j < count; ++j) {
         options->ProgressCallback(nullptr, "Writing VPM nodes", static_cast<float>(50.0 + j * 50.0 / count));
-        const KString name = KZeqObject::RemovePrefix(nodes[j]->GetName());
-        SayRename(*nodes[j], name);
-        if (!WriteNode(nodes[j], name, frames, period, buffer.get() + j, count)) return WriteFailed();
+        if (!WriteNode(nodes[j], names.Of(*nodes[j]), frames, period, buffer.get() + j, count)) return WriteFailed();
     }
     return mFile->Flush() || WriteFailed();
 }

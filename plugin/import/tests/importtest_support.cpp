@@ -390,18 +390,23 @@ void ImportModeTest::TearDown() {
     ZeqTuloImportTest::TearDown();
 }
 
-void ImportModeTest::LoadMode(const std::string& mode) {
+void ImportModeTest::LoadMode(const std::string& mode) { LoadSetting("kImportLoadMode", mode); }
+
+void ImportModeTest::LoadSetting(const std::string& key, const std::string& value) {
     // Where SetUp failed before making the test's folder, a relative name would land in the
     // folder the test runs in (the checkout).
     ASSERT_FALSE(mDirectory.empty()) << "the test has no folder of its own";
     Unload();
     std::string settings = Settings();
-    const std::string line = "kImportLoadMode = " + mode;
-    const std::size_t at = settings.find("kImportLoadMode = ");
-    if (at == std::string::npos)
-        settings = "[Tulo60]\n" + line + "\n";
-    else
+    const std::string line = key + " = " + value, section = "[Tulo60]\n";
+    const std::size_t at = settings.find(key + " = ");
+    const std::size_t header = settings.find(section);
+    if (at != std::string::npos)
         settings.replace(at, settings.find('\n', at) - at, line);
+    else if (header != std::string::npos)
+        settings.insert(header + section.size(), line + "\n");
+    else
+        settings = section + line + "\n" + settings;
     std::ofstream(mDirectory + "zeqplugins6.0registry.txt") << settings;
     std::string error;
     ASSERT_TRUE(standin::loadPlugin("zeqtulo", &error)) << error;

@@ -119,6 +119,8 @@ protected:
     // The module reads the import mode ("kCreate", "kMerge", "kExclusiveMerge") from its settings
     // when it loads.
     void LoadMode(const std::string& mode);
+    // The same for any setting of the import's (its key and value as the settings file has them).
+    void LoadSetting(const std::string& key, const std::string& value);
     bool ImportAtZero(const std::string& path);
     // Whether ZEQExport is registered. In a build without it the test is marked skipped, with the
     // reason, and goes on with its checks of the import alone (a failure among them still fails it).

@@ -20,7 +20,11 @@ using namespace importtest;
 
 namespace {
 
+const std::string kSampledThree = "3 curves with TCB keys came in sampled at 30 a second.";
 const std::string kSampledTwo = "2 curves with TCB keys came in sampled at 30 a second.";
+const std::string kCloseTwo =
+    "2 curves with TCB keys have keys closer together than a sample period (1/30 s), between which the samples do "
+    "not follow the file.";
 const std::string kSampledOne = "1 curve with TCB keys came in sampled at 30 a second.";
 const std::string kHeldThree =
     "3 curves hold their end values past their keys, where the file repeats, mirrors or extends them.";
@@ -115,6 +119,38 @@ TEST_F(CurveNotesTest, EachLossIsSaidOnceAnImportWithItsCountOfCurves) {
     EXPECT_EQ(Warnings("came in sampled"),
               std::vector<std::string>({"// Warning: " + kSampledTwo, "// Warning: " + kSampledOne}));
     EXPECT_EQ(Warnings("past its keys"), std::vector<std::string>{"// Warning: " + kHeldOne});
+}
+
+// TCB curves with keys closer together than a sample period are counted apart: a TCB key a tick after
+// a line's, a line's key 20 ms before a TCB key. Not a TCB curve whose close keys are samples of their
+// own (a hold a tick long, its two keys 0.5 s from the TCB key).
+TEST_F(CurveNotesTest, TcbCurvesWithKeysCloserThanASampleAreCounted) {
+    const std::string path = Write("close", [](KZeqSdkManager& manager, KZeqScene& scene) {
+        const auto tcb = [](KFCurve* curve, KTime at, float value) {
+            KFCurveKey key;
+            key.SetTCB(at, value, 0.1f, 0.0f, 0.0f);
+            curve->KeyAdd(at, key);
+        };
+        KFCurve* tick = Scaling(manager, scene, "A", 0);
+        Key(tick, 0, 0), Key(tick, 0.5, 3), Key(tick, 1, 10);
+        tcb(tick, KTime(Seconds(0.5).Get() + 1), 4.0f);
+        KFCurve* near = Scaling(manager, scene, "A", 1);
+        Key(near, 0, 0), Key(near, 0.48, 3), Key(near, 1, 10);
+        tcb(near, Seconds(0.5), 4.0f);
+        KFCurve* held = Scaling(manager, scene, "A", 2);
+        Key(held, 1, 10);
+        tcb(held, Seconds(0), 4.0f);
+        for (const KTime at : {Seconds(0.5), KTime(Seconds(0.5).Get() + 1)}) {
+            KFCurveKey key;
+            key.Set(at, 2.0f, KFCURVE_INTERPOLATION_CONSTANT, KFCURVE_CONSTANT_STANDARD, 0, 0, KFCURVE_WEIGHTED_NONE,
+                    KFCURVE_DEFAULT_WEIGHT, KFCURVE_DEFAULT_WEIGHT, 0, 0);
+            held->KeyAdd(at, key);
+        }
+    });
+    ASSERT_TRUE(Import(path, "Take 001")) << Log();
+    EXPECT_EQ(Warnings("TCB keys"),
+              std::vector<std::string>({"// Warning: " + kSampledThree, "// Warning: " + kCloseTwo}));
+    EXPECT_EQ(LogLines(Log(), kCloseTwo), 1) << Log();
 }
 
 // Curves whose play past their keys the host's hold loses nothing of: constant extrapolation, no

@@ -1076,6 +1076,23 @@ TEST_F(CurveTransferTest, RefusedKeysAreLeftOutAndLoggedOnce) {
     EXPECT_EQ(LogLines(), std::vector<std::string>({line, line}));
 }
 
+// An automatic key after a key of no number leaves with no number for a slope, and so plays no number
+// up to the key after: the frames of that segment (here 26,000,000 s long, 185,000,000 s before 0) get
+// no key of the file's value, and are not weighed one by one (which took hours). The key is left out,
+// said once; the others hold 2.
+TEST_F(CurveTransferTest, ASlopeOfNoNumberBeforeALongSegmentWeighsNoFrame) {
+    for (const double at : {-1.845e8, -1.8449e8, -1.8448e8, -1.586e8}) AddKey(mCurve, at, 2.0f);
+    mCurve.KeyGetPtr(1)->SetValue(std::nanf(""));
+    ASSERT_TRUE(std::isnan(mCurve.KeyGetRightDerivative(2)));
+    EXPECT_TRUE(Transfer("scaleX", mCurve));
+    TFnAnimCurve host = HostCurve("scaleX");
+    EXPECT_EQ(host.numKeys(), 3u);
+    EXPECT_EQ(host.evaluate(TTime(-1.7e8, TTime::kSeconds)), 2.0);
+    EXPECT_EQ(LogLines(), std::vector<std::string>(
+                              {"box_scaleX: 1 key left out (a value that is not a number, or a time too close to "
+                               "another key)."}));
+}
+
 // ---- Extrapolation modes (1 constant, 2 repetition, 3 mirror, 4 keep slope) to host infinity types
 // (0 constant, 1 linear, 3 cycle, 4 cycle relative); any other mode counts as constant.
 

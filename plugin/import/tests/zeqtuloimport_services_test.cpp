@@ -210,6 +210,47 @@ TEST_F(ServicesTest, WorldCorrectionForZUp) {
     EXPECT_NEAR(node->GetCurrentTakeNode()->GetTranslationZ()->Evaluate(second), 10, 1e-4);
 }
 
+// Under that correction the translation's curves move whole, each to the channel the quarter turn
+// takes it to, their values and slopes twice the file's: Y (leaving 0 at 0 s with 3 a second for 1 at
+// 1 s, arriving with -2) becomes Z; Z (a weighted ease from 0 to 1, weights 0.9) becomes -Y; X keyed at
+// other times. They play so at every instant and keep their keys, none added at the others' times.
+TEST_F(ServicesTest, WorldCorrectionForZUpMovesTranslationCurvesWhole) {
+    standin::setUpAxis("z");
+    Params()->SetDoubleParam(KZeqUserParams::kImportMasterScale, 2.0);
+    ZeqTuloNode* node = Add("top");
+    mScene->CreateTake("Take");
+    mScene->SetCurrentTake("Take");
+    KZeqTakeNode* take = node->GetCurrentTakeNode();
+    const auto user = [](KFCurve* curve, double seconds, float value, float right, float nextLeft, float weight) {
+        KTime time;
+        time.SetSecondDouble(seconds);
+        KFCurveKey key;
+        key.Set(time, value, KFCURVE_INTERPOLATION_CUBIC, KFCURVE_TANGEANT_USER, right, nextLeft,
+                weight == 0 ? KFCURVE_WEIGHTED_NONE : KFCURVE_WEIGHTED_ALL, weight == 0 ? 0.3333333f : weight,
+                weight == 0 ? 0.3333333f : weight, 0, 0);
+        curve->KeyAdd(time, key);
+    };
+    user(take->GetTranslationY(), 0, 0, 3, -2, 0);
+    user(take->GetTranslationY(), 1, 1, -2, -2, 0);
+    user(take->GetTranslationZ(), 0, 0, 0, 0, 0.9f);
+    user(take->GetTranslationZ(), 1, 1, 0, 0, 0.9f);
+    Key(take->GetTranslationX(), 0.25, 1.0f);
+    Key(take->GetTranslationX(), 0.75, 4.0f);
+    KFCurve x, y, z;
+    x.CopyFrom(*take->GetTranslationX()), y.CopyFrom(*take->GetTranslationY()), z.CopyFrom(*take->GetTranslationZ());
+    mDriver.Preprocess(mRoot);
+    mDriver.PropagateWorldTransformToChildrenOf(mRoot);
+    for (KFCurve* curve : {take->GetTranslationX(), take->GetTranslationY(), take->GetTranslationZ()})
+        EXPECT_EQ(curve->KeyGetCount(), 2);
+    for (int k = 0; k <= 40; ++k) {
+        KTime t;
+        t.SetSecondDouble(k / 40.0);
+        EXPECT_NEAR(take->GetTranslationX()->Evaluate(t), 2 * x.Evaluate(t), 1e-5) << k;
+        EXPECT_NEAR(take->GetTranslationY()->Evaluate(t), -2 * z.Evaluate(t), 1e-5) << k;
+        EXPECT_NEAR(take->GetTranslationZ()->Evaluate(t), 2 * y.Evaluate(t), 1e-5) << k;
+    }
+}
+
 // Pivot set 1 keeps what the host keeps: every transform's post-rotation (its rotate axis), a
 // joint's pre-rotation (its joint orient); a non-joint's pre-rotation is resampled, and its
 // rotation limits go with a log line.

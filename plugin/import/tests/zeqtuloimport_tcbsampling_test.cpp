@@ -1,7 +1,7 @@
 // Curves with TCB keys, which come in sampled: stretches the file holds play held at every frame and
 // between frames and step where the file steps; random curves (TCB keys on the sampling grid, off it,
-// close together, and TCB keys among keys of every other kind) play the file within the shares of
-// their range docs/limits.md gives.
+// close together, TCB keys among keys of every other kind, and keys closer than a sample period) play
+// the file within the shares of their range docs/limits.md gives.
 #include "zeqtuloimport_animation_test_support.h"
 
 #include <algorithm>
@@ -121,14 +121,14 @@ TEST_F(TcbSamplingTest, HeldStretchesPlayHeldAtEveryFrameAndStepWhereTheFileStep
             EXPECT_EQ(Host(at), file.Evaluate(tick)) << at << " s";
         }
         EXPECT_GT(held, 100);
-        // Each key's instant the host holds apart from the key before (of a hold a tick long, the
-        // later key plays from the first instant the host holds after the earlier).
+        // Each key's value at its instant; of a hold a tick long, the later key's from the first
+        // instant the host holds apart from the earlier (a nanosecond on), its value lost nowhere.
         for (int k = 0; k < n; ++k) {
             const KTime t = file.KeyGetPtr(k)->GetTime();
-            const double seconds = ZeqTuloCurveRules::HostSecondsOf(t.Get());
-            if (k > 0 && seconds - ZeqTuloCurveRules::HostSecondsOf(file.KeyGetPtr(k - 1)->GetTime().Get()) <=
-                             ZeqTuloCurveRules::kOneKeySeconds)
-                continue;
+            double seconds = ZeqTuloCurveRules::HostSecondsOf(t.Get());
+            const double before = k > 0 ? ZeqTuloCurveRules::HostSecondsOf(file.KeyGetPtr(k - 1)->GetTime().Get()) : 0;
+            while (k > 0 && !(seconds - before > ZeqTuloCurveRules::kOneKeySeconds))
+                seconds = std::nextafter(seconds, HUGE_VAL);
             EXPECT_EQ(Host(seconds), file.Evaluate(t)) << "key " << k;
         }
     }
@@ -143,9 +143,10 @@ TEST_F(TcbSamplingTest, HeldStretchesPlayHeldAtEveryFrameAndStepWhereTheFileStep
 
 // ---- Random curves against the shares docs/limits.md gives.
 
-// The sets: TCB keys on the 30 fps grid, off it, 0.1 s apart, and TCB keys among held ("next" too),
-// straight, automatic and user keys, a quarter of those curves weighted.
-enum class TcbSet { kOnGrid, kOffGrid, kClose, kMixed };
+// The sets: TCB keys on the 30 fps grid, off it, 0.1 s apart, TCB keys among held ("next" too),
+// straight, automatic and user keys, a quarter of those curves weighted, and TCB keys some of which
+// stand closer than a sample period (a tick to 30 ms apart, as files from elsewhere have them).
+enum class TcbSet { kOnGrid, kOffGrid, kClose, kMixed, kCloserThanAPeriod };
 
 void Generate(std::mt19937& random, TcbSet set, KFCurve& curve) {
     const auto uniform = [&random](double low, double high) {
@@ -153,19 +154,28 @@ void Generate(std::mt19937& random, TcbSet set, KFCurve& curve) {
     };
     const auto pick = [&random](int count) { return std::uniform_int_distribution<int>(0, count - 1)(random); };
     const int keys = 3 + pick(6);
-    const int tcb = pick(keys);  // a mixed curve's TCB key
+    const int tcb = pick(keys);  // a mixed curve's TCB key; a gap under a period in the last set
     const float spread = set == TcbSet::kClose ? 1.0f : 0.5f;
     double t = uniform(-2, 1);
+    kLongLong ticks = 0;
     for (int k = 0; k < keys; ++k) {
         const double at = set == TcbSet::kOnGrid ? std::round(t * 30) / 30 : t;
         const Kind kind = set != TcbSet::kMixed || k == tcb ? kTcb : static_cast<Kind>(pick(7));
         const float value = static_cast<float>(uniform(-10, 10));
+        // Drawn one by one: the order of a call's arguments is the compiler's.
+        float parameters[3];
+        for (float& parameter : parameters)
+            parameter = static_cast<float>(kind == kTcb ? uniform(-spread, spread) : uniform(-40, 40));
         if (kind == kTcb)
-            AddKind(curve, at, 0, value, kind, static_cast<float>(uniform(-spread, spread)),
-                    static_cast<float>(uniform(-spread, spread)), static_cast<float>(uniform(-spread, spread)));
+            AddKind(curve, at, ticks, value, kind, parameters[0], parameters[1], parameters[2]);
         else
-            AddKind(curve, at, 0, value, kind, static_cast<float>(uniform(-40, 40)),
-                    static_cast<float>(uniform(-40, 40)));
+            AddKind(curve, at, ticks, value, kind, parameters[0], parameters[1]);
+        if (set == TcbSet::kCloserThanAPeriod && (k == tcb || pick(2) == 0)) {
+            // A tick to 30 ms, evenly in the logarithm.
+            const double span = std::log(0.03 * double(KTime::kTicksPerSecond));
+            ticks += std::max<kLongLong>(1, std::llround(std::exp(uniform(0, span))));
+            continue;
+        }
         t += set == TcbSet::kClose ? 0.1 : uniform(0.25, 1.0);
     }
     if (set != TcbSet::kMixed || pick(4) != 0) return;
@@ -177,10 +187,10 @@ void Generate(std::mt19937& random, TcbSet set, KFCurve& curve) {
     }
 }
 
-// How far the host plays from the file, in shares of the range the file plays over its keys: the
-// worst at instants 1/300 s apart from a random one on (between samples), at the frames of 24, 30
-// and 60 a second from half a second before the first key to half a second after the last, and at
-// each key's own instant.
+// How far the host plays from the file, in shares of the range the file plays at its keys and the
+// instants weighed: the worst at instants 1/300 s apart from a random one on (between samples), at
+// the frames of 24, 30 and 60 a second from half a second before the first key to half a second after
+// the last, and at each key's own instant.
 struct Shares {
     double mBetween = 0, mFrames = 0, mKeys = 0;
 };
@@ -190,13 +200,16 @@ Shares Measure(std::mt19937& random, KFCurve& file, TFnAnimCurve& host) {
     const double first = file.KeyGetPtr(0)->GetTime().GetSecondDouble();
     const double last = file.KeyGetPtr(n - 1)->GetTime().GetSecondDouble();
     const double phase = std::uniform_real_distribution<double>(0, 1.0 / 300)(random);
-    std::vector<double> between;
-    double low = HUGE_VAL, high = -HUGE_VAL;
+    std::vector<double> between, frames;
     for (double at = first + phase; at <= last; at += 1.0 / 300) between.push_back(at);
-    for (const double at : between) {
-        const double value = file.Evaluate(Seconds(at));
-        low = std::min(low, value), high = std::max(high, value);
-    }
+    for (const int rate : {24, 30, 60})
+        for (double f = std::ceil((first - 0.5) * rate); f <= (last + 0.5) * rate; ++f) frames.push_back(f / rate);
+    double low = HUGE_VAL, high = -HUGE_VAL;
+    for (const std::vector<double>* instants : {&between, &frames})
+        for (const double at : *instants) {
+            const double value = file.Evaluate(Seconds(at));
+            low = std::min(low, value), high = std::max(high, value);
+        }
     for (int k = 0; k < n; ++k) {
         const double value = file.KeyGetPtr(k)->GetValue();
         low = std::min(low, value), high = std::max(high, value);
@@ -207,9 +220,7 @@ Shares Measure(std::mt19937& random, KFCurve& file, TFnAnimCurve& host) {
     };
     Shares shares;
     for (const double at : between) shares.mBetween = std::max(shares.mBetween, off(at));
-    for (const int rate : {24, 30, 60})
-        for (double f = std::ceil((first - 0.5) * rate); f <= (last + 0.5) * rate; ++f)
-            shares.mFrames = std::max(shares.mFrames, off(f / rate));
+    for (const double at : frames) shares.mFrames = std::max(shares.mFrames, off(at));
     for (int k = 0; k < n; ++k) {
         const KTime t = file.KeyGetPtr(k)->GetTime();
         const double played = host.evaluate(TTime(ZeqTuloCurveRules::HostSecondsOf(t.Get()), TTime::kSeconds));
@@ -245,14 +256,16 @@ protected:
     }
 };
 
-// The figures of docs/limits.md, measured over 10,000 curves of each set in this order from
-// std::mt19937 seed 173 (Measured) and rounded up, hold on 1,000 of each from seed 1730.
+// The figures of docs/limits.md, measured over 100,000 curves of each set in this order from
+// std::mt19937 seed 173 (Measured) and rounded up, hold on 1,000 of each from seed 1730. Keys closer
+// than a sample period play up to the whole range off (100.9% over the 100,000).
 TEST_F(TcbFiguresTest, RandomCurvesPlayTheFileWithinTheDocumentedShares) {
     const std::pair<TcbSet, Figures> documented[] = {
-        {TcbSet::kOnGrid, {2e-3, {1.3e-2, 1.2e-2, 1e-6}}},
-        {TcbSet::kOffGrid, {3e-3, {2.2e-2, 2.2e-2, 2.2e-2}}},
-        {TcbSet::kClose, {3.5e-2, {0.22, 0.22, 0.22}}},
-        {TcbSet::kMixed, {4e-3, {0.14, 0.14, 8e-2}}},
+        {TcbSet::kOnGrid, {2e-3, {1.4e-2, 1.2e-2, 1e-6}}},
+        {TcbSet::kOffGrid, {3e-3, {2.7e-2, 2.7e-2, 2.7e-2}}},
+        {TcbSet::kClose, {3.5e-2, {0.24, 0.24, 0.24}}},
+        {TcbSet::kMixed, {4e-3, {0.14, 0.14, 0.13}}},
+        {TcbSet::kCloserThanAPeriod, {1e-2, {1.01, 1.01, 1.01}}},
     };
     std::mt19937 random(1730);
     for (const auto& [set, figures] : documented) {

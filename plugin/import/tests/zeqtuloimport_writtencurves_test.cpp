@@ -3,10 +3,12 @@
 // straight, automatic, user, broken; weighted and not), keys 0 to 100,000 ticks apart among keys a
 // fiftieth of a second to a second apart, jumps and equal values, on frames, ending on one or either
 // side of one, near 0 s and from random far frames on (100,000 s, 10,000,000 s and 100,000,000 s
-// either side of 0). The host plays each curve as the SDK's evaluation of the file read back does, at
-// every frame, 0.37 of a frame after each and every frame of 25 a second between close keys; it says a
-// key left out only for a key of no number, one line a curve. (TCB curves are resampled, within the
-// shares the limits page gives: their own test checks those.)
+// either side of 0), and two or three keys within a nanosecond a few ticks before a frame, a "next" key
+// among them, a segment rising after. The host plays each curve as the SDK's evaluation of the file
+// read back does, at every frame, 0.37 of a frame after each and every frame of 25 a second between
+// close keys; it says a key left out only for a key of no number, one line a curve. With the import's
+// master scale at 2, the host plays twice the file's translation. (TCB curves are resampled, within
+// the shares the limits page gives: their own test checks those.)
 #include "importtest_support.h"
 
 #include <algorithm>
@@ -72,13 +74,18 @@ kLongLong FrameAtOrAfter(kLongLong tick, kLongLong perSecond) {
     return at >= tick ? at : at + frame;
 }
 
+// The form of a constant key in "next" mode (kForms[1]).
+constexpr unsigned kNextForm = 1;
+
 // A random curve of 2 to 7 keys from a random start (a frame near 0, or a random frame, not a whole
 // second's, between 1 and 1.9 times 1e5, 1e7 or 1e8 s either side of 0; on it or some ticks off it); a
 // key 0, 1, 10, 100, 1000, 10,000 or 100,000 ticks after the one before in two gaps of five (that key
 // on a frame of the host's rate or of 25 a second in a third of them; the two either side of one, a
 // random number of ticks before it, in another third), else a fiftieth of a second to a second after
 // it (on a frame in half of them); one value in four the one before; one curve in three weighted, one
-// in forty with a key of no number among its inner keys.
+// in forty with a key of no number among its inner keys. In one curve of four, two or three of its
+// keys stand within a nanosecond (46 ticks), the last of them 1 to 60 ticks before a frame, one of
+// them a "next" key; the key after them, a fiftieth of a second to a second on, of another value.
 WrittenCurve Generate(std::mt19937& random, kLongLong perSecond) {
     const auto pick = [&random](int count) { return std::uniform_int_distribution<int>(0, count - 1)(random); };
     const auto uniform = [&random](double low, double high) {
@@ -108,8 +115,32 @@ WrittenCurve Generate(std::mt19937& random, kLongLong perSecond) {
     if (frame % perSecond == 0 && std::llabs(frame) > 100) ++frame;
     kLongLong t = frame * (kSecond / perSecond);
     if (pick(3) == 0) t += 1 + pick(1000);
+    // The keys that stand close before a frame (a first key, and count of them), where the curve has such.
+    int clusterFirst = count, clusterCount = 0, clusterNext = -1;
+    if (pick(4) == 0) {
+        clusterCount = std::min(2 + pick(2), count - 1);
+        clusterFirst = pick(count - clusterCount);
+        clusterNext = clusterFirst + pick(clusterCount);
+    }
+    std::vector<kLongLong> clusterTicks;
     for (int k = 0; k < count; ++k) {
-        if (k > 0 && pick(5) < 2) {
+        if (k == clusterFirst) {
+            const kLongLong last = FrameAtOrAfter(t + 1000, rates[pick(2)]) - 1 - pick(60);
+            std::vector<kLongLong> before{0};
+            while (int(before.size()) < clusterCount) {
+                const kLongLong d = 1 + pick(46);
+                if (std::find(before.begin(), before.end(), d) == before.end()) before.push_back(d);
+            }
+            std::sort(before.rbegin(), before.rend());
+            for (const kLongLong d : before) clusterTicks.push_back(last - d);
+        }
+        const bool inCluster = k >= clusterFirst && k < clusterFirst + clusterCount;
+        const bool afterCluster = clusterCount > 0 && k == clusterFirst + clusterCount;
+        if (inCluster) {
+            t = clusterTicks[k - clusterFirst];
+        } else if (afterCluster) {
+            t += std::llround(uniform(0.02, 1.0) * double(kSecond));
+        } else if (k > 0 && pick(5) < 2) {
             const kLongLong gap = kClose[pick(7)];
             const kLongLong on = FrameAtOrAfter(curve.mKeys.back().mTick + 1, rates[pick(2)]);
             const int where = pick(3);
@@ -120,8 +151,9 @@ WrittenCurve Generate(std::mt19937& random, kLongLong perSecond) {
             t += std::llround(uniform(0.02, 1.0) * double(kSecond));
             if (pick(2) == 0) t = FrameAtOrAfter(t, rates[pick(2)]);
         }
-        const Form& form = kForms[pick(8)];
-        const float value = k > 0 && pick(4) == 0 ? curve.mKeys.back().mValue : float(uniform(-10, 10));
+        const Form& form = kForms[k == clusterNext ? kNextForm : pick(8)];
+        const bool repeat = k > 0 && !afterCluster && pick(4) == 0;
+        const float value = repeat ? curve.mKeys.back().mValue : float(uniform(-10, 10));
         const float right = float(uniform(-form.mSpread, form.mSpread));
         const float other = float(uniform(-form.mSpread, form.mSpread));
         const float nextLeft = form.mMode == KFCURVE_TANGEANT_USER ? right : other;
@@ -154,27 +186,38 @@ protected:
         ImportModeTest::SetUp();
         standin::setUnits(TDistance::kCentimeters, TAngle::kDegrees, GetParam());
     }
+    // The module keeps its settings over a reload: a scale set goes back to 1.
+    void TearDown() override {
+        if (mScaled) LoadSetting("kImportMasterScale", "1.0");
+        ImportModeTest::TearDown();
+    }
     kLongLong PerSecond() const { return std::llround(TTime::unitsPerSecond(GetParam())); }
+    void LoadMasterScale(const std::string& scale) {
+        mScaled = true;
+        LoadSetting("kImportMasterScale", scale);
+    }
 
-    // The curves on nodes "N0" ... in the take "Take 001", each node's channels in turn, written as
-    // <name>.zeq in the test's folder (binary, or ASCII); the path.
+    // The curves on nodes "N0" ... in the take "Take 001", each node's channels in turn (as many nodes
+    // as the curves fill), written as <name>.zeq in the test's folder (binary, or ASCII); the path.
     std::string WriteCurves(const std::string& name, const std::vector<WrittenCurve>& written, bool ascii) {
+        const std::size_t channels = std::size(kChannels), nodeCount = (written.size() + channels - 1) / channels;
         return Write(name.c_str(), [&](KZeqSdkManager& manager, KZeqScene& scene) {
             std::string names;
-            for (int n = 0; n < kNodes; ++n) names += (n ? " N" : "N") + std::to_string(n);
+            for (std::size_t n = 0; n < nodeCount; ++n) names += (n ? " N" : "N") + std::to_string(n);
             const SceneNodes nodes = BuildScene(manager, scene, names);
             scene.CreateTake("Take 001");
-            for (int n = 0; n < kNodes; ++n) {
+            for (std::size_t n = 0; n < nodeCount; ++n) {
                 KZeqNode* node = nodes.at("N" + std::to_string(n)).mNode;
                 node->SetCurrentTakeNode("Take 001");
-                for (std::size_t c = 0; c < std::size(kChannels); ++c)
-                    Fill(*(node->GetCurrentTakeNode()->*kChannels[c].mCurve)(), written[n * std::size(kChannels) + c]);
+                for (std::size_t c = 0; c < channels && n * channels + c < written.size(); ++c)
+                    Fill(*(node->GetCurrentTakeNode()->*kChannels[c].mCurve)(), written[n * channels + c]);
             }
         }, ascii);
     }
-    // The curves of each node and channel as the SDK reads the file ("N<n>", take "Take 001").
-    static std::vector<KFCurve> ReadCurves(const std::string& path) {
-        std::vector<KFCurve> curves(kNodes * std::size(kChannels));
+    // The count curves of the nodes and channels in turn as the SDK reads the file ("N<n>", take
+    // "Take 001").
+    static std::vector<KFCurve> ReadCurves(const std::string& path, std::size_t count) {
+        std::vector<KFCurve> curves(count);
         KZeqSdkManager manager;
         KZeqScene& scene = *manager.CreateKZeqScene();
         KZeqImporter* importer = manager.CreateKZeqImporter();
@@ -184,13 +227,51 @@ protected:
             KZeqNode* node = manager.GetKZeqNode(i);
             const std::string name = node->GetNameWithoutNameSpacePrefix().Buffer();
             if (name.size() < 2 || name[0] != 'N' || !node->GetCurrentTakeNode()) continue;
-            const int n = std::stoi(name.substr(1));
-            for (std::size_t c = 0; c < std::size(kChannels); ++c)
+            const std::size_t n = std::stoul(name.substr(1));
+            for (std::size_t c = 0; c < std::size(kChannels) && n * std::size(kChannels) + c < count; ++c)
                 if (KFCurve* curve = (node->GetCurrentTakeNode()->*kChannels[c].mCurve)())
                     curves[n * std::size(kChannels) + c].CopyFrom(*curve);
         }
         return curves;
     }
+
+    // What a scan of imported files found: the curves weighed, those played otherwise (the first
+    // three in mReport), the keys of no number and the warnings said of them, the worst shares of the
+    // range (PlaysTheFile).
+    struct Scan {
+        int mCurves = 0, mWrong = 0, mLeftOut = 0, mWarned = 0;
+        double mWorst = 0, mSteep = 0;
+        std::string mReport;
+    };
+    // The curves written as a file (WriteCurves) and imported: each curve plays the file (PlaysTheFile;
+    // the host's translation scale times the file's), and the only warnings are one a curve with a
+    // key of no number, saying how many it left out.
+    void ImportAndWeigh(const std::string& name, const std::vector<WrittenCurve>& written, bool ascii, Scan& scan,
+                        double scale = 1) {
+        const std::string path = WriteCurves(name, written, ascii);
+        std::vector<KFCurve> read = ReadCurves(path, written.size());
+        ASSERT_EQ(read.size(), written.size()) << path;
+        const std::size_t lines = standin::transcript().size();
+        ASSERT_TRUE(ImportAtZero(path)) << Log();
+        std::vector<std::string> expected;
+        for (std::size_t i = 0; i < read.size(); ++i) {
+            const std::size_t n = i / std::size(kChannels), c = i % std::size(kChannels);
+            KFCurve& curve = read[i];
+            ASSERT_GT(curve.KeyGetCount(), 0);
+            const std::string plug = "N" + std::to_string(n) + "." + kChannels[c].mAttribute;
+            TStatus status;
+            const TFnAnimCurve host(standin::plug(plug.c_str()), &status);
+            ASSERT_TRUE(status) << plug;
+            scan.mLeftOut += LeftOut(curve, "N" + std::to_string(n) + "_" + kChannels[c].mAttribute, expected);
+            ++scan.mCurves;
+            const double toFile = kChannels[c].mToFile / (c < 3 ? scale : 1.0);
+            if (PlaysTheFile(host, toFile, curve, scan.mWorst, scan.mSteep)) continue;
+            if (++scan.mWrong <= 3) scan.mReport += "\n  " + name + " " + plug + ":" + Keys(curve);
+        }
+        EXPECT_EQ(WarningsSince(lines), expected) << name;
+        scan.mWarned += int(expected.size());
+    }
+    bool mScaled = false;
 
     // The instants weighed, as the file's ticks and the host's seconds, and whether each is a frame:
     // every frame of the host's unit from one before the curve's first key to one after its last, 0.37
@@ -223,13 +304,16 @@ protected:
         }
         return instants;
     }
-    // How far the file's value moves within the ticks about the instant that the host cannot tell apart,
-    // inside the segment it is in: between frames two last bits of the seconds (the host plays the
-    // instant at seconds, which far along step by up to 30 ns), at a frame none (the host plays the
-    // frame's own seconds, the file its tick: one instant); on a weighted curve a millionth of the
-    // segment too (the file's own evaluation finds a weighted segment's time in floats). A motion the
-    // host may blur, never a jump at a key, which must fall on the frame's side the file has. None at
-    // a key's own tick.
+    // How far the file's value moves within the time about the instant that the host's seconds cannot
+    // tell apart, inside the segment it is in: at a frame none (the host plays the frame's own seconds,
+    // the file its tick: one instant; where the host would play a segment off there, the import keys the
+    // frame); between frames two last bits of the instant's seconds (the host plays the instant at
+    // seconds, which far along step by up to 30 ns), on a weighted curve four last bits of the largest
+    // seconds of the instant and the segment's keys more (the host finds the segment's time among its
+    // keys' seconds, a sum of four products) and a 1e-15th of the segment (where its search stops). Over
+    // less than a tick, that share of the file's move over the tick on either side. A motion the host
+    // may blur, never a jump at a key, which must fall on the frame's side the file has. None at a key's
+    // own tick.
     static double Moves(KFCurve& file, const Instant& instant) {
         const kLongLong t = instant.mTick;
         const int n = file.KeyGetCount();
@@ -237,15 +321,23 @@ protected:
         while (k + 1 < n && file.KeyGetPtr(k + 1)->GetTime().Get() <= t) ++k;
         const kLongLong from = file.KeyGetPtr(k)->GetTime().Get();
         const kLongLong to = k + 1 < n ? file.KeyGetPtr(k + 1)->GetTime().Get() : t + 1;
-        if (t <= from) return 0;
-        const double seconds = std::fabs(instant.mSeconds);
-        const double bits = 2 * (std::nextafter(seconds, HUGE_VAL) - seconds);
-        kLongLong near = instant.mFrame ? 0 : std::llround(std::ceil(bits * double(kSecond)));
-        if (HasWeightedKey(file) && k + 1 < n) near = std::max(near, (to - from) / 1000000 + 1);
-        if (near == 0) return 0;
+        if (t <= from || instant.mFrame) return 0;
+        const auto bitOf = [](double seconds) {
+            return std::nextafter(std::fabs(seconds), HUGE_VAL) - std::fabs(seconds);
+        };
+        double blur = 2 * bitOf(instant.mSeconds);
+        if (HasWeightedKey(file) && k + 1 < n) {
+            const double keys =
+                std::max(std::fabs(KTime(from).GetSecondDouble()), std::fabs(KTime(to).GetSecondDouble()));
+            blur += 4 * bitOf(std::max(keys, std::fabs(instant.mSeconds))) + 1e-15 * KTime(to - from).GetSecondDouble();
+        }
+        const double ticks = blur * double(kSecond);
+        if (ticks == 0) return 0;
+        const kLongLong near = std::llround(std::ceil(ticks));
         const double at = file.Evaluate(KTime(t));
-        return std::max(std::fabs(file.Evaluate(KTime(std::max(t - near, from + 1))) - at),
-                        std::fabs(file.Evaluate(KTime(std::min(t + near, to - 1))) - at));
+        const double moves = std::max(std::fabs(file.Evaluate(KTime(std::max(t - near, from + 1))) - at),
+                                      std::fabs(file.Evaluate(KTime(std::min(t + near, to - 1))) - at));
+        return ticks < 1 ? ticks * moves : moves;
     }
     // Whether the host plays the file at each instant weighed (Instants), where the file plays a number:
     // within a millionth of the range the file plays (its keys' values, the extremes of its segments as
@@ -330,48 +422,102 @@ protected:
 // many it left out.
 TEST_P(WrittenCurvesTest, EveryCurvePlaysTheFileAndEveryWarningIsTrue) {
     std::mt19937 random(173u + unsigned(PerSecond()));
-    int curves = 0, wrong = 0, leftOut = 0, warned = 0;
-    double worst = 0, steep = 0;
-    std::string report;
+    Scan scan;
     for (int file = 0; file < 6; ++file) {
         std::vector<WrittenCurve> written;
         for (int c = 0; c < kNodes * int(std::size(kChannels)); ++c) written.push_back(Generate(random, PerSecond()));
-        const std::string path = WriteCurves("written" + std::to_string(file), written, file % 2 == 1);
-        std::vector<KFCurve> read = ReadCurves(path);
-        ASSERT_EQ(read.size(), written.size()) << path;
-        const std::size_t lines = standin::transcript().size();
-        ASSERT_TRUE(ImportAtZero(path)) << Log();
-        std::vector<std::string> expected;
-        for (int n = 0; n < kNodes; ++n) {
-            for (std::size_t c = 0; c < std::size(kChannels); ++c) {
-                KFCurve& curve = read[n * std::size(kChannels) + c];
-                ASSERT_GT(curve.KeyGetCount(), 0);
-                const std::string plug = "N" + std::to_string(n) + "." + kChannels[c].mAttribute;
-                TStatus status;
-                const TFnAnimCurve host(standin::plug(plug.c_str()), &status);
-                ASSERT_TRUE(status) << plug;
-                const int nans = LeftOut(curve, "N" + std::to_string(n) + "_" + kChannels[c].mAttribute, expected);
-                leftOut += nans;
-                ++curves;
-                if (PlaysTheFile(host, kChannels[c].mToFile, curve, worst, steep)) continue;
-                if (++wrong <= 3) report += "\n  file " + std::to_string(file) + " " + plug + ":" + Keys(curve);
-            }
-        }
-        EXPECT_EQ(WarningsSince(lines), expected) << "file " << file;
-        warned += int(expected.size());
+        ImportAndWeigh("written" + std::to_string(file), written, file % 2 == 1, scan);
+        if (HasFatalFailure()) return;
     }
-    EXPECT_EQ(wrong, 0) << "of " << curves << " curves (the first three):" << report;
-    EXPECT_GT(leftOut, 0) << "no curve had a key of no number";
+    EXPECT_EQ(scan.mWrong, 0) << "of " << scan.mCurves << " curves (the first three):" << scan.mReport;
+    EXPECT_GT(scan.mLeftOut, 0) << "no curve had a key of no number";
     const auto share = [](double value) {
         std::ostringstream text;
         text << std::setprecision(3) << value;
         return text.str();
     };
-    RecordProperty("curves", curves);
-    RecordProperty("keysLeftOut", leftOut);
-    RecordProperty("warnings", warned);
-    RecordProperty("worst", share(worst));
-    RecordProperty("worstSteep", share(steep));
+    RecordProperty("curves", scan.mCurves);
+    RecordProperty("keysLeftOut", scan.mLeftOut);
+    RecordProperty("warnings", scan.mWarned);
+    RecordProperty("worst", share(scan.mWorst));
+    RecordProperty("worstSteep", share(scan.mSteep));
+}
+
+// Keys just before a frame, with another key just before them, at 24 fps frame 1 (tick 1,924,423,250),
+// 10,000,000 s and -100,000,000 s on, and on a frame of 25 a second; the last key ten of the host's
+// frames on. 0 (linear) 48 ticks before the frame, 0 ("next") 47 before, 5 after: the frame plays the
+// next key's 5. 0 and 0 (linear) 40 and 39 ticks before it, 10 (linear) 100 after: the frame plays
+// 10 * 39 / 139 (2.806), the second key held apart from the first up to a hair before the frame. Each
+// plays the file at every frame and between, and nothing is said.
+TEST_P(WrittenCurvesTest, KeysJustBeforeAFrameAfterAnotherPlayTheFile) {
+    const kLongLong frame = kSecond / PerSecond();
+    const auto line = [](kLongLong tick, float value) {
+        return WrittenKey{tick, value, KFCURVE_INTERPOLATION_LINEAR, 0, 0, 0};
+    };
+    std::vector<WrittenCurve> written;
+    for (const double seconds : {0.0, 1e7, -1e8}) {
+        const kLongLong on = std::llround(seconds) * kSecond;
+        for (const kLongLong at : {on + frame, FrameAtOrAfter(on + frame + 1, 25)}) {
+            const kLongLong last = at + 10 * frame;
+            WrittenCurve next, apart;
+            next.mKeys = {line(at - 48, 0), line(at - 47, 0), line(last, 5)};
+            next.mKeys[1].mInterpolation = KFCURVE_INTERPOLATION_CONSTANT;
+            next.mKeys[1].mMode = KFCURVE_CONSTANT_NEXT;
+            apart.mKeys = {line(at - 40, 0), line(at - 39, 0), line(at + 100, 10), line(last, 10)};
+            for (WrittenCurve* curve : {&next, &apart}) {
+                curve->mWeights.assign(2 * curve->mKeys.size(), 1.0f / 3);
+                written.push_back(*curve);
+            }
+        }
+    }
+    Scan scan;
+    ImportAndWeigh("close", written, false, scan);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(scan.mWrong, 0) << "of " << scan.mCurves << " curves (the first three):" << scan.mReport;
+    // The worked values at the host's frame 1.
+    const TTime one(1, GetParam());
+    EXPECT_EQ(TFnAnimCurve(standin::plug("N0.translateX")).evaluate(one), 5.0);
+    EXPECT_NEAR(TFnAnimCurve(standin::plug("N0.translateY")).evaluate(one), 10.0 * 39 / 139, 1e-5);
+}
+
+// With the import's master scale at 2 (kImportMasterScale in the settings file), the translation
+// comes in twice the file's and the rotation as it is, at every frame and between: a user key leaving
+// 0 at 0 s with 3 a second for 1 at 1 s, arriving with -2 (2.25 at 0.5 s, twice 1.125); flat eases
+// from 0 to 1 over a second with weights 0.9 and 0.9, 0.99 and 0.99 (2 * 0.5 at 0.5 s), the rotation
+// keyed at other times (0.25 s, 0.5 s, 0.75 s); two files of random curves. Nothing is said.
+TEST_P(WrittenCurvesTest, TheMasterScaleScalesTheTranslationAtEveryFrameAndBetween) {
+    LoadMasterScale("2");
+    if (HasFatalFailure()) return;
+    const auto key = [](double seconds, float value, unsigned interpolation, float right, float nextLeft) {
+        return WrittenKey{std::llround(seconds * double(kSecond)), value, interpolation, KFCURVE_TANGEANT_USER,
+                          right, nextLeft};
+    };
+    const unsigned cubic = KFCURVE_INTERPOLATION_CUBIC, line = KFCURVE_INTERPOLATION_LINEAR;
+    std::vector<WrittenCurve> written(6);
+    written[0].mKeys = {key(0, 0, cubic, 3, -2), key(1, 1, cubic, -2, -2)};
+    written[1].mKeys = written[2].mKeys = {key(0, 0, cubic, 0, 0), key(1, 1, cubic, 0, 0)};
+    written[3].mKeys = {key(0.25, 0, line, 0, 0), key(0.5, 10, line, 0, 0)};
+    written[4].mKeys = {key(0.5, 5, line, 0, 0), key(0.75, -5, line, 0, 0)};
+    written[5].mKeys = {key(0.75, 1, line, 0, 0)};
+    for (WrittenCurve& curve : written) curve.mWeights.assign(2 * curve.mKeys.size(), 1.0f / 3);
+    written[1].mWeighted = written[2].mWeighted = true;
+    written[1].mWeights = {0.9f, 0.9f, 0.9f, 0.9f};
+    written[2].mWeights = {0.99f, 0.99f, 0.99f, 0.99f};
+    Scan scan;
+    ImportAndWeigh("scaled", written, false, scan, 2.0);
+    if (HasFatalFailure()) return;
+    const TTime half(0.5, TTime::kSeconds);
+    EXPECT_NEAR(TFnAnimCurve(standin::plug("N0.translateX")).evaluate(half), 2.25, 1e-5);
+    EXPECT_NEAR(TFnAnimCurve(standin::plug("N0.translateY")).evaluate(half), 1.0, 1e-5);
+    EXPECT_NEAR(TFnAnimCurve(standin::plug("N0.translateZ")).evaluate(half), 1.0, 1e-5);
+    std::mt19937 random(1790u + unsigned(PerSecond()));
+    for (int file = 0; file < 2; ++file) {
+        written.clear();
+        for (int c = 0; c < kNodes * int(std::size(kChannels)); ++c) written.push_back(Generate(random, PerSecond()));
+        ImportAndWeigh("scaled" + std::to_string(file), written, file == 1, scan, 2.0);
+        if (HasFatalFailure()) return;
+    }
+    EXPECT_EQ(scan.mWrong, 0) << "of " << scan.mCurves << " curves (the first three):" << scan.mReport;
 }
 
 INSTANTIATE_TEST_SUITE_P(Rates, WrittenCurvesTest,

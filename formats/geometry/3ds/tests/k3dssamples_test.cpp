@@ -62,7 +62,7 @@ protected:
         for (KZeqNode* node : first) {
             bool target = false;
             for (KZeqNode* owner : first) target = target || owner->GetTarget() == node;
-            if (!target) pairs.emplace_back(node, Find(Plain(node->GetName()), back));
+            if (!target) pairs.emplace_back(node, Find(FileName(node), back));
         }
         return pairs;
     }
@@ -128,9 +128,9 @@ TEST_P(Samples3dsTest, WrittenReadsBackEqual) {
                 for (int i = 0; i < 3; ++i) EXPECT_NEAR(a.mData[3][i], b.mData[3][i], 1e-3 * (1 + std::fabs(a.mData[3][i])));
             }
         }
-        const auto ParentOf = [](KZeqNode* n, KZeqScene* scene) {
+        const auto ParentOf = [this](KZeqNode* n, KZeqScene* scene) {
             KZeqNode* parent = n->GetParent();
-            return parent && parent != scene->GetRootNode() ? Plain(parent->GetName()) : std::string();
+            return parent && parent != scene->GetRootNode() ? FileName(parent) : std::string();
         };
         EXPECT_EQ(ParentOf(node, mScene), ParentOf(other, back));
         for (float frame : Frames()) {

@@ -58,7 +58,7 @@ protected:
         for (KZeqNode* node : Nodes(&scene)) {
             // A target is written as its light's or camera's.
             if (std::find(targets.begin(), targets.end(), node) != targets.end()) continue;
-            const std::string name = Plain(node->GetName());
+            const std::string name = FileName(node);
             Expected e;
             e.mNode = node;
             const KZeqXMatrix& global = node->GetGlobalFromCurrentTake(time);

@@ -5,6 +5,7 @@
 // the format rows, the sample files, and a plain summary of a scene's nodes,
 // meshes and motion to compare two readings by.
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -53,8 +54,32 @@ protected:
     bool Import3ds(const std::string& path, const Tweak& tweak = nullptr, KZeqScene* scene = nullptr) {
         return Import(path, KZeqImporter::e3D_STUDIO_3DS, tweak, scene);
     }
+    // Keeps the renames the export said for FileName.
     bool Export3ds(const std::string& path, const Tweak& tweak = nullptr, KZeqScene* scene = nullptr) {
-        return Export(path, KZeqExporter::e3D_STUDIO_3DS, tweak, scene);
+        const bool written = Export(path, KZeqExporter::e3D_STUDIO_3DS, tweak, scene);
+        mRenames = RenamesSaid(mMessage.Buffer());
+        return written;
+    }
+    // The scene names (without namespace) of the objects the last export said it wrote under other
+    // names ('Node "Cylinder" is written as "Cylinde": ...'), with those names.
+    static std::map<std::string, std::string> RenamesSaid(const std::string& message) {
+        std::map<std::string, std::string> renames;
+        for (std::size_t line = 0; line < message.size();) {
+            const std::size_t end = std::min(message.find('\n', line), message.size());
+            const std::string text = message.substr(line, end - line);
+            line = end + 1;
+            const std::size_t open = text.find('"'), middle = text.find("\" is written as \"");
+            const std::size_t close = middle == std::string::npos ? middle : text.find('"', middle + 17);
+            if (open == std::string::npos || close == std::string::npos || open > middle) continue;
+            renames[text.substr(open + 1, middle - open - 1)] = text.substr(middle + 17, close - middle - 17);
+        }
+        return renames;
+    }
+    // The name the last export gave the node in its file: as it said, else the node's own.
+    std::string FileName(const KZeqNode* node) const {
+        const std::string own = Plain(node->GetName());
+        const auto renamed = mRenames.find(own);
+        return renamed != mRenames.end() ? renamed->second : own;
     }
     std::string Sample(const std::string& name) { return zeqtest::SampleDir("3ds") + "/" + name; }
     std::string Path(const std::string& name) { return std::string(mDir / name); }
@@ -82,6 +107,8 @@ protected:
             if (Plain(node->GetName()) == name) return node;
         return nullptr;
     }
+
+    std::map<std::string, std::string> mRenames;
 };
 
 #define SKIP_WITHOUT_3DS_SAMPLES()                                                                 \

@@ -280,7 +280,7 @@ TEST_F(Motion3dsTest, ChildrenOfCamerasSpotlightsAndDottedNamesKeepTheirParents)
     KZeqScene* back = mManager.CreateKZeqScene();
     ASSERT_TRUE(Import3ds(path, NoRescale(), back));
     for (const auto& child : children) {
-        KZeqNode* read = Find(Plain(child.first->GetName()), back);
+        KZeqNode* read = Find(FileName(child.first), back);
         ASSERT_TRUE(read && read->GetParent()) << child.second;
         EXPECT_EQ(Plain(read->GetParent()->GetName()), child.second);
         for (long long f = 0; f <= 10; f += 5)
@@ -292,7 +292,7 @@ TEST_F(Motion3dsTest, ChildrenOfCamerasSpotlightsAndDottedNamesKeepTheirParents)
     std::vector<h::Frame> frames;
     ASSERT_TRUE(h::Evaluate(path, {0.0f, 5.0f, 10.0f}, frames));
     for (const auto& child : children) {
-        const std::string name = Plain(child.first->GetName());
+        const std::string name = FileName(child.first);
         const h::Node* node = nullptr;
         for (const h::Node& n : peer.nodes)
             if (n.type == h::ObjectNode && n.name == name) node = &n;

@@ -133,6 +133,113 @@ TEST(Keys3dsTest, RotationKeysAreRelativeAngleAxis) {
     EXPECT_EQ(scale[0].x, 0.0f);
 }
 
+TEST(Renaming3dsTest, CutsBetweenCharacters) {
+    // "Ünïcødé": its seventh byte would end inside "ø"; a number would end inside "ï".
+    EXPECT_EQ(Renamed({"Model::\xC3\x9Cn\xC3\xAF" "c\xC3\xB8" "d\xC3\xA9", "Model::\xC3\x9Cn\xC3\xAF" "c"}, 10),
+              (std::vector<std::string>{"\xC3\x9Cn\xC3\xAF" "c", "\xC3\x9Cn\xC3\xAF" "c1"}));
+    EXPECT_EQ(Renamed({"\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9", "\xC3\xA9\xC3\xA9\xC3\xA9"}, 7),
+              (std::vector<std::string>{"\xC3\xA9\xC3\xA9", "\xC3\xA9\xC3\xA9" "1"}));
+}
+
+// Whether every character of the text is whole UTF-8.
+bool WholeUtf8(const std::string& text) {
+    for (std::size_t i = 0; i < text.size();) {
+        const unsigned char lead = static_cast<unsigned char>(text[i]);
+        const std::size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
+        if (length == 0 || i + length > text.size()) return false;
+        for (std::size_t k = 1; k < length; ++k)
+            if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
+        i += length;
+    }
+    return true;
+}
+
+// Two scenes of one manager, one written: the file names the written scene's objects, each cut to
+// its 7 (a material's 12) bytes and numbered apart, and nothing is renamed in either scene. Every
+// name the file gives otherwise is said, and a Zeq export after it keeps hips > spine > head.
+TEST_F(Writer3dsTest, TheFileNamesTheScenesObjectsAndRenamesNothing) {
+    KZeqScene* other = mManager.CreateKZeqScene();
+    KZeqNode* pelvisThere = mManager.CreateKZeqNode("Model::pelvis_left");
+    other->GetRootNode()->AddChild(pelvisThere);
+    KZeqMaterial* steel = mManager.CreateKZeqMaterial("Material::Steel_Brushed_Dark");
+    AddQuad(pelvisThere)->AddMaterial(steel);
+    KZeqNode* hips = AddNode("Model::hips");
+    KZeqNode* spine = AddNode("Model::spine", hips);
+    KZeqNode* head = AddNode("Model::head", spine);
+    KZeqNode* pelvis = AddNode("Model::pelvis_left", hips);
+    KZeqNode* clash = AddNode("Model::pelvis_", hips);
+    KZeqMaterial* leather = mManager.CreateKZeqMaterial("Material::Leather_Dark_Brown");
+    AddQuad(head)->AddMaterial(leather);
+    const std::string path = WriteScene();
+
+    const std::vector<std::pair<KZeqObject*, const char*>> kept = {
+        {pelvisThere, "Model::pelvis_left"}, {steel, "Material::Steel_Brushed_Dark"}, {hips, "Model::hips"},
+        {spine, "Model::spine"}, {head, "Model::head"}, {pelvis, "Model::pelvis_left"}, {clash, "Model::pelvis_"},
+        {leather, "Material::Leather_Dark_Brown"}};
+    for (const auto& [object, name] : kept) EXPECT_STREQ(name, object->GetName());
+    EXPECT_EQ(spine, mScene->GetRootNode()->FindChild("Model::spine", true));
+    EXPECT_EQ(pelvisThere, other->GetRootNode()->FindChild("Model::pelvis_left", true));
+    const std::string said = mMessage.Buffer();
+    for (const char* line : {"Node \"pelvis_left\" is written as \"pelvis_\": a 3DS object name keeps the first 7 "
+                             "bytes of the name (its namespace left out, cut at a character's end), numbered where "
+                             "two would read alike.\n",
+                             "Node \"pelvis_\" is written as \"pelvis_1\"",
+                             "Material \"Leather_Dark_Brown\" is written as \"Leather_Dark\": a 3DS material name "
+                             "keeps the first 12 bytes"})
+        EXPECT_NE(std::string::npos, said.find(line)) << said;
+    for (const char* unsaid : {"\"hips\"", "\"Steel", "\"head\""}) EXPECT_EQ(std::string::npos, said.find(unsaid)) << said;
+
+    KZeqScene* back = mManager.CreateKZeqScene();
+    ASSERT_TRUE(Import3ds(path, nullptr, back));
+    for (const char* name : {"hips", "spine", "head", "pelvis_", "pelvis_1"}) EXPECT_NE(nullptr, Find(name, back)) << name;
+
+    // The scene as it was: a Zeq export of it reads back with its hierarchy.
+    const std::string zeq = Path("after.zeq");
+    ASSERT_TRUE(Export(zeq, KZeqExporter::eZEQ_BINARY)) << mMessage.Buffer();
+    KZeqScene* again = mManager.CreateKZeqScene();
+    ASSERT_TRUE(Import(zeq, KZeqImporter::eZEQ_BINARY, nullptr, again)) << mMessage.Buffer();
+    KZeqNode* headAgain = again->GetRootNode()->FindChild("Model::head", true);
+    ASSERT_NE(nullptr, headAgain);
+    ASSERT_NE(nullptr, headAgain->GetParent());
+    EXPECT_STREQ("Model::spine", headAgain->GetParent()->GetName());
+    ASSERT_NE(nullptr, headAgain->GetParent()->GetParent());
+    EXPECT_STREQ("Model::hips", headAgain->GetParent()->GetParent()->GetName());
+    EXPECT_EQ(again->GetRootNode(), headAgain->GetParent()->GetParent()->GetParent());
+}
+
+// Names of more than one byte a character are cut at a character's end: "Ünïcødé" (11 bytes) as
+// "Ünïc", not the 7 bytes ending inside "ø"; "Matériau_xéclat" as "Matériau_x". Read back so by our
+// reader and lib3ds.
+TEST_F(Writer3dsTest, Utf8NamesAreCutBetweenCharacters) {
+    const std::string node = "\xC3\x9Cn\xC3\xAF" "c\xC3\xB8" "d\xC3\xA9", cutNode = "\xC3\x9Cn\xC3\xAF" "c";
+    const std::string material = "Mat\xC3\xA9riau_x\xC3\xA9" "clat", cutMaterial = "Mat\xC3\xA9riau_x";
+    AddQuad(AddNode(("Model::" + node).c_str()))->AddMaterial(mManager.CreateKZeqMaterial(material.c_str()));
+    const std::string path = WriteScene();
+    EXPECT_EQ("Model::" + node, Nodes()[0]->GetName());
+    EXPECT_NE(std::string::npos,
+              std::string(mMessage.Buffer()).find("Node \"" + node + "\" is written as \"" + cutNode + "\""))
+        << mMessage.Buffer();
+    KZeqScene* back = mManager.CreateKZeqScene();
+    ASSERT_TRUE(Import3ds(path, nullptr, back));
+    ASSERT_NE(nullptr, Find(cutNode, back));
+    ASSERT_NE(nullptr, Find(cutNode, back)->GetMesh());
+    KZeqMaterial* read = Find(cutNode, back)->GetMesh()->GetMaterial(0);
+    ASSERT_NE(nullptr, read);
+    EXPECT_EQ(cutMaterial, Plain(read->GetName()));
+#ifdef ZEQ_HAVE_LIB3DS
+    h::Scene peer;
+    std::string error;
+    ASSERT_TRUE(h::Load(path, peer, &error)) << error;
+    ASSERT_EQ(1u, peer.meshes.size());
+    EXPECT_EQ(cutNode, peer.meshes[0].name);
+    ASSERT_EQ(1u, peer.materials.size());
+    EXPECT_EQ(cutMaterial, peer.materials[0].name);
+    for (const h::Node& each : peer.nodes) EXPECT_TRUE(WholeUtf8(each.name) && WholeUtf8(each.instance)) << each.name;
+#else
+    GTEST_SKIP() << "lib3ds-dev not installed: read back by our reader alone";
+#endif
+}
+
 // ---- The walk and its records -------------------------------------------------------------
 
 TEST_F(Writer3dsTest, EmptyRootWritesSettingsOnlyOrOneDummy) {
@@ -271,7 +378,7 @@ TEST_F(Writer3dsTest, NurbsAreTriangulatedWithoutTextureMapping) {
     nurb->SetStep(2, 2);
     node->SetNodeAttribute(nurb);
     const std::string path = WriteScene();
-    EXPECT_NE(node->GetMesh(), nullptr) << "the scene's NURBS is replaced by a mesh";
+    EXPECT_EQ(nurb, node->GetNurb()) << "written from a triangulated copy, the scene keeps its NURBS";
     Written3ds file(path);
     EXPECT_EQ(GetMeshCount3ds(file.Db()), 1u);
 }

@@ -5,8 +5,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <map>
+#include <memory>
 
+#include "formats/geometry/deform/kzeqdeformation.h"
 #include "formats/geometry/dxf/kdxfcolors.h"
 #include "formats/geometry/dxf/tests/dxfpeer.h"
 #include "formats/geometry/dxf/tests/dxftest_support.h"
@@ -97,28 +100,38 @@ TEST_P(DxfSampleTest, OtherGroupings) {
     for (int grouping : {1, 2}) EXPECT_TRUE(ReadSample(grouping)) << grouping;
 }
 
-// Our file of what we read reads back the same, and the peer finds in it
-// what we wrote: no fault in its recover mode, the points at their place in
-// its axes and the faces with their colours.
+// Our file of what we read reads back as its meshes triangulated (the writer's default), the
+// scene's own left as they were, and the peer finds in it what we wrote: no fault in its recover
+// mode, the points at their place in its axes and the faces with their colours.
 TEST_P(DxfSampleTest, WrittenFileReadsBackEqual) {
     ASSERT_TRUE(ReadSample());
     const std::string written = mDir / "written.dxf";
-    ASSERT_TRUE(Export(written, KZeqExporter::eAUTOCAD_DXF)) << Str(mMessage);
-    // The mesh nodes in the order the writer visits them.
+    // The mesh nodes in the order the writer visits them, and their polygons.
     std::vector<KZeqNode*> meshes;
+    std::vector<int> polygons;
     std::vector<KZeqNode*> pending{mScene->GetRootNode()};
     while (!pending.empty()) {
         KZeqNode* node = pending.back();
         pending.pop_back();
-        if (node->GetMesh()) meshes.push_back(node);
+        if (node->GetMesh()) meshes.push_back(node), polygons.push_back(node->GetMesh()->GetPolygonCount());
         for (int i = node->GetChildCount() - 1; i >= 0; --i) pending.push_back(node->GetChild(i));
+    }
+    ASSERT_TRUE(Export(written, KZeqExporter::eAUTOCAD_DXF)) << Str(mMessage);
+    // What the file holds of each: its mesh triangulated, as the geometry converter makes it.
+    std::vector<std::unique_ptr<KZeqMesh, std::function<void(KZeqMesh*)>>> triangulated;
+    for (std::size_t i = 0; i < meshes.size(); ++i) {
+        EXPECT_EQ(polygons[i], meshes[i]->GetMesh()->GetPolygonCount());
+        triangulated.emplace_back(KZeqDeformation::Triangulated(mManager, *meshes[i]),
+                                  [this](KZeqMesh* mesh) { mManager.DestroyKZeqNodeAttribute(mesh); });
+        ASSERT_TRUE(triangulated.back());
     }
     KZeqScene* again = mManager.CreateKZeqScene();
     ASSERT_TRUE(Import(written, KZeqImporter::eAUTOCAD_DXF, nullptr, again));
-    for (KZeqNode* before : meshes) {
+    for (std::size_t m = 0; m < meshes.size(); ++m) {
+        KZeqNode* before = meshes[m];
         KZeqNode* after = again->GetRootNode()->FindChild(before->GetNameWithoutNameSpacePrefix().Buffer(), true, false);
         ASSERT_TRUE(after && after->GetMesh()) << before->GetName();
-        KZeqMesh* a = before->GetMesh();
+        KZeqMesh* a = triangulated[m].get();
         KZeqMesh* b = after->GetMesh();
         ASSERT_EQ(a->GetControlPointsCount(), b->GetControlPointsCount());
         ASSERT_EQ(a->GetPolygonCount(), b->GetPolygonCount());
@@ -138,7 +151,7 @@ TEST_P(DxfSampleTest, WrittenFileReadsBackEqual) {
     EXPECT_EQ(0, peer.mFixes);
     ASSERT_EQ(meshes.size(), peer.mPolylines.size());
     for (std::size_t m = 0; m < meshes.size(); ++m) {
-        KZeqMesh* mesh = meshes[m]->GetMesh();
+        KZeqMesh* mesh = triangulated[m].get();
         const PeerPolyline& polyline = peer.mPolylines[m];
         ASSERT_EQ(mesh->GetControlPointsCount(), polyline.mVertices);
         ASSERT_EQ(mesh->GetPolygonCount(), polyline.mFaces);

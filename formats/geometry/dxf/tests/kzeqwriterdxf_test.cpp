@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "content/kzeqgeometryconverter.h"
 #include "content/kzeqlink.h"
 #include "content/kzeqnurb.h"
 #include "content/kzeqshape.h"
@@ -130,8 +131,8 @@ TEST_F(DxfWriterTest, RoundTrip) {
     surface->SetNodeAttribute(nurb);
     mScene->GetRootNode()->AddChild(surface);
     WriteDxf(false);
-    ASSERT_TRUE(Node("Patch")->GetMesh());
-    KZeqScene* written = mScene;
+    // Written from a triangulated copy: the scene keeps its surface.
+    EXPECT_EQ(nurb, Node("Patch")->GetNurb());
     mScene = mManager.CreateKZeqScene();
     ASSERT_TRUE(Import(mDir / "out.dxf", KZeqImporter::eAUTOCAD_DXF, [](KStreamOptionsBase& options) {
         options.SetOption(KStreamOptionsBase::eCREATE_REFERENCE_NODE, 0);
@@ -144,10 +145,14 @@ TEST_F(DxfWriterTest, RoundTrip) {
     EXPECT_DOUBLE_EQ(1.0, pair->GetMaterial(pair->GetMaterialIndices()[1])->GetDiffuse().mBlue);
     EXPECT_FALSE(Node("Hidden")->GetVisibility());
     EXPECT_TRUE(Node("Pair")->GetVisibility());
-    const int triangles = written->GetRootNode()->FindChild("Patch", true, false)->GetMesh()->GetPolygonCount();
-    EXPECT_GT(triangles, 0);
-    ASSERT_TRUE(Mesh("Patch"));
-    EXPECT_EQ(triangles, Mesh("Patch")->GetPolygonCount());
+    // The surface's triangles, as the geometry converter makes them.
+    KZeqGeometryConverter* converter = mManager.CreateKZeqGeometryConverter();
+    KZeqMesh* triangles = converter->TriangulateNurb(nurb);
+    ASSERT_TRUE(triangles && Mesh("Patch"));
+    EXPECT_GT(triangles->GetPolygonCount(), 0);
+    EXPECT_EQ(triangles->GetPolygonCount(), Mesh("Patch")->GetPolygonCount());
+    mManager.DestroyKZeqNodeAttribute(triangles);
+    mManager.DestroyKZeqGeometryConverter(converter);
 }
 
 // Layer names are one word each (values are read up to a blank), and names
@@ -230,7 +235,8 @@ TEST_F(DxfWriterTest, DeformedMeshWrittenTwice) {
     mesh->SetDefaultShape(0, 0.5);
     const std::string first = WriteDxf();
     EXPECT_EQ(first, WriteDxf());
-    // Triangulation replaced the mesh (a copy with its shapes); its points are those of the rest shape.
+    // Triangulated from a copy with its shapes: the scene's mesh, with its rest shape, stays.
+    EXPECT_EQ(mesh, Mesh("Skin"));
     EXPECT_TRUE(Mesh("Skin")->GetControlPoints()[0] == kTriangle[0]);
     // (1, 2, 3.5) as (1, -3.5, 2).
     EXPECT_EQ((std::vector<std::string>{"-3.500000"}), Values(Parse(first), "VERTEX", 20));

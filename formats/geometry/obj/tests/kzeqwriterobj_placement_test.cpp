@@ -7,10 +7,6 @@
 #include "formats/geometry/obj/tests/objtest_support.h"
 #include "formats/geometry/tests/placementtest_support.h"
 
-#ifdef ZEQ_HAVE_TINYOBJLOADER
-#include <tiny_obj_loader.h>
-#endif
-
 namespace zeqtest {
 namespace {
 
@@ -50,17 +46,14 @@ TEST_F(ObjPlacementTest, OurReaderFindsEveryVertexWhereTheFullTransformPutsIt) {
 TEST_F(ObjPlacementTest, ThePeerFindsEveryVertexWhereTheFullTransformPutsIt) {
     const std::vector<PlacementCase> cases = AddPlacementCases(mManager, *mScene, StaticExportCases(), 118);
     const std::string path = Write("placed.obj");
-    tinyobj::attrib_t attrib;
-    std::vector<tinyobj::shape_t> shapes;
-    std::vector<tinyobj::material_t> materials;
-    std::string warning, error;
-    ASSERT_TRUE(tinyobj::LoadObj(&attrib, &shapes, &materials, &warning, &error, path.c_str(), nullptr, false))
-        << error;
+    PeerObj peer;
+    ASSERT_TRUE(ReadWithPeer(path, peer));
+    const std::vector<double>& vertices = peer.mAttrib.vertices;
     std::map<std::string, std::vector<Point3>> byShape;
-    for (const tinyobj::shape_t& shape : shapes)
+    for (const tinyobj::shape_t& shape : peer.mShapes)
         for (const tinyobj::index_t& index : shape.mesh.indices) {
             const std::size_t at = 3 * static_cast<std::size_t>(index.vertex_index);
-            byShape[shape.name].push_back({attrib.vertices[at], attrib.vertices[at + 1], attrib.vertices[at + 2]});
+            byShape[shape.name].push_back({vertices[at], vertices[at + 1], vertices[at + 2]});
         }
     ExpectCasesPlaced(cases, [&](const std::string& name) { return byShape[name]; });
 }

@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
+#include <map>
 #include <cerrno>
 #include <set>
 #include <sstream>
@@ -20,6 +22,10 @@
 #include "fileio/tests/kotheruseract.h"
 #include "formats/geometry/obj/tests/objtest_support.h"
 #include "io/kstreamoptionsdxf.h"
+
+#ifdef ZEQ_HAVE_TINYOBJLOADER
+#include <tiny_obj_loader.h>
+#endif
 
 namespace zeqtest {
 namespace {
@@ -97,10 +103,51 @@ TEST_F(ObjWriterTest, CubeWithoutMaterials) {
     EXPECT_EQ("f 5//5 6//6 8//8 7//7", faces[1]);
     EXPECT_TRUE(Lines(text, "mtllib").empty() && Lines(text, "usemtl").empty());
     EXPECT_FALSE(std::filesystem::exists(mDir / "cube.mtl"));
-    // Triangulated on request, in the scene too.
+    // Triangulated on request, from a copy: the scene keeps its quads.
     ASSERT_TRUE(WriteObj(path, true)) << mError;
     EXPECT_EQ(12u, Lines(ReadFile(path), "f").size());
-    EXPECT_EQ(12, Node("Cube")->GetMesh()->GetPolygonCount());
+    EXPECT_EQ(6, Node("Cube")->GetMesh()->GetPolygonCount());
+}
+
+// A DXF export, which triangulates by default, leaves the scene's polygons as they were: the OBJ
+// export after it writes the 6 polygons of 3 to 8 sides, not their 21 triangles, and they read back
+// so here and in the peer.
+TEST_F(ObjWriterTest, AfterADxfExportTheSceneKeepsItsPolygons) {
+    std::vector<KZeqVector4> points;
+    std::vector<std::vector<int>> polygons;
+    for (int sides = 3; sides <= 8; ++sides) {
+        polygons.emplace_back();
+        for (int k = 0; k < sides; ++k) {
+            const double angle = 2.0 * M_PI * k / sides;
+            polygons.back().push_back(static_cast<int>(points.size()));
+            points.emplace_back(3.0 * sides + std::cos(angle), std::sin(angle), 0.0, 1.0);
+        }
+    }
+    KZeqMesh* mesh = AddMesh("Shapes", points, polygons);
+    const auto Sizes = [](KZeqMesh* of) {
+        std::vector<int> sizes;
+        for (int p = 0; p < of->GetPolygonCount(); ++p) sizes.push_back(of->GetPolygonSize(p));
+        return sizes;
+    };
+    const std::vector<int> sides = {3, 4, 5, 6, 7, 8};
+    ASSERT_TRUE(Export(mDir / "shapes.dxf", KZeqExporter::eAUTOCAD_DXF)) << mError;
+    EXPECT_EQ(mesh, Node("Shapes")->GetMesh());
+    EXPECT_EQ(sides, Sizes(mesh));
+    const std::string path = mDir / "shapes.obj";
+    ASSERT_TRUE(Export(path, KZeqExporter::eVONEX_OBJ)) << mError;
+    EXPECT_EQ(6u, Lines(ReadFile(path), "f").size());
+    KZeqScene* back = mManager.CreateKZeqScene();
+    ASSERT_TRUE(Import(path, KZeqImporter::eVONEX_OBJ, nullptr, back)) << mError;
+    const Totals read = Count(back->GetRootNode());
+    EXPECT_EQ(6, read.mPolygons);
+    for (int size : sides) EXPECT_EQ(1, read.mPolygonsOfSize.count(size) ? read.mPolygonsOfSize.at(size) : 0) << size;
+#ifdef ZEQ_HAVE_TINYOBJLOADER
+    PeerObj peer;
+    ASSERT_TRUE(ReadWithPeer(path, peer));
+    ASSERT_EQ(1u, peer.mShapes.size());
+    const auto& faces = peer.mShapes[0].mesh.num_face_vertices;
+    EXPECT_EQ(sides, std::vector<int>(faces.begin(), faces.end()));
+#endif
 }
 
 // Numbers run on across meshes: positions after the first mesh's 8, normals
@@ -187,7 +234,8 @@ TEST_F(ObjWriterTest, MaterialFileEntries) {
               Lines(text, "usemtl"));
     EXPECT_EQ((std::vector<std::string>{"map_Kd wood.png", "map_Kd stone.png", "map_Kd gone.png"}), Lines(mtl, "map_Kd"));
     EXPECT_EQ("Ns 50.000000", Lines(mtl, "Ns")[0]);
-    EXPECT_EQ("Tr 0.800000", Lines(mtl, "Tr")[0]);
+    EXPECT_EQ("d 0.800000", Lines(mtl, "d")[0]);
+    EXPECT_TRUE(Lines(mtl, "Tr").empty());
     EXPECT_EQ("Kd 1.000000 0.000000 0.000000", Lines(mtl, "Kd")[0]);
     EXPECT_EQ("wood", ReadFile(mDir / "Out/wood.png"));
     EXPECT_EQ("stone", ReadFile(mDir / "Out/stone.png"));
@@ -400,7 +448,8 @@ TEST_F(ObjWriterTest, SurfacesAreTriangulated) {
     mScene->GetRootNode()->AddChild(node);
     const std::string path = mDir / "patch.obj";
     ASSERT_TRUE(WriteObj(path));
-    EXPECT_TRUE(Node("Patch")->GetMesh());
+    // From a triangulated copy: the scene keeps its surface.
+    EXPECT_EQ(nurb, Node("Patch")->GetNurb());
     EXPECT_FALSE(Lines(ReadFile(path), "f").empty());
 }
 
@@ -566,6 +615,39 @@ TEST_F(ObjWriterCompanions, ATextureCopyThatCannotBeWrittenSaysWhy) {
         << Str(mMessage);
     EXPECT_FALSE(std::filesystem::exists(mOut + "/wood.png"));
     EXPECT_TRUE(NamesWith(mOut, ".tmp").empty());
+}
+
+// A material's opacity is written as "d", which the peer and our reader both take as the opacity:
+// an opaque material reads opaque, a quarter-opaque one a quarter. (Our files of before wrote "Tr"
+// with the opacity, which our reader still takes as the opacity: MaterialLibraryValues.)
+TEST_F(ObjWriterTest, MaterialOpacityReadsTheSameByUsAndThePeer) {
+    const std::map<std::string, double> opacities = {{"opaque", 1.0}, {"quarter", 0.25}, {"clear", 0.0}};
+    for (const auto& [name, opacity] : opacities) AddCube(name.c_str())->AddMaterial(Material(name.c_str(), 0.5, opacity));
+    const std::string path = mDir / "opacity.obj";
+    ASSERT_TRUE(WriteObj(path)) << Str(mMessage);
+    KZeqScene* back = mManager.CreateKZeqScene();
+    ASSERT_TRUE(Import(path, KZeqImporter::eVONEX_OBJ, nullptr, back)) << mError;
+    for (const auto& [name, opacity] : opacities) {
+        KZeqNode* node = back->GetRootNode()->FindChild(name.c_str(), true);
+        ASSERT_TRUE(node && node->GetMesh() && node->GetMesh()->GetMaterial(0)) << name;
+        EXPECT_DOUBLE_EQ(opacity, node->GetMesh()->GetMaterial(0)->GetOpacity()) << name;
+    }
+#ifdef ZEQ_HAVE_TINYOBJLOADER
+    tinyobj::attrib_t attrib;
+    std::vector<tinyobj::shape_t> shapes;
+    std::vector<tinyobj::material_t> materials;
+    std::string warning, error;
+    ASSERT_TRUE(tinyobj::LoadObj(&attrib, &shapes, &materials, &warning, &error, path.c_str(),
+                                 (mDir.Path().string() + "/").c_str(), false))
+        << error;
+    ASSERT_EQ(opacities.size(), materials.size());
+    for (const tinyobj::material_t& material : materials) {
+        ASSERT_EQ(1u, opacities.count(material.name)) << material.name;
+        EXPECT_DOUBLE_EQ(opacities.at(material.name), material.dissolve) << material.name;
+    }
+#else
+    GTEST_SKIP() << "our reader reads the opacities back; the peer OBJ reader (libtinyobjloader-dev) is not installed";
+#endif
 }
 
 }  // namespace

@@ -6,6 +6,10 @@
 
 #include "formats/geometry/tests/geometrytest_support.h"
 
+#ifdef ZEQ_HAVE_TINYOBJLOADER
+#include <tiny_obj_loader.h>
+#endif
+
 namespace zeqsdk_400 {
 class KZeqMaterial;
 class KZeqMesh;
@@ -43,6 +47,22 @@ struct Face {
 std::vector<Face> Faces(KZeqNode* root);
 // The same faces in any order, values within tolerance.
 void ExpectSameFaces(std::vector<Face> expected, std::vector<Face> actual, double tolerance);
+
+#ifdef ZEQ_HAVE_TINYOBJLOADER
+// An OBJ file as the peer reads it, polygons as they are (not triangulated).
+struct PeerObj {
+    tinyobj::attrib_t mAttrib;
+    std::vector<tinyobj::shape_t> mShapes;
+    std::vector<tinyobj::material_t> mMaterials;
+};
+inline testing::AssertionResult ReadWithPeer(const std::string& path, PeerObj& peer) {
+    std::string warning, error;
+    if (tinyobj::LoadObj(&peer.mAttrib, &peer.mShapes, &peer.mMaterials, &warning, &error, path.c_str(), nullptr,
+                         false))
+        return testing::AssertionSuccess();
+    return testing::AssertionFailure() << path << ": " << error;
+}
+#endif
 
 class ObjTest : public GeometryFormatTest {
 protected:

@@ -531,8 +531,9 @@ TEST_F(AcclaimWriters, BonesRunTowardTheChildren) {
         << text;
 }
 
-// A bone is bound to the first node of its name below its parent bone's node: two limbs with a
-// joint of one name each keep their own, and a joint named as its parent is not taken for it.
+// A bone is bound to the node it was written from: two limbs with a joint of one name each keep
+// their own (the later ones written numbered, as the file names each bone once), and a joint named
+// as its parent is not taken for it.
 TEST_F(AcclaimWriters, EachBoneIsBoundBelowItsParentsNode) {
     KZeqNode* top = Node("top", nullptr);
     KZeqNode* first = Node("N", Node("P", top), KZeqVector4(1, 0, 0, 0));
@@ -556,8 +557,8 @@ TEST_F(AcclaimWriters, EachBoneIsBoundBelowItsParentsNode) {
     };
     EXPECT_EQ(top, bone({}));
     EXPECT_EQ(first, bone({"P", "N"}));
-    EXPECT_EQ(second, bone({"Q", "N"}));
-    EXPECT_EQ(third, bone({"Q", "N", "N"}));
+    EXPECT_EQ(second, bone({"Q", "N1"}));
+    EXPECT_EQ(third, bone({"Q", "N1", "N2"}));
     asf->Destroy();
 }
 

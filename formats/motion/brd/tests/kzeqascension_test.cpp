@@ -159,9 +159,10 @@ TEST_F(BrdTest, WrittenLinesAndRoundTrip) {
     ASSERT_TRUE(Export(mPath, KZeqExporter::eASCENSION_BRD, options));
     const std::string text = ReadFile(mPath);
     EXPECT_EQ(9, std::count(text.begin(), text.end(), '\n'));  // three frames of three sensors
-    // A is the export root: its lines hold the origin and no rotation; 2.5 s is 2 s and 500000 us.
-    EXPECT_EQ("0\t0\tP\t0\t0\t0\tQ\t0\t0\t0\t1\t2\t500000\n", text.substr(0, text.find('\n') + 1));
-    EXPECT_NE(std::string::npos, text.find("\n1\t0\tP\t0\t0\t0\tQ\t0\t0\t0\t1\t2\t533333\n"));
+    // A is the top written: its lines hold its own travel (100 and 101 cm along X) and no rotation;
+    // 2.5 s is 2 s and 500000 us.
+    EXPECT_EQ("0\t0\tP\t100\t0\t0\tQ\t0\t0\t0\t1\t2\t500000\n", text.substr(0, text.find('\n') + 1));
+    EXPECT_NE(std::string::npos, text.find("\n1\t0\tP\t101\t0\t0\tQ\t0\t0\t0\t1\t2\t533333\n"));
     ASSERT_TRUE(Export(mPath, KZeqExporter::eASCENSION_BRD, [&](KStreamOptionsMotion& o) {
         options(o);
         o.SetOption(KStreamOptionsMotion::eExportGapsAsValidData, KStreamOptionsMotion::eOff);

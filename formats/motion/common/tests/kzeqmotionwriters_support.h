@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,8 @@ struct Way {
     const char* mExtension;
     std::function<void(KStreamOptionsMotion&)> mAdjust;
 };
+
+inline void PrintTo(const Way& way, std::ostream* os) { *os << way.mName; }
 
 // The writers of points and sensors write each node where the scene puts it,
 // not where it lies from the top joint.

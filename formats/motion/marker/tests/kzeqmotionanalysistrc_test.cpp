@@ -316,6 +316,23 @@ TEST_F(TrcTest, WrittenFilesReadBackEqual) {
         }
 }
 
+// Two markers that read alike once their namespaces are dropped: each rename is said once, the
+// first's namespace and the second's number, and both read back apart.
+TEST_F(TrcTest, NamespacesDroppedAndNumberedAreSaidOnceEach) {
+    AddMarker(Root(), "Model::a:dup", 2, 30.0, 0.0, [](int f) { return KZeqVector4(1.0, 2.0, 3.0 + f, 0.0); });
+    AddMarker(Root(), "Model::b:dup", 2, 30.0, 0.0, [](int f) { return KZeqVector4(4.0, 5.0, 6.0 + f, 0.0); });
+    ASSERT_TRUE(Export(mPath, KZeqExporter::eMOTION_ANALYSIS_TRC, [](KStreamOptionsMotion& o) {
+        o.SetTimeMode(KTime::eModeDefault, 30.0);
+        o.SetFrameCount(2);
+    }));
+    EXPECT_STREQ("Node \"a:dup\" is written as \"dup\": the name keeps what follows its last ':'.\n"
+                 "\"Model::b:dup\" written as \"dup1\": \"dup\" names another node of the file.",
+                 mMessage.Buffer());
+    MarkerScene back;
+    ASSERT_TRUE(back.Import(mPath, kTrc));
+    EXPECT_EQ((std::vector<std::string>{"dup", "dup1"}), back.MarkerNames());
+}
+
 // ---- Time-code files ----
 
 struct TimeCodeCase {

@@ -154,15 +154,18 @@ TEST_F(VpmTest, AHugeFrameCountReservesNothing) {
 }
 
 TEST_F(VpmTest, WrittenSegmentsAndRoundTrip) {
-    // root -> A (selected) -> B (selected): A is the export root, written at the origin.
+    // root -> A (selected) -> B (selected): A is the top written, where its own motion puts it
+    // (100 and 101 cm, 39.3701 and 39.7638 in), and B 25.4 cm (10 in) further.
     KZeqNode* a = AddAnimated(Root(), "Model::Hips", false, 2, 30.0, 0.0, [](int f, double* c) { c[0] = 100 + f; });
     AddAnimated(a, "Actor:Spine", false, 2, 30.0, 0.0, [](int f, double* c) { c[0] = 25.4, c[1] = f, c[6] = 30.0 * f; });
     ASSERT_TRUE(Export(mPath, KZeqExporter::ePUPPETEER_VPM, [](KStreamOptionsMotion& o) {
         o.SetTimeMode(KTime::eModeDefault, 30.0);
         o.SetFrameCount(2);
     }));
-    EXPECT_EQ(Segment("Hips", 2, "0\t0\t0\t0\t0\t0\t100\t100\t100\n0\t0\t0\t0\t0\t0\t100\t100\t100\n", "0.0333333") +
-                  Segment("Spine", 2, "10\t0\t0\t0\t0\t0\t100\t100\t100\n10\t0.393701\t0\t0\t0\t30\t100\t100\t100\n",
+    EXPECT_EQ(Segment("Hips", 2, "39.3701\t0\t0\t0\t0\t0\t100\t100\t100\n39.7638\t0\t0\t0\t0\t0\t100\t100\t100\n",
+                      "0.0333333") +
+                  Segment("Spine", 2,
+                          "49.3701\t0\t0\t0\t0\t0\t100\t100\t100\n49.7638\t0.393701\t0\t0\t0\t30\t100\t100\t100\n",
                           "0.0333333"),
               ReadFile(mPath));
     // A name written without its namespace is said.
