@@ -172,6 +172,7 @@ bool KTextFile::Close() {
     mBlock.shrink_to_fit();
     mBlockPos = mBlockLen = 0;
     mPendingCR = false;
+    mEndsUnended = false;
     ClearLine();
     return ok;
 }
@@ -193,6 +194,7 @@ bool KTextFile::WriteChecked() {
 void KTextFile::ClearLine() {
     mLine.clear();
     mPos = 0;
+    mLineEnded = true;
 }
 
 bool KTextFile::FillBuffer() {
@@ -208,6 +210,8 @@ KTextFile::ReadResult KTextFile::ReadRawLine() {
     for (;;) {
         if (mBlockPos == mBlockLen && !FillBuffer()) {
             if (std::ferror(mFile)) return ReadResult::kFailed;
+            // A last line without its end: the file may have been cut inside it.
+            mLineEnded = false;
             return consumed ? ReadResult::kLine : ReadResult::kEnd;
         }
         if (mPendingCR) {
@@ -228,6 +232,7 @@ KTextFile::ReadResult KTextFile::ReadRawLine() {
         if (end < mBlockLen) {
             mPendingCR = data[end] == '\r';
             ++mBlockPos;
+            mLineEnded = true;
             break;
         }
     }
@@ -261,6 +266,7 @@ bool KTextFile::LoadLine(bool skipComments) {
         SkipDelimiters();
         if (AtLineEnd()) continue;
         if (skipComments && mIsComment[static_cast<unsigned char>(mLine[mPos])]) continue;
+        if (!mLineEnded) mEndsUnended = true;
         return true;
     }
 }
@@ -276,6 +282,7 @@ bool KTextFile::FirstLine() {
     mLineNumber = 0;
     mEnd = false;
     mFailed = false;
+    mEndsUnended = false;
     if (std::fseek(mFile, 0, SEEK_SET) != 0) {
         mFailed = true;
         return false;

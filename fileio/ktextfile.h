@@ -75,6 +75,12 @@ public:
     bool IsEndOfFile() const { return mEnd; }
     // Physical number of the current line, from 1.
     int GetLineNumber() const { return mLineNumber; }
+    // Whether the current line is the file's last and no line end follows it:
+    // the file may have been cut inside it.
+    bool IsLineUnended() const { return !mLineEnded; }
+    // Whether a line read since FirstLine (not a blank one, nor a comment that
+    // NextLine passed over) had no line end after it: the file ends inside it.
+    bool EndsWithoutLineEnd() const { return mEndsUnended; }
     // The rest of the current line from the cursor.
     const char* GetCursor() const { return mLine.c_str() + mPos; }
 
@@ -168,6 +174,9 @@ private:
 
     std::string mLine;
     std::size_t mPos = 0;
+    // The current line was followed by a line end (or there is none).
+    bool mLineEnded = true;
+    bool mEndsUnended = false;
 };
 
 }  // namespace zeqsdk_400

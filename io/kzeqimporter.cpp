@@ -298,6 +298,9 @@ bool KZeqImporter::Import(KZeqScene& scene, KStreamOptions* options) {
             mError.SetLastError(ePasswordError, kWrongPasswordText);
         else if (readerError >= KZeqReader::eFileCorrupted && readerError <= KZeqReader::eFileNotOpened)
             mError.CopyLastError(readerError, mReader->GetError());
+        else if (readerError == KZeqReader::eStreamOptionsNotSet)
+            // The reader's text says what the options lack (an AMC file's ASF skeleton).
+            mError.CopyLastError(eStreamOptionsNotSet, mReader->GetError());
         else
             mError.SetLastErrorID(eUnidentifiedError);
     }

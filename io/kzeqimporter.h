@@ -109,7 +109,9 @@ public:
     bool UpdateImportOptions(KStreamOptions* options);
 
     // Without options, a Zeq row reads with the importer's states, takes and
-    // password (after reading the file's options when not done yet).
+    // password (after reading the file's options when not done yet). Options
+    // the reader cannot use (another format's, an AMC read's without its ASF
+    // skeleton) fail with error 10 and the reader's text.
     bool Import(KZeqScene& scene, KStreamOptions* options = nullptr);
     // A scene nested in another file's object stream.
     bool Import(KZeqScene& scene, KStreamOptions* options, IZeqObject* object);

@@ -114,6 +114,24 @@ KString KZeqReader::FileNotOpenedText(const char* path, int systemError) {
            std::strerror(systemError) + ")";
 }
 
+bool KZeqReader::RefuseCorrupted(const KString& why) {
+    if (why.IsEmpty()) {
+        mError.SetLastErrorID(eFileCorrupted);
+        return false;
+    }
+    mError.SetLastError(eFileCorrupted, (KString(kReaderErrors[eFileCorrupted]) + ": " + why).Buffer());
+    AddMessageLine(why);
+    return false;
+}
+
+void ZeqAddMessageLine(KString& message, const KString& text) {
+    if (text.IsEmpty()) return;
+    if (!message.IsEmpty() && message[message.GetLen() - 1] != '\n') message += "\n";
+    message += text;
+}
+
+void KZeqReader::AddMessageLine(const KString& text) { ZeqAddMessageLine(mMessage, text); }
+
 bool KZeqReader::CheckDuplicateNodeNames(KZeqNode* root, KString& message) {
     KZeqNodeFinderDuplicateName finder(nullptr);
     finder.SetState(KZeqNodeFinderDuplicateName::eNODE, true);

@@ -17,6 +17,10 @@ class KZeqNode;
 class KZeqScene;
 class KZeqSdkManager;
 
+// Adds text to message as a line of its own (after a line feed where the message does not end
+// with one); nothing for an empty text.
+void ZeqAddMessageLine(KString& message, const KString& text);
+
 // What the importer and the exporter share: the file name, an error table, the
 // SDK manager, the stream options attached while a Zeq read or write runs (not
 // owned) and the last message of the reader or writer.
@@ -119,6 +123,12 @@ protected:
     void SetFileNotOpened(const char* path, const KString& refusal, int systemError);
     // "File not opened: <path made full> (<the system's reason>)".
     static KString FileNotOpenedText(const char* path, int systemError);
+    // Refuses the file as damaged, saying why (naming the line or record): error 0 with the text
+    // "File is corrupted: <why>" (the table's text alone for an empty why) and why as a line of
+    // the message; false.
+    bool RefuseCorrupted(const KString& why);
+    // Adds text as a line of the message.
+    void AddMessageLine(const KString& text);
 
     KZeqSdkManager& mManager;
     KError mError;

@@ -17,6 +17,9 @@
 # (zeq_output_named's arguments); its path, absolute; the folder to use (absolute, free of links) and
 # what is said beside it; or the refusal.
 zeq_given="" zeq_what="" zeq_named="" zeq_path="" zeq_out="" zeq_out_note="" zeq_refusal=""
+# The folder a relative name is taken in, when the caller sets it (where its user stands); the
+# working folder otherwise.
+zeq_base=""
 
 # zeq_refuse WHY ADVICE: the refusal of the folder named, as zeq_refusal; returns 1.
 zeq_refuse() {
@@ -25,7 +28,8 @@ zeq_refuse() {
 }
 
 # zeq_output_named PATH WHAT [WHERE]: the folder named, as zeq_path, absolute (a relative one taken
-# in the working folder); 1 with zeq_refusal where none is named or its path holds a line break.
+# in zeq_base, else the working folder); 1 with zeq_refusal where none is named or its path holds a
+# line break.
 # WHAT names the folder ('run: the output folder'); WHERE, after the advice, where to name another
 # (' in ZEQ_RUN_OUTPUT_DIR').
 zeq_output_named() {
@@ -35,7 +39,8 @@ zeq_output_named() {
     if [[ $zeq_given != /* ]]; then
         # Read whole: a command substitution would drop the line breaks that end it.
         cwd=$(pwd -P && echo .)
-        zeq_path=${cwd%$'\n.'}/$zeq_given
+        cwd=${cwd%$'\n.'}
+        zeq_path=${zeq_base:-$cwd}/$zeq_given
     fi
     [[ $zeq_path != *$'\n'* ]] || zeq_refuse "its path holds a line break" "name a folder whose path holds none"
 }

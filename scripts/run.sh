@@ -13,8 +13,14 @@
 # Ctrl-C, SIGTERM or SIGHUP stops the running stage's whole process group and waits until none of
 # it runs, then says the job was stopped (status 1): nothing of the job goes on after it.
 # It takes no arguments. ZEQ_JOBS: parallel build jobs (default: all cores), checked before anything.
-# ZEQ_RUN_BUILD_DIR: the build directory; ZEQ_RUN_OUTPUT_DIR: where the job writes its files.
+# ZEQ_RUN_BUILD_DIR: the build directory; ZEQ_RUN_OUTPUT_DIR: where the job writes its files. A
+# relative name in either is taken from the folder the script is run from; the defaults lie in the
+# checkout.
 set -euo pipefail
+# The folder the user stands in, read whole: a command substitution would drop the line breaks
+# that end it.
+caller=$(pwd -P && echo .)
+caller=${caller%$'\n.'}
 cd "$(dirname "$0")/.."
 # What the job makes (the build folder and every folder below it, the output and plug-in folders) is
 # no other user's to write, whatever the user's umask: from a folder another user may write, what
@@ -27,7 +33,9 @@ source scripts/plugin-road.sh
 zeq_no_arguments run "ZEQ_JOBS, ZEQ_RUN_BUILD_DIR, ZEQ_RUN_OUTPUT_DIR (docs/main-job.md)" "$@" || exit 1
 zeq_jobs_checked run "parallel build jobs" || exit 1
 build=${ZEQ_RUN_BUILD_DIR:-build/release}
+[ -z "${ZEQ_RUN_BUILD_DIR:-}" ] || [[ $build == /* ]] || build=$caller/$build
 # What a shell must see of the output folder is seen before anything runs; the host judges the rest.
+[ -z "${ZEQ_RUN_OUTPUT_DIR:-}" ] || zeq_base=$caller
 if ! zeq_output_named "${ZEQ_RUN_OUTPUT_DIR:-build/roundtrip}" "run: the output folder" " in ZEQ_RUN_OUTPUT_DIR"; then
     printf '%s\n' "$zeq_refusal" >&2
     exit 1

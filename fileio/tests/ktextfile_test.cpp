@@ -87,6 +87,29 @@ TEST_F(TextFileTest, LineEndsBlankLinesAndComments) {
     }
 }
 
+// A last line without its line end is told apart (the file may have been cut inside it), for the
+// current line and for the read as a whole; a blank or skipped comment line without one tells
+// nothing, and a rewind starts again.
+TEST_F(TextFileTest, ALastLineWithoutItsLineEndIsTold) {
+    for (const std::string eol : {"\n", "\r", "\r\n"}) {
+        Load("alpha" + eol + "beta 1.5");
+        EXPECT_TRUE(!mFile.IsLineUnended() && !mFile.EndsWithoutLineEnd()) << eol.size();
+        ASSERT_TRUE(mFile.NextLine());
+        EXPECT_TRUE(mFile.IsLineUnended() && mFile.EndsWithoutLineEnd()) << eol.size();
+        EXPECT_TRUE(!mFile.NextLine() && !mFile.IsLineUnended() && mFile.EndsWithoutLineEnd()) << eol.size();
+        EXPECT_TRUE(mFile.FirstLine() && !mFile.EndsWithoutLineEnd());
+        Load("alpha" + eol + "beta" + eol);
+        while (mFile.NextLine()) EXPECT_FALSE(mFile.IsLineUnended());
+        EXPECT_FALSE(mFile.EndsWithoutLineEnd()) << eol.size();
+    }
+    for (const char* tail : {"alpha\n  \t ", "alpha\n# a comment"}) {
+        Load(tail);
+        while (mFile.NextLine()) {
+        }
+        EXPECT_FALSE(mFile.EndsWithoutLineEnd()) << tail;
+    }
+}
+
 // Lines grow past the initial buffer up to the cap; a longer line is an error,
 // not an allocation of any size, and not the end of the file.
 TEST_F(TextFileTest, LongLinesZeroBytesAndTheLineCap) {

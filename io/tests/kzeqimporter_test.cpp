@@ -160,7 +160,7 @@ TEST_F(ImporterTest, RowsNotBuiltAndOutsideTheTable) {
     mImporter.SetFileFormat(40);
     EXPECT_TRUE(!mImporter.Import(*mScene, &motion) && mImporter.GetLastErrorID() == KZeqIO::eIndexOutOfRange);
     mImporter.SetFileFormat(KZeqImporter::eZEQ_BINARY);  // Zeq reader, motion options
-    EXPECT_TRUE(!mImporter.Import(*mScene, &motion) && mImporter.GetLastErrorID() == KZeqIO::eUnidentifiedError);
+    EXPECT_TRUE(!mImporter.Import(*mScene, &motion) && mImporter.GetLastErrorID() == KZeqIO::eStreamOptionsNotSet);
     EXPECT_EQ(nullptr, mImporter.GetImportOptions(static_cast<IZeqObject*>(nullptr)));
     EXPECT_EQ(KZeqIO::eFileNotCreated, mImporter.GetLastErrorID());
 }

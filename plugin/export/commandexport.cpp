@@ -1,5 +1,6 @@
 #include "plugin/export/commandexport.h"
 
+#include <cstring>
 #include <string>
 
 #include "fileio/kpath.h"
@@ -18,6 +19,16 @@ bool NamesFolder(const std::string& path) {
     if (!zeqsdk_400::KExtensionOfPath(path.c_str()).IsEmpty()) return false;
     const std::string name = zeqsdk_400::KNameOfPath(path.c_str()).Buffer();
     return name == "." || name == ".." || zeqsdk_400::DirectoryExist(path.c_str());
+}
+
+// Whether the writer's failure says more than the system's reason: anything but the plain
+// "Cannot write "<path>": <the system's reason>".
+bool SaysMoreThanTheSystem(const std::string& failure, int systemError) {
+    if (failure.empty()) return false;
+    if (systemError == 0) return true;
+    const std::size_t reason = failure.find("\": ");
+    return failure.rfind("Cannot write \"", 0) != 0 || reason == std::string::npos ||
+           failure.compare(reason + 3, std::string::npos, std::strerror(systemError)) != 0;
 }
 
 }  // namespace
@@ -47,11 +58,12 @@ TStatus CommandExport::doIt(const TArgList& args) {
         bool unanswered = false;
         if (!ZeqTuloExportOptionsDialog(&unanswered)) {
             // In a batch run nobody answers: say so here, with the way out.
+            // Said as the command's error, so that the host adds no reason of its own.
             if (unanswered)
                 displayError(TString("ZEQExport: the export was cancelled: nobody answered its options dialog "
                                      "\"ZEQ Export Options\"; turn the dialog off with \"ZEQExportShowUI 0\""));
             else
-                displayWarning(TString("ZEQExport: the export was cancelled"));
+                displayError(TString("ZEQExport: the export was cancelled in its options dialog: nothing was written"));
             return TStatus::kFailure;
         }
         params->Save();
@@ -59,11 +71,14 @@ TStatus CommandExport::doIt(const TArgList& args) {
     ZeqTuloExport exporter;
     TStatus status = exporter.Export(file.asChar());
     if (!status) {
-        // The system's reason where it gave one, else why the file was refused.
+        // The system's reason, unless the SDK says more about why it refused the file (another
+        // user's link, and the rule): then the SDK's words.
+        std::string failure = exporter.GetWriteFailure().Buffer();
+        while (!failure.empty() && failure.back() == '\n') failure.pop_back();
         const int systemError = exporter.GetWriteSystemError();
-        std::string text = FileProblem("File Export Failed", file.asChar(), systemError);
-        if (systemError == 0 && !exporter.GetWriteFailure().IsEmpty())
-            text += std::string(" (") + exporter.GetWriteFailure().Buffer() + ")";
+        const bool more = SaysMoreThanTheSystem(failure, systemError);
+        std::string text = FileProblem("File Export Failed", file.asChar(), more ? 0 : systemError);
+        if (more) text += " (" + failure + ")";
         displayError(TString(("ZEQExport: " + text).c_str()));
     }
     return status;

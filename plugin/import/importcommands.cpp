@@ -63,19 +63,20 @@ bool CommandImportBase::TakeIndex(const TArgList& args, unsigned index, int& tak
     if (index >= args.length()) return SyntaxError("needs a take index"), false;
     take = args.asInt(index, &status);
     if (!status) return SyntaxError("the take index is not a number"), false;
-    const int count = smImporter->GetImporter()->GetTakeCount();
-    if (take < 0 || take >= count) {
-        std::string text = std::string(mName) + ": take index " + std::to_string(take) + " out of range (the file has " +
-                           std::to_string(count) + (count == 1 ? " take)" : " takes)");
-        displayError(TString(text.c_str()));
-        return false;
-    }
-    return true;
+    return TakeInRange(take, smImporter->GetImporter()->GetTakeCount());
+}
+
+bool CommandImportBase::TakeInRange(int take, int count) const {
+    if (take >= 0 && take < count) return true;
+    const std::string text = std::string(mName) + ": take index " + std::to_string(take) + " out of range (the file has " +
+                             std::to_string(count) + (count == 1 ? " take)" : " takes)");
+    displayError(TString(text.c_str()));
+    return false;
 }
 
 TStatus CommandImport::doIt(const TArgList& args) {
     std::string file, caller;
-    bool hasFile = false, save = false;
+    bool hasFile = false, save = false, takeGiven = false;
     int take = -1;
     for (unsigned i = 0; i < args.length(); ++i) {
         const TString flag = args.asString(i);
@@ -95,6 +96,7 @@ TStatus CommandImport::doIt(const TArgList& args) {
         } else {
             take = args.asInt(++i, &status);
             if (!status) return SyntaxError("the take index is not a number");
+            takeGiven = true;
         }
     }
     if (!hasFile || file.empty()) return SyntaxError("needs a file (-f)");
@@ -102,7 +104,9 @@ TStatus CommandImport::doIt(const TArgList& args) {
     ZeqTuloUserParams* params = ZeqTuloUserParams::Instance();
     ZeqTuloImport* driver = DriverFor(file.c_str(), true);
     KZeqImporter* importer = driver->GetImporter();
-    if (take >= 0 || take < -1) {
+    // A take given must be one of the file's (-1 too, which ZEQGetTakeIndex answers for a name
+    // no take has); without one, no animation.
+    if (takeGiven) {
         const int count = importer ? importer->GetTakeCount() : 0;
         // A file that cannot be read has no takes: why it cannot comes first.
         if (!importer || importer->GetLastErrorID() >= 0) {
@@ -110,11 +114,7 @@ TStatus CommandImport::doIt(const TArgList& args) {
             DeleteDriver();
             return TStatus::kFailure;
         }
-        if (take < 0 || take >= count) {
-            std::string text = std::string(mName) + ": take index " + std::to_string(take) +
-                               " out of range (the file has " + std::to_string(count) +
-                               (count == 1 ? " take)" : " takes)");
-            displayError(TString(text.c_str()));
+        if (!TakeInRange(take, count)) {
             DeleteDriver();
             return TStatus::kFailure;
         }

@@ -26,6 +26,8 @@ protected:
     ZeqTuloImport* ReadDriver() const;
     // The take index at args[index]; false, with the problem shown, for a missing or bad index.
     bool TakeIndex(const TArgList& args, unsigned index, int& take) const;
+    // Whether take is one of count takes; false, said, when not.
+    bool TakeInRange(int take, int count) const;
     // Shows the importer's own error about the file: its text, the path and the system's reason.
     void ShowReadProblem(const std::string& file) const;
 };

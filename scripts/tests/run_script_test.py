@@ -194,9 +194,9 @@ class RunScript(unittest.TestCase):
             env["ZEQ_JOBS"] = jobs
         return env
 
-    def run_script(self, script=None, args=(), jobs=None, **stub):
+    def run_script(self, script=None, args=(), jobs=None, cwd=None, **stub):
         script = script or self.folder / "tree" / "scripts" / "run.sh"
-        result = subprocess.run(["bash", str(script), *args], env=self.environment(stub, jobs),
+        result = subprocess.run(["bash", str(script), *args], env=self.environment(stub, jobs), cwd=cwd,
                                 stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, timeout=WAIT_SECONDS)
         return result.returncode, result.stdout.splitlines()
 
@@ -366,17 +366,29 @@ class RunScript(unittest.TestCase):
                          sorted(p.name for p in self.out.iterdir()))
         self.assertFalse((self.folder / "a").exists())
 
-    def test_a_relative_name_in_a_checkout_whose_path_ends_in_a_line_break_is_refused(self):
-        # Read without its last line break, the working folder was the one beside the checkout's.
-        tree = self.folder / "tree\n"
-        shutil.copytree(self.folder / "tree", tree)
+    def test_a_relative_name_is_taken_where_the_user_stands(self):
+        # Not in the checkout, where it would be left among its files.
+        here = self.folder / "here"
+        here.mkdir()
         self.out = "results"
-        status, lines = self.run_script(tree / "scripts" / "run.sh")
+        self.log = here / "results" / "main-job.log"
+        status, lines = self.run_script(cwd=here)
+        self.assertEqual(0, status, lines)
+        self.assertEqual(f"Main job: output in {here / 'results'}", lines[2])
+        self.assertFalse((self.folder / "tree" / "results").exists())
+
+    def test_a_relative_name_where_the_user_stands_in_a_folder_whose_path_ends_in_a_line_break_is_refused(self):
+        # Read without its last line break, the working folder was the one beside it.
+        here = self.folder / "here\n"
+        here.mkdir()
+        (self.folder / "here").mkdir()
+        self.out = "results"
+        status, lines = self.run_script(cwd=here)
         self.assertEqual(1, status, lines)
         self.assertEqual(refusal("results", "its path holds a line break", "name a folder whose path holds none"),
                          "\n".join(lines))
-        self.assertEqual(["scripts"], sorted(p.name for p in tree.iterdir()))
-        self.assertFalse((self.folder / "tree" / "results").exists())
+        self.assertEqual([], list(here.iterdir()))
+        self.assertEqual([], list((self.folder / "here").iterdir()))
 
     def test_a_checkout_others_may_write_is_advised_away_whole(self):
         # Advised away for the checkout alone, the write stayed in its scripts and its build.
@@ -391,7 +403,7 @@ class RunScript(unittest.TestCase):
         for mode, away, folder in cases:
             with self.subTest(mode=oct(mode)):
                 tree.chmod(mode)
-                status, lines = self.run_script()
+                status, lines = self.run_script(cwd=tree)
                 tree.chmod(0o755)
                 self.assertEqual(1, status, lines)
                 self.assertEqual(refusal("results", f'"{tree}/results" would lie in "{tree}", a folder {folder}, where '

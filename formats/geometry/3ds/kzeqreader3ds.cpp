@@ -14,6 +14,11 @@
 
 #include "formats/geometry/3ds/kzeqreader3ds.h"
 
+#include <sys/stat.h>
+
+#include <cstring>
+#include <string>
+
 #include <limits>
 
 #include "base/ktime.h"
@@ -160,7 +165,10 @@ bool KZeqReader3DS::Read(KZeqScene& scene, KStreamOptions* options) {
     bool read = FetchRecords() && ImportScene(scene);
     // Attributes that reached no node first: the rollback ends the others with their nodes.
     EndOrphans();
+    // Why it failed, while the toolkit's errors and the file are there.
+    KString problem;
     if (!read) {
+        problem = ReadProblem();
         rollback.Undo();
         for (KZeqGobo* gobo : mGobos) mManager.DestroyKZeqGobo(gobo);
         colours.Restore();
@@ -174,7 +182,7 @@ bool KZeqReader3DS::Read(KZeqScene& scene, KStreamOptions* options) {
         read = false;
     }
     if (!read)
-        mError.SetLastErrorID(eFileCorrupted);
+        RefuseCorrupted(problem.IsEmpty() ? KString("Its records could not be read back whole.") : problem);
     else
         ClearErrList3ds();
     mAttributes.clear();
@@ -182,6 +190,33 @@ bool KZeqReader3DS::Read(KZeqScene& scene, KStreamOptions* options) {
     mNodesByName.clear();
     mReferenceNode = nullptr;
     return read;
+}
+
+KString KZeqReader3DS::ReadProblem() const {
+    // The main chunk says how long the file is: a file cut short is shorter.
+    std::FILE* stream = mFile ? mFile->stream : nullptr;
+    struct stat info;
+    unsigned char head[6] = {};
+    const bool sized = stream && ::fstat(::fileno(stream), &info) == 0;
+    const std::uintmax_t size = sized ? static_cast<std::uintmax_t>(info.st_size) : 0;
+    if (sized && size == 0) return "The file is empty.";
+    const bool headRead = stream && std::fseek(stream, 0, SEEK_SET) == 0 && std::fread(head, 1, 6, stream) == 6;
+    const unsigned tag = static_cast<unsigned>(head[0] | head[1] << 8);
+    const std::uintmax_t length = static_cast<std::uintmax_t>(head[2]) | static_cast<std::uintmax_t>(head[3]) << 8 |
+                                  static_cast<std::uintmax_t>(head[4]) << 16 | static_cast<std::uintmax_t>(head[5]) << 24;
+    // The main chunks of a 3DS file, a mesh file and a project.
+    if (!headRead || (tag != 0x4D4D && tag != 0x3D3D && tag != 0xC23D))
+        return "It is no 3DS file: it does not start with a 3DS main chunk.";
+    if (sized && length > size)
+        return KString("The file ends at byte ") + KString(std::to_string(size).c_str()) + ", inside its main chunk of " +
+               KString(std::to_string(length).c_str()) + " bytes: it was cut.";
+    const errorentry3ds* errors = ReturnErrorList3ds();
+    if (errors && errors[0].code != 0 && errors[0].text) {
+        // The toolkit's text without its code's name.
+        const char* text = std::strchr(errors[0].text, ':');
+        return KString("The 3DS toolkit refused it: ") + (text ? text + 2 : errors[0].text);
+    }
+    return "Its records could not be made into the scene.";
 }
 
 bool KZeqReader3DS::FetchRecords() {

@@ -156,6 +156,9 @@ private:
     // The multiplier of the light of this name (of the given kind), 1 when none.
     double LightMultiplier(const std::vector<LightEntry>& lights, const char* name) const;
 
+    // Why a read failed: a file cut short or of another kind, else the toolkit's first error.
+    KString ReadProblem() const;
+
     file3ds* mFile = nullptr;
     bool mOwnsFile = false;
     // The file's folder, absolute: map names are relative to it.

@@ -94,4 +94,24 @@ int KDxfPairs::Int() const {
     return ZeqScanInt(mValue.data(), mValue.data() + mValue.size(), value) != mValue.data() ? value : 0;
 }
 
+int KDxfPairs::LineAt(std::size_t at) {
+    at = std::min(at, mSize);
+    int line = 1;
+    if (!mFile || std::fseek(mFile, mStart, SEEK_SET) != 0) return line;
+    // CR, LF and CR LF each end a line; Fill seeks before it reads again.
+    char block[4096];
+    bool afterCR = false;
+    for (std::size_t done = 0; done < at;) {
+        const std::size_t got = std::fread(block, 1, std::min(sizeof(block), at - done), mFile);
+        if (got == 0) break;
+        for (std::size_t i = 0; i < got; ++i) {
+            if (block[i] == '\n' && !afterCR) ++line;
+            if (block[i] == '\r') ++line;
+            afterCR = block[i] == '\r';
+        }
+        done += got;
+    }
+    return line;
+}
+
 }  // namespace zeqsdk_400

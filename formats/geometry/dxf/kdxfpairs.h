@@ -37,6 +37,9 @@ public:
     std::size_t Tell() const { return mAt; }
     void Seek(std::size_t at) { mAt = at < mSize ? at : mSize; }
     std::size_t Size() const { return mSize; }
+    // The number, from 1, of the line that holds position at (reading the
+    // file up to it again: for messages, not for every pair).
+    int LineAt(std::size_t at);
 
 private:
     // The next line without its ending; false at the end. The view lasts

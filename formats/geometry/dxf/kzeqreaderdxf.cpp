@@ -87,8 +87,13 @@ bool KZeqReaderDxf::Read(KZeqScene& scene, KStreamOptions* options) {
     // A file that ends early leaves nothing behind, its materials included.
     rollback.Undo();
     for (KZeqMaterial*& material : mMaterials) material = nullptr;
-    mError.SetLastErrorID(eFileCorrupted);
-    return false;
+    // A file cut short, or of another kind, ends before its EOF group.
+    if (mPairs.Size() == 0) return RefuseCorrupted("The file is empty.");
+    const std::size_t at = mPairs.Tell();
+    if (!mPairs.Next())
+        return RefuseCorrupted(KString("The file ends at line ") + mPairs.LineAt(mPairs.Size()) +
+                               " before its EOF group (0, EOF): it was cut, or it is no DXF file.");
+    return RefuseCorrupted(KString("The file does not read past line ") + mPairs.LineAt(at) + ".");
 }
 
 bool KZeqReaderDxf::ReadSections(KZeqNode* parent) {

@@ -41,11 +41,18 @@ bool KObjLineReader::NextLine(std::string_view& line) {
             mSkipLineFeed = false;
             if (mBuffer[mBegin] == '\n') scanned = ++mBegin;
         }
-        // Lines are short: a plain scan beats a library call per line.
+        // Lines are short: a plain scan beats a library call per line. Bytes no text holds are
+        // noted on the way (a file of another format).
         const char* eol = mBuffer.data() + scanned;
         const char* stop = mBuffer.data() + mEnd;
-        while (eol < stop && *eol != '\n' && *eol != '\r') ++eol;
+        for (; eol < stop; ++eol) {
+            const unsigned char c = static_cast<unsigned char>(*eol);
+            if (c >= 0x20) continue;
+            if (c == '\n' || c == '\r') break;
+            if (c != '\t' && c != '\v' && c != '\f' && mBinaryLine == 0) mBinaryLine = mLine + 1;
+        }
         if (eol < stop) {
+            ++mLine;
             line = std::string_view(mBuffer.data() + mBegin, static_cast<std::size_t>(eol - (mBuffer.data() + mBegin)));
             mBegin = static_cast<std::size_t>(eol - mBuffer.data()) + 1;
             // CRLF ends one line; the LF may not have been read yet.
@@ -64,6 +71,8 @@ bool KObjLineReader::NextLine(std::string_view& line) {
             // The last line without a line ending.
             line = std::string_view(mBuffer.data() + mBegin, pending);
             mBegin = mEnd;
+            ++mLine;
+            mUnended = true;
             return true;
         }
         scanned = mBegin + pending;
@@ -77,10 +86,12 @@ bool KObjLineReader::Next(std::string_view& keyword, std::string_view& rest) {
         line = KObjScanner::Trim(line);
         if (!line.empty()) break;
     }
+    mStatementLine = mLine;
     std::size_t word = 0;
     while (word < line.size() && !KObjScanner::IsBlank(line[word])) ++word;
     keyword = line.substr(0, word);
     rest = KObjScanner::Trim(line.substr(word));
+    mStatementUnended = mUnended;
     if (!mContinuations || rest.empty() || rest.back() != '\\') return true;
     // The joined text outlives the buffer's next refill: keep a copy.
     mJoined.assign(line.data(), line.size());
@@ -94,6 +105,7 @@ bool KObjLineReader::Next(std::string_view& keyword, std::string_view& rest) {
     }
     keyword = std::string_view(mJoined.data(), word);
     rest = KObjScanner::Trim(std::string_view(mJoined).substr(std::min(restAt, mJoined.size())));
+    mStatementUnended = mUnended;
     return true;
 }
 

@@ -24,6 +24,16 @@ public:
     // views stay valid until the next call.
     bool Next(std::string_view& keyword, std::string_view& rest);
     bool Failed() const { return mFailed; }
+    // The physical number of the last line Next handed out (its first, where
+    // continuations join several), from 1.
+    int GetLineNumber() const { return mStatementLine; }
+    // Whether the file ends inside the last statement Next handed out: no
+    // line end follows it.
+    bool IsStatementUnended() const { return mStatementUnended; }
+    // The first line read that holds a byte no text holds (a control
+    // character other than tab, vertical tab and form feed, a zero byte
+    // among them); 0 while none did.
+    int GetBinaryLine() const { return mBinaryLine; }
 
 private:
     // The next physical line without its ending; false at the end.
@@ -39,6 +49,11 @@ private:
     bool mFailed = false;
     bool mSkipLineFeed = false;  // the last line ended with CR: a LF right after belongs to it
     std::string mJoined;
+    int mLine = 0;
+    int mStatementLine = 0;
+    bool mUnended = false;
+    bool mStatementUnended = false;
+    int mBinaryLine = 0;
 };
 
 // A cursor over a statement's text that reads values as the C formats %lf,

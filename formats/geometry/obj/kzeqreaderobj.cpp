@@ -35,6 +35,17 @@ bool HasRoom(const KObjBlocks<T>& list) {
     return list.size() < static_cast<std::size_t>(INT_MAX) - 1;
 }
 
+// The statements of the OBJ format this reader does not take: a file of them is an OBJ file.
+bool IsOtherObjStatement(std::string_view keyword) {
+    static const char* const kOthers[] = {"p",        "l",         "parm",      "trim",      "hole",  "scrv",
+                                          "sp",       "end",       "con",       "bevel",     "c_interp", "d_interp",
+                                          "lod",      "shadow_obj", "trace_obj", "ctech",     "stech", "maplib",
+                                          "usemap"};
+    for (const char* other : kOthers)
+        if (keyword == other) return true;
+    return false;
+}
+
 // "g" and "o": the rest with its first blank made "_", "default" when empty.
 std::string GroupName(std::string_view rest) {
     std::string name = ObjText(rest);
@@ -91,26 +102,63 @@ bool KZeqReaderObj::Read(KZeqScene& scene, KStreamOptions* options) {
     ReadState state;
     state.mCreateReferenceNode =
         static_cast<KStreamOptionsObj*>(options)->GetOption(KStreamOptionsBase::eCREATE_REFERENCE_NODE) != 0;
+    mMessage.Empty();
     KZeqSceneRollback rollback(mManager, &scene);
-    if (ReadStatements(scene, state) && BuildScene(scene, state)) return true;
+    bool read = ReadStatements(scene, state);
+    if (read && state.mObjStatements == 0 && state.mOtherLine != 0) {
+        // Not one line of it is an OBJ statement: a file of another kind.
+        state.mProblem = "It is no OBJ file: none of its lines is an OBJ statement (line " +
+                         std::to_string(state.mOtherLine) + " begins \"" + state.mOtherWord + "\").";
+        // Each of its lines was "not supported": the refusal says it once.
+        mMessage.Empty();
+        read = false;
+    }
+    if (read && !BuildScene(scene, state)) {
+        state.mProblem = "Its meshes could not be made.";
+        read = false;
+    }
+    if (read) {
+        if (state.mObjStatements == 0)
+            mMessage += ExtractFileName(mPath.Buffer(), true) + " holds no OBJ statement: nothing is read.\n";
+        return true;
+    }
     rollback.Undo();
-    mError.SetLastErrorID(eFileCorrupted);
-    return false;
+    return RefuseCorrupted(state.mProblem.c_str());
 }
 
 bool KZeqReaderObj::ReadStatements(KZeqScene& scene, ReadState& state) {
     KObjLineReader reader(mFile, true);
     std::string_view keyword, rest;
+    // line: what fails the read, naming its line.
+    auto fail = [&](const std::string& what) {
+        state.mProblem = "Line " + std::to_string(reader.GetLineNumber()) + ": " + what;
+        return false;
+    };
     while (reader.Next(keyword, rest)) {
+        if (const int line = reader.GetBinaryLine()) {
+            state.mProblem = "Line " + std::to_string(line) + " holds bytes no text holds: it is no OBJ file.";
+            return false;
+        }
         if (keyword[0] == '#') continue;
+        ++state.mObjStatements;
         if (keyword == "v" || keyword == "vt" || keyword == "vn" || keyword == "vp") {
-            if (!ReadVertex(keyword, rest, state)) return false;
+            if (!ReadVertex(keyword, rest, state)) {
+                if (!reader.IsStatementUnended()) return fail(ObjText(keyword) + " without the numbers it needs.");
+                // The file was cut inside its last line: what came before it is read.
+                mMessage += ExtractFileName(mPath.Buffer(), true) + " ends inside line " + reader.GetLineNumber() +
+                            ", which does not read and is left out: the lines before it are read.\n";
+                return true;
+            }
         } else if (keyword == "f") {
             ReadFace(rest, state);
         } else if (keyword == "g" || keyword == "o") {
             // An object selects a mesh as a group does; files without objects read as they always did.
             state.mGroupName = GroupName(rest);
             state.mMesh = nullptr;
+            const std::string written = ObjText(KObjScanner::Trim(rest));
+            if (!written.empty() && written != state.mGroupName)
+                mMessage += KString("Line ") + reader.GetLineNumber() + ": the group \"" + written.c_str() +
+                            "\" is read as \"" + state.mGroupName.c_str() + "\": a group name's first blank becomes \"_\".\n";
         } else if (keyword == "usemtl") {
             UseMaterial(rest, state);
         } else if (keyword == "mtllib") {
@@ -143,7 +191,7 @@ bool KZeqReaderObj::ReadStatements(KZeqScene& scene, ReadState& state) {
             while (reader.Next(keyword, rest) && keyword != "end") {
             }
         } else if (keyword == "surf") {
-            if (state.mCurveType == KObjSurf::eNONE) return false;
+            if (state.mCurveType == KObjSurf::eNONE) return fail("surf before the cstype that says its kind.");
             KObjSurf surface;
             surface.mType = state.mCurveType;
             surface.mRational = state.mRational;
@@ -153,14 +201,26 @@ bool KZeqReaderObj::ReadStatements(KZeqScene& scene, ReadState& state) {
             const bool parsed = surface.Parse(rest, state.Counts());
             while (reader.Next(keyword, rest) && keyword != "end")
                 if (keyword == "parm") surface.ReadParm(rest);
-            if (parsed && !AddSurface(surface, scene, state)) return false;
+            if (parsed && !AddSurface(surface, scene, state)) return fail("its surface could not be made.");
         } else if (keyword == "step" || keyword == "mg" || keyword == "bmat") {
             // Read and not used.
         } else {
+            if (!IsOtherObjStatement(keyword)) {
+                --state.mObjStatements;
+                if (state.mOtherLine == 0) {
+                    state.mOtherLine = reader.GetLineNumber();
+                    state.mOtherWord = ObjText(keyword.substr(0, 32));
+                }
+            }
             mMessage += KString("Object not supported : ") + ObjText(keyword).c_str() + "\n";
         }
     }
-    return !reader.Failed();
+    if (reader.Failed()) return fail("it could not be read.");
+    // A last line without its line end may have been cut: say so.
+    if (reader.IsStatementUnended())
+        mMessage += ExtractFileName(mPath.Buffer(), true) + " ends without a line end after line " +
+                    reader.GetLineNumber() + ": if the file was cut there, its last statement may be cut too.\n";
+    return true;
 }
 
 bool KZeqReaderObj::ReadVertex(std::string_view keyword, std::string_view rest, ReadState& state) {

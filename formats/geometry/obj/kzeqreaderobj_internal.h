@@ -51,6 +51,15 @@ struct KZeqReaderObj::ReadState {
     // Scratch of FillNormals, one entry per position, -1 between uses.
     std::vector<int> mPositionSlots;
 
+    // Statements of the OBJ format met (the ones not read included), and the
+    // first line that is none, with its first word: a file of another kind
+    // holds none.
+    long long mObjStatements = 0;
+    int mOtherLine = 0;
+    std::string mOtherWord;
+    // Why the read fails, naming the line.
+    std::string mProblem;
+
     KZeqVector4 Position(int i) const {
         const KObjPoint& p = mPositions[static_cast<std::size_t>(i)];
         return KZeqVector4(p.mXYZ[0], p.mXYZ[1], p.mXYZ[2], mWeights.empty() ? 1.0 : mWeights[static_cast<std::size_t>(i)]);

@@ -1,5 +1,6 @@
 #include "formats/geometry/obj/kzeqwriterobj.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -302,12 +303,24 @@ int KZeqWriterObj::FindObjMaterial(KZeqMaterial* material, KZeqTexture* texture)
     return -1;
 }
 
+void KZeqWriterObj::SayName(const char* what, const KString& own, const std::string& written) {
+    if (written == own.Buffer()) return;
+    const std::string name = own.Buffer();
+    const bool blank = std::any_of(name.begin(), name.end(), ZeqIsBlank);
+    const char* why = blank ? "an OBJ name holds no blank, each becomes '_'"
+                      : !name.empty() && name.back() == '\\' ? "an OBJ name ending in '\\' would join the next line"
+                                                              : "its name is another's in the file (OBJ tells names "
+                                                                "apart without regard to case)";
+    mMessage += KString(what) + " \"" + own + "\" is written as \"" + written.c_str() + "\": " + why + "\n";
+}
+
 void KZeqWriterObj::UseMaterial(KZeqMaterial* material, KZeqTexture* texture) {
     // Without its library the file names no material: a name no file defines means nothing.
     if (!mMtlFile) return;
     int index = FindObjMaterial(material, texture);
     if (index < 0) {
         const std::string name = mMaterialNames.Give(StatementWord(PlainName(*material)));
+        SayName("Material", PlainName(*material), name);
         mMaterials.push_back(KObjMaterial{material, texture, KString(name.c_str())});
         index = static_cast<int>(mMaterials.size()) - 1;
         WriteMaterial(mMaterials.back().mName.Buffer(), material, texture);
@@ -357,7 +370,9 @@ void KZeqWriterObj::WriteNode(KZeqNode* node, KZeqStaticPlacement& placement, KZ
 
     const KZeqXMatrix global = placement.Of(*node);
     const KZeqXMatrix normalTransform = global.Inverse().Transpose();
-    mOut << "g " << mGroupNames.Give(StatementWord(PlainName(*node))) << "\n";
+    const std::string group = mGroupNames.Give(StatementWord(PlainName(*node)));
+    SayName("Node", PlainName(*node), group);
+    mOut << "g " << group << "\n";
 
     // Deformation works on copies: the scene keeps its rest shape.
     const bool deform = mEvaluateDeformations && (mesh->GetShapeCount() > 0 || mesh->GetLinkCount() > 0);

@@ -58,6 +58,9 @@ private:
     bool CreateMaterialFile();
     // "usemtl" for the pair, its entry written first when new.
     void UseMaterial(KZeqMaterial* material, KZeqTexture* texture);
+    // A line of the message where a node or material (what, "Node" or
+    // "Material") is written under another name than its own, saying why.
+    void SayName(const char* what, const KString& own, const std::string& written);
     int FindObjMaterial(KZeqMaterial* material, KZeqTexture* texture) const;
     bool WriteMaterial(const char* name, KZeqMaterial* material, KZeqTexture* texture);
     // Into the OBJ file's directory, unless a file of that name is there or

@@ -92,7 +92,7 @@ protected:
     typedef std::function<void(KStreamOptionsBase&)> Tweak;
 
     // Reads the file through the importer's row; false with the importer's
-    // error in mError and its message in mMessage.
+    // error in mError (its text in mErrorText) and its message in mMessage.
     bool Import(const std::string& path, int format, const Tweak& tweak = nullptr, KZeqScene* scene = nullptr) {
         KZeqImporter importer(mManager);
         importer.Initialize(path.c_str());
@@ -106,6 +106,7 @@ protected:
         const bool read = importer.Import(scene ? *scene : *mScene, options);
         options->Destroy();
         mError = read ? -1 : importer.GetLastErrorID();
+        mErrorText = read ? "" : importer.GetLastErrorString();
         importer.GetMessage(mMessage);
         return read;
     }
@@ -140,6 +141,7 @@ protected:
     KZeqScene* mScene;
     TempDir mDir;
     int mError = -1;
+    KString mErrorText;
     KString mMessage;
 };
 

@@ -62,6 +62,15 @@ struct KZeqFileAcclaimAmc::Reading {
     int mFrame = 0;
     double mLengthFactor = 1.0;
     double mAngleFactor = 1.0;
+    // The bone lines of the frame being read: keyed only once the frame is known whole.
+    struct Line {
+        int mIndex;
+        int mCount;
+        double mValues[KZeqAsfNode::kMaxDof];
+    };
+    std::vector<Line> mLines;
+    // Bones the last frame keyed named; -1 before the first.
+    int mBonesBefore = -1;
 
     explicit Reading(KZeqAsfNode* root) : mRoot(root) {
         // Depth first, so that a name given twice finds the first bone, as a search from the root would.
@@ -162,8 +171,11 @@ bool KZeqFileAcclaimAmc::ReadOptions(KStreamOptionsMotion* options) {
     return true;
 }
 
-bool KZeqFileAcclaimAmc::Read(KZeqAsfScene* scene, KStreamOptionsMotion* options) {
+bool KZeqFileAcclaimAmc::Read(KZeqAsfScene* scene, KStreamOptionsMotion* options, Outcome* outcome) {
     if (!scene || !scene->GetRoot() || !options) return false;
+    Outcome local;
+    Outcome& out = outcome ? *outcome : local;
+    out = Outcome();
     Tokens& t = *mTokens;
     KZeqAsfNode* root = scene->GetRoot();
     Reading reading(root);
@@ -212,17 +224,33 @@ bool KZeqFileAcclaimAmc::Read(KZeqAsfScene* scene, KStreamOptionsMotion* options
             break;
         }
         const int frame = static_cast<int>(number);
+        const int frameLine = GetLineNumber();
         const KTime time = start + period * (frame - 1);
         // Keys must come in time order: a frame that does not follow the last is left out.
         if (haveLast && (frame <= lastNumber || time <= lastTime)) {
             Warning("Frame %d does not follow frame %d: skipped\n", frame, lastNumber);
             SkipFrame();
         } else {
-            haveLast = true;
-            lastNumber = frame;
-            lastTime = time;
             ++reading.mFrame;
-            ok = ReadFrame(reading, time);
+            const EFrame read = ReadFrame(reading);
+            if (read == EFrame::kCut) {
+                // The file ends inside this frame: the frames before it are what it holds.
+                out.mCutFrame = frame;
+                out.mCutLine = frameLine;
+                break;
+            }
+            ok = read == EFrame::kWhole;
+            if (ok) {
+                for (const Reading::Line& line : reading.mLines)
+                    reading.mBones[static_cast<std::size_t>(line.mIndex)]->AddSampleFromDOF(
+                        line.mValues, time, reading.mLengthFactor, reading.mAngleFactor);
+                reading.mBonesBefore = static_cast<int>(reading.mLines.size());
+                haveLast = true;
+                lastNumber = frame;
+                lastTime = time;
+                ++out.mFrames;
+                out.mLast = time;
+            }
         }
         ++block;
         if (!ok) break;
@@ -230,19 +258,21 @@ bool KZeqFileAcclaimAmc::Read(KZeqAsfScene* scene, KStreamOptionsMotion* options
         // Anything but a frame line here is a line that could not be read.
         if (loaded && !IsFrameLine(nullptr)) loaded = false;
     }
-    const bool stopped = frameCount > 0 && block >= frameCount;
+    const bool stopped = (frameCount > 0 && block >= frameCount) || out.mCutFrame != 0;
     if (ok && !stopped) ok = EndOrError();
     root->StopSamplingData();
     if (!ok) root->DeleteCurvesRecursive();
     return ok;
 }
 
-bool KZeqFileAcclaimAmc::ReadFrame(Reading& reading, KTime time) {
-    double values[KZeqAsfNode::kMaxDof];
+KZeqFileAcclaimAmc::EFrame KZeqFileAcclaimAmc::ReadFrame(Reading& reading) {
+    reading.mLines.clear();
     char name[KZeqAsfNode::kMaxNameLength + 1];
     bool rootSeen = false;
+    // A line the file ends inside, without its line end, may be cut short: what does not read
+    // there, or holds fewer values than the bone's dofs, is where the file was cut.
     while (NextLine()) {
-        if (IsFrameLine(nullptr)) return true;
+        if (IsFrameLine(nullptr)) return EFrame::kWhole;
         GetString(name, KZeqAsfNode::kMaxNameLength);
         KZeqAsfNode* bone = nullptr;
         int index = -1;
@@ -259,28 +289,35 @@ bool KZeqFileAcclaimAmc::ReadFrame(Reading& reading, KTime time) {
             }
         }
         if (!bone) {
+            if (IsLineUnended()) return EFrame::kCut;
             Error("Unknown bone name (%s)\n", name);
-            return false;
+            return EFrame::kBad;
         }
-        int count = 0;
-        for (double& v : values) v = 0.0;
+        Reading::Line line{index, 0, {}};
         while (*GetCursor() != '\0') {
             double value = 0.0;
             if (!GetDouble(value, 1.0) || !std::isfinite(value)) {
+                if (IsLineUnended()) return EFrame::kCut;
                 Error("Bad value for bone %s\n", name);
-                return false;
+                return EFrame::kBad;
             }
-            if (count < KZeqAsfNode::kMaxDof) values[count] = value;
-            ++count;
+            if (line.mCount < KZeqAsfNode::kMaxDof) line.mValues[line.mCount] = value;
+            ++line.mCount;
         }
+        if (IsLineUnended() && line.mCount < bone->mDofCount) return EFrame::kCut;
         if (reading.mSampledInFrame[static_cast<std::size_t>(index)] == reading.mFrame) {
             Warning("Bone %s given twice in a frame: the second line is ignored\n", name);
             continue;
         }
         reading.mSampledInFrame[static_cast<std::size_t>(index)] = reading.mFrame;
-        bone->AddSampleFromDOF(values, time, reading.mLengthFactor, reading.mAngleFactor);
+        reading.mLines.push_back(line);
     }
-    return EndOrError();
+    if (!EndOrError()) return EFrame::kBad;
+    // At the end of the file: a last frame naming no bone, or fewer than the one before it, was
+    // cut short at a line end.
+    const int bones = static_cast<int>(reading.mLines.size());
+    if (bones == 0 || bones < reading.mBonesBefore) return EFrame::kCut;
+    return EFrame::kWhole;
 }
 
 // ---- Writing ---------------------------------------------------------------------------------

@@ -26,9 +26,22 @@ public:
 
     // Scans the file for its rate, range and frame count into the options.
     bool ReadOptions(KStreamOptionsMotion* options);
+    // What a Read met: the frames keyed and the time of the last, and the
+    // frame (its number and line) the file ends inside, 0 where it ends after
+    // a whole frame.
+    struct Outcome {
+        int mFrames = 0;
+        KTime mLast;
+        int mCutFrame = 0;
+        int mCutLine = 0;
+    };
     // Reads the frames into new curves of the bones (StopSamplingData run,
     // the curves owned by the bones); on failure the bones own no curves.
-    bool Read(KZeqAsfScene* scene, KStreamOptionsMotion* options);
+    // A frame is keyed once known whole: a frame the file ends inside (its
+    // last line without a line end not reading, or holding fewer values than
+    // the bone's dofs, or the frame naming fewer bones than the one before
+    // it) ends the read, the frames before it kept.
+    bool Read(KZeqAsfScene* scene, KStreamOptionsMotion* options, Outcome* outcome = nullptr);
 
     // Each false when a write failed.
     bool WriteHeader(KZeqAsfScene* scene, bool writeRate, double rate, bool writeRange, int first, int last);
@@ -61,8 +74,11 @@ private:
     bool LoadFirstLine();
     // Whether the line's first word is a number, and which.
     bool IsFrameLine(double* number) const;
-    // Bone lines up to the next frame line or the end of the file.
-    bool ReadFrame(Reading& reading, KTime time);
+    enum class EFrame { kWhole, kCut, kBad };
+    // Bone lines up to the next frame line or the end of the file, kept in
+    // reading for the caller to key: kWhole, kCut where the file ends inside
+    // the frame, kBad (reported) for a line that does not read.
+    EFrame ReadFrame(Reading& reading);
     int SkipFrame();
     // After a line failed to load: true at the end of the file, false (reported) for a read error.
     bool EndOrError();

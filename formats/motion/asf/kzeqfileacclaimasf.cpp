@@ -105,6 +105,7 @@ int KZeqFileAcclaimAsf::ReadAxisOrder() {
 
 bool KZeqFileAcclaimAsf::Read(KZeqAsfScene* scene, bool removeDummies) {
     mScene = scene;
+    mHierarchyRead = false;
     if (!scene) return false;
     bool loaded = FirstLine();
     // FirstLine keeps a leading comment line, which is no section.
@@ -132,6 +133,10 @@ bool KZeqFileAcclaimAsf::Read(KZeqAsfScene* scene, bool removeDummies) {
     KZeqAsfNode* root = scene->GetRoot();
     if (!root) {
         Error("No root\n");
+        return false;
+    }
+    if (root->GetChildCount() > 0 && !mHierarchyRead) {
+        Error("The file ends before its :hierarchy, which places the bones\n");
         return false;
     }
     if (root->GetHeight() > KZeqAsfScene::kMaxDepth) {
@@ -362,18 +367,21 @@ KZeqFileAcclaimAsf::ESection KZeqFileAcclaimAsf::ReadBone() {
 
 KZeqFileAcclaimAsf::ESection KZeqFileAcclaimAsf::ReadHierarchy() {
     Tokens& t = *mTokens;
-    bool inList = false;
+    bool inList = false, listed = false;
     // Bones by name: thousands of them hang below one another in time linear in their number.
     KZeqAsfNode* root = mScene->GetRoot();
     std::optional<KZeqAsfBoneIndex> bones;
     if (root) bones.emplace(*root);
     while (NextLine()) {
-        if (AtSection()) return ESection::kNext;
+        if (AtSection()) {
+            mHierarchyRead = true;
+            return ESection::kNext;
+        }
         if (!inList) {
             InitTokens(t.mGroup);
             const int group = Handle(t.mGroup);
             if (group == 0)
-                inList = true;
+                inList = listed = true;
             else if (group != 1)
                 Warning("Begin/End keyword expected\n");
             continue;
@@ -417,7 +425,12 @@ KZeqFileAcclaimAsf::ESection KZeqFileAcclaimAsf::ReadHierarchy() {
             if (child->GetParent() == root) bones->Move(*child, *parent);
         }
     }
-    return IsEndOfFile() ? ESection::kEnd : ESection::kError;
+    mHierarchyRead = true;
+    if (!IsEndOfFile()) return ESection::kError;
+    // A file cut inside the hierarchy would leave bones hanging below the root.
+    if (inList) Error("The file ends inside the hierarchy's begin ... end list\n");
+    else if (!listed) Error("The hierarchy holds no begin ... end list\n");
+    return inList || !listed ? ESection::kError : ESection::kEnd;
 }
 
 KZeqFileAcclaimAsf::ESection KZeqFileAcclaimAsf::ReadSkin() {

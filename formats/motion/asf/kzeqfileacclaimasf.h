@@ -55,6 +55,8 @@ private:
     struct Tokens;
     std::unique_ptr<Tokens> mTokens;
     KZeqAsfScene* mScene = nullptr;
+    // A :hierarchy section was read: without one every bone would hang below the root.
+    bool mHierarchyRead = false;
 };
 
 }  // namespace zeqsdk_400

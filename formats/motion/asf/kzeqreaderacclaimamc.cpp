@@ -17,6 +17,10 @@
 
 namespace zeqsdk_400 {
 
+const char* const KZeqReaderAcclaimAmc::kNeedsItsSkeleton =
+    "An AMC file holds the motion of an ASF skeleton: import the ASF file first, then the AMC file with the "
+    "same options (the ASF import leaves its skeleton in them).";
+
 KZeqReaderAcclaimAmc::KZeqReaderAcclaimAmc(KZeqSdkManager& manager) : KZeqMotionFileReader(manager) {}
 
 KZeqReaderAcclaimAmc::~KZeqReaderAcclaimAmc() = default;
@@ -47,15 +51,33 @@ KString KZeqReaderAcclaimAmc::GenerateTakeName(KZeqScene& scene, const char* fil
 bool KZeqReaderAcclaimAmc::Read(KZeqScene& scene, KStreamOptions* options) {
     KStreamOptionsMotion* motion = CheckRead(options);
     if (!motion) return false;
+    BeginRead();
     KObject* object = motion->GetASFScene();
     if (!object || !object->Is(KZeqAsfScene::ClassId)) {
-        mError.SetLastErrorID(eStreamOptionsNotSet);
+        mError.SetLastError(eStreamOptionsNotSet, kNeedsItsSkeleton);
+        AddMessageLine(kNeedsItsSkeleton);
         return false;
     }
     auto* asf = static_cast<KZeqAsfScene*>(object);
-    if (!mFile->Read(asf, motion)) {
-        mError.SetLastErrorID(eFileCorrupted);
-        return false;
+    KZeqFileAcclaimAmc::Outcome outcome;
+    if (!mFile->Read(asf, motion, &outcome)) return RefuseFile();
+    if (outcome.mCutFrame != 0 && outcome.mFrames == 0) {
+        asf->GetRoot()->DeleteCurvesRecursive();
+        return RefuseFile((FileNameForMessages() + " ends inside its first frame (" + outcome.mCutFrame + ", line " +
+                           outcome.mCutLine + ").")
+                              .Buffer());
+    }
+    if (outcome.mFrames == 0) {
+        // A header alone (as a writer leaves a take of no frame): a take of no motion, said.
+        AddMessageLine(FileNameForMessages() + " holds no frame: the take holds no motion.");
+    } else if (outcome.mCutFrame != 0) {
+        AddMessageLine(FileNameForMessages() + " ends inside frame " + outcome.mCutFrame + " (line " +
+                       outcome.mCutLine + "): the " + outcome.mFrames + (outcome.mFrames == 1 ? " frame" : " frames") +
+                       " before it " + (outcome.mFrames == 1 ? "is" : "are") + " read.");
+        // The take ends with the last frame read.
+        if (motion->GetFrameCount() > outcome.mFrames) motion->SetFrameCount(outcome.mFrames);
+    } else {
+        SayUnendedLastLine(*mFile);
     }
     const KString takeName = GenerateTakeName(scene, mFileName.Buffer());
     const bool withLimits = motion->GetOption(KStreamOptionsMotion::eImportLimits) == KStreamOptionsMotion::eOn;
@@ -87,14 +109,15 @@ bool KZeqReaderAcclaimAmc::Read(KZeqScene& scene, KStreamOptions* options) {
             mManager.DestroyKZeqNode(*created, true);
         if (createdReference) mManager.DestroyKZeqNode(createdReference, true);
         asf->GetRoot()->DeleteCurvesRecursive();
-        mError.SetLastErrorID(eFileCorrupted);
-        return false;
+        return RefuseFile("The skeleton could not take the motion in the scene: a node it adds has a name the "
+                          "scene already uses.");
     }
     asf->GetRoot()->DeleteCurvesRecursive();
 
     const KTime start = motion->GetStart();
     const int count = motion->GetFrameCount();
-    const KTime stop = count > 0 ? start + motion->GetFramePeriod() * (count - 1) : start;
+    // Options asking for every frame (none counted) get a take over the frames read.
+    const KTime stop = count > 0 ? start + motion->GetFramePeriod() * (count - 1) : outcome.mLast;
     KZeqTakeInfo info;
     info.mName = takeName;
     info.mLocalTimeSpan.Set(start, stop);

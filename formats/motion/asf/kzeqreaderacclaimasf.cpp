@@ -27,31 +27,32 @@ KStreamOptions* KZeqReaderAcclaimAsf::GetReadOptions(bool) {
 bool KZeqReaderAcclaimAsf::Read(KZeqScene& scene, KStreamOptions* options) {
     KStreamOptionsMotion* motion = CheckRead(options);
     if (!motion) return false;
+    BeginRead();
     KZeqAsfScene* asf = new KZeqAsfScene;
     motion->ProgressCallback(nullptr, "Reading ASF node hierarchy", 0.0f);
     const bool removeDummies = motion->GetOption(KStreamOptionsMotion::eImportDummyNodes) != KStreamOptionsMotion::eOn;
     const bool withLimits = motion->GetOption(KStreamOptionsMotion::eImportLimits) == KStreamOptionsMotion::eOn;
-    auto fail = [&](KZeqNode* created) {
+    // why: what the refusal says, else the file's own reason.
+    auto fail = [&](KZeqNode* created, const char* why = nullptr) {
         if (created) mManager.DestroyKZeqNode(created, true);
         asf->Destroy();
-        mError.SetLastErrorID(eFileCorrupted);
-        return false;
+        return RefuseFile(why);
     };
     if (!mFile->Read(asf, removeDummies)) return fail(nullptr);
     KZeqNode* top = asf->ASFToZEQ(mManager, "", withLimits);
-    if (!top) return fail(nullptr);
+    if (!top) return fail(nullptr, "The skeleton's nodes could not be made.");
 
     KString message = KString("Duplicate names found in ") + ExtractFileName(mFileName.Buffer(), true) + ":";
     if (!CheckDuplicateNodeNames(top, message)) {
         motion->MessageCallback(1, "Error", message.Buffer(), "Ok", nullptr, nullptr, 0);
-        return fail(top);
+        return fail(top, message.Buffer());
     }
     KZeqNode* attached = top;
     if (motion->GetOption(KStreamOptionsMotion::eImportCreateReferenceNode) == KStreamOptionsMotion::eOn) {
         asf->SetReferenceName("");
         const KString name = asf->GetReferenceName();
         KZeqNode* reference = mManager.CreateKZeqNode(name.Buffer());
-        if (!reference) return fail(top);
+        if (!reference) return fail(top, "The skeleton's reference node could not be made.");
         reference->AddChild(top);
         // A file written from a scene read here may have a bone of that name.
         ZeqNameReferenceNode(*reference, name.Buffer());

@@ -14,12 +14,16 @@ bool KZeqFileAscension::ReadLine(int& frame, int& sensor, KZeqVector4& position,
                                  bool first) {
     double xyz[3], q[4], seconds = 0.0, microseconds = 0.0;
     char p = 0, letterQ = 0;
-    if (!(first ? FirstLine() : NextLine()) || !GetInteger(frame) || !GetInteger(sensor) || !GetChar(p) || p != 'P' ||
-        !GetVector(xyz, 1.0) || !GetChar(letterQ) || letterQ != 'Q')
-        return false;
+    if (!(first ? FirstLine() : NextLine())) return false;
+    auto bad = [this]() {
+        return Error("frame, sensor, P x y z, Q qx qy qz qw, seconds and microseconds expected\n") && false;
+    };
+    if (!GetInteger(frame) || !GetInteger(sensor) || !GetChar(p) || p != 'P' || !GetVector(xyz, 1.0) ||
+        !GetChar(letterQ) || letterQ != 'Q')
+        return bad();
     for (double& component : q)
-        if (!GetDouble(component, 1.0)) return false;
-    if (!GetDouble(seconds, 1.0) || !GetDouble(microseconds, 1.0)) return false;
+        if (!GetDouble(component, 1.0)) return bad();
+    if (!GetDouble(seconds, 1.0) || !GetDouble(microseconds, 1.0)) return bad();
     position.Set(xyz[0], xyz[1], xyz[2], 0.0);
     rotation.Set(q[0], q[1], q[2], q[3]);
     KTime whole, fraction;

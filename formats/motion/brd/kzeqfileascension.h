@@ -21,7 +21,7 @@ public:
     KZeqFileAscension();
 
     // The file's first line (first) or the next one; false at the end of the
-    // file (IsEndOfFile then tells) or when a field does not read.
+    // file (IsEndOfFile then tells) or, reported, when a field does not read.
     bool ReadLine(int& frame, int& sensor, KZeqVector4& position, KZeqQuaternion& rotation, KTime& time, bool first);
     // The time as its whole seconds and the rest in whole microseconds.
     bool PrintLine(int frame, int sensor, const KZeqVector4& position, const KZeqQuaternion& rotation, KTime time);

@@ -1,6 +1,7 @@
 #include "formats/motion/brd/kzeqreaderascension.h"
 
 #include <algorithm>
+#include <string>
 
 #include "base/kgemath.h"
 #include "fileio/kpath.h"
@@ -62,6 +63,7 @@ void KZeqReaderAscension::ResetFileInfo() {
     mFrameRate = 0.0;
     mSmallestFrame = mLargestFrame = 0;
     mSmallestTime = mLargestTime = KTime();
+    mCutLine = 0;
 }
 
 bool KZeqReaderAscension::LoadFileInfo() {
@@ -81,11 +83,15 @@ bool KZeqReaderAscension::LoadFileInfo() {
             mLargestFrame = line.mEntry.mFrame, mLargestTime = line.mEntry.mTime;
         lines.push_back(line);
     }
+    // A last line without its line end that does not read is where the file was cut: left out.
+    const int cutLine = !mFile->IsEndOfFile() && mFile->IsLineUnended() ? mFile->GetLineNumber() : 0;
+    if (!mFile->IsEndOfFile() && cutLine == 0) return FailFileInfo(nullptr);
+    if (lines.empty()) return FailFileInfo(cutLine ? "The file holds no whole sample line." : "The file holds no sample line.");
     const long long span = static_cast<long long>(mLargestFrame) - mSmallestFrame + 1;
-    if (!mFile->IsEndOfFile() || span > kMaxFrameSpan) {
-        ResetFileInfo();
-        return false;
-    }
+    if (span > kMaxFrameSpan)
+        return FailFileInfo((KString("Its frames span ") + KString(std::to_string(span).c_str()) +
+                             " frames, more than the 10000000 a BRD file may span.")
+                                .Buffer());
     std::stable_sort(lines.begin(), lines.end(), [](const Line& a, const Line& b) {
         return a.mSensor != b.mSensor ? a.mSensor < b.mSensor : a.mEntry.mFrame < b.mEntry.mFrame;
     });
@@ -98,11 +104,14 @@ bool KZeqReaderAscension::LoadFileInfo() {
     // Every frame of the span becomes a key of every sensor: a file must hold
     // at least one sample in 16 of them once that passes the span limit.
     const long long samples = span * static_cast<long long>(mNodes.size());
-    if (samples > kMaxFrameSpan && samples / 16 > static_cast<long long>(lines.size())) {
-        ResetFileInfo();
-        return false;
-    }
+    if (samples > kMaxFrameSpan && samples / 16 > static_cast<long long>(lines.size()))
+        return FailFileInfo((KString("Its ") + static_cast<int>(mNodes.size()) + " sensors over " +
+                             KString(std::to_string(span).c_str()) + " frames make " +
+                             KString(std::to_string(samples).c_str()) + " keys from " + static_cast<int>(lines.size()) +
+                             " lines: past 10000000 keys a BRD file must hold a line in every 16.")
+                                .Buffer());
     mLoaded = true;
+    mCutLine = cutLine;
     mFrameCount = static_cast<int>(span);
     // The rate from the time stamps; a span of no time, or running backwards, takes the global rate.
     const double seconds = (mLargestTime - mSmallestTime).GetSecondDouble();
@@ -111,12 +120,15 @@ bool KZeqReaderAscension::LoadFileInfo() {
     return true;
 }
 
+bool KZeqReaderAscension::FailFileInfo(const char* why) {
+    ResetFileInfo();
+    return RefuseFile(why);
+}
+
 KStreamOptions* KZeqReaderAscension::GetReadOptions(bool) {
     if (!CheckOpen()) return nullptr;
-    if (!LoadFileInfo()) {
-        mError.SetLastErrorID(eFileCorrupted);
-        return nullptr;
-    }
+    BeginRead();
+    if (!LoadFileInfo()) return nullptr;
     KStreamOptionsMotion* options = KStreamOptionsMotionCreate();
     options->SetStart(mStart);
     options->SetFrameCount(mFrameCount);
@@ -195,10 +207,8 @@ bool KZeqReaderAscension::InsertNodeArrayInScene(KStreamOptionsMotion* options, 
 
 bool KZeqReaderAscension::Read(KZeqScene& scene, KStreamOptions* streamOptions) {
     if (!CheckOpen()) return false;
-    if (!LoadFileInfo()) {
-        mError.SetLastErrorID(eFileCorrupted);
-        return false;
-    }
+    BeginRead();
+    if (!LoadFileInfo()) return false;
     KStreamOptionsMotion* options = CheckRead(streamOptions);
     if (!options) return false;
     // No more keys than the file has frames.
@@ -207,9 +217,13 @@ bool KZeqReaderAscension::Read(KZeqScene& scene, KStreamOptions* streamOptions) 
     KArrayTemplate<KZeqNode*> nodes;
     if (!CreateNodeArray(nodes) || !CreateAnimation(options, nodes, take) || !InsertNodeArrayInScene(options, scene, nodes)) {
         for (int i = 0; i < nodes.GetCount(); ++i) mManager.DestroyKZeqNode(nodes[i], true);
-        mError.SetLastErrorID(eFileCorrupted);
-        return false;
+        return RefuseFile("The sensors' nodes could not be made.");
     }
+    if (mCutLine != 0)
+        AddMessageLine(FileNameForMessages() + " ends inside line " + mCutLine +
+                       ", which does not read and is left out: the lines before it are read.");
+    else
+        SayUnendedLastLine(*mFile);
     const KTime start = options->GetStart();
     const int frames = options->GetFrameCount();
     motionkeys::SetTake(scene, take, start, frames > 0 ? start + options->GetFramePeriod() * (frames - 1) : start);

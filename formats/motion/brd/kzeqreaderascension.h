@@ -58,8 +58,10 @@ public:
     bool Read(KZeqScene& scene, KStreamOptions* options) override;
 
     void ResetFileInfo();
-    // Reads the whole file once; false (the information cleared) when a line
-    // does not read or the frames span more than the reader takes.
+    // Reads the whole file once; false (the information cleared, error 0 with
+    // the reason) when it holds no sample line, a line does not read or the
+    // frames span more than the reader takes. A last line without its line
+    // end that does not read is where the file was cut: left out (Read says so).
     bool LoadFileInfo();
     int GetSensorCount() const { return static_cast<int>(mNodes.size()); }
     int GetFrameCount() const { return mFrameCount; }
@@ -72,6 +74,9 @@ public:
     bool InsertNodeArrayInScene(KStreamOptionsMotion* options, KZeqScene& scene, KArrayTemplate<KZeqNode*>& nodes);
 
 private:
+    // Refuses the file with why, else the file's reason; the information cleared; false.
+    bool FailFileInfo(const char* why);
+
     // The file's information.
     std::vector<KNodeEntry> mNodes;  // ascending sensor numbers
     bool mLoaded = false;
@@ -82,6 +87,8 @@ private:
     KTime mSmallestTime;
     int mLargestFrame = 0;
     KTime mLargestTime;
+    // The line the file ends inside, left out; 0 when the last line read.
+    int mCutLine = 0;
 };
 
 }  // namespace zeqsdk_400

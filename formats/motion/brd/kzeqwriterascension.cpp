@@ -40,7 +40,7 @@ bool KZeqWriterAscension::WriteMotion(KZeqScene& scene, KStreamOptionsMotion& mo
     KZeqNode* root = written.mOrigin;
     KArrayTemplate<KZeqNode*> nodes;
     FillNodeArray(nodes, written.mTop);
-    // A file of no line is empty, which no reader takes.
+    // A file of no node or no frame holds no line, which no reader takes.
     if (frames == 0) return RefuseNoFrame("BRD", nodes.GetCount() == 0 ? "node" : nullptr);
     if (nodes.GetCount() == 0) return RefuseNoNode("BRD", "node");
     // Full transforms folded in: each node is written from its global state.

@@ -84,25 +84,25 @@ bool KZeqFileBiovision::ReadName(KBVHJoint* joint) { return GetString(joint->mNa
 
 bool KZeqFileBiovision::ReadOffset(KBVHJoint* joint) {
     double values[3];
-    if (Handle(mJoint) != eOffset) return false;
+    if (Handle(mJoint) != eOffset) return Error("OFFSET expected\n") && false;
     SkipKeywordTail();
-    if (!GetVector(values, 1.0)) return false;
+    if (!GetVector(values, 1.0)) return Error("OFFSET without its three numbers\n") && false;
     joint->mOffset = KZeqVector4(values[0], values[1], values[2], 1.0);
     return true;
 }
 
 bool KZeqFileBiovision::ReadChannels(KBVHJoint* joint) {
     int count = 0;
-    if (Handle(mJoint) != eChannels) return false;
+    if (Handle(mJoint) != eChannels) return Error("CHANNELS expected\n") && false;
     SkipKeywordTail();
-    if (!GetInteger(count)) return false;
+    if (!GetInteger(count)) return Error("CHANNELS without its count\n") && false;
     // The joint holds six channel slots: any other count is a damaged file.
-    if (count < 0 || count > KBVHJoint::kMaxChannels) return false;
+    if (count < 0 || count > KBVHJoint::kMaxChannels) return Error("%d channels: a joint has 0 to 6\n", count) && false;
     joint->mChannelCount = count;
     mTotalChannels += count;
     for (int i = 0; i < count; ++i) {
         const int code = Handle(mChannels);
-        if (code < 0) return false;
+        if (code < 0) return Error("Channel %d of %d unknown or missing\n", i + 1, count) && false;
         joint->mChannelCodes[i] = code;
     }
     return true;
@@ -111,24 +111,27 @@ bool KZeqFileBiovision::ReadChannels(KBVHJoint* joint) {
 bool KZeqFileBiovision::ReadEndSite(KBVHJoint* parent) {
     KBVHJoint* site = NewJoint(parent, true);
     std::snprintf(site->mName, sizeof(site->mName), "%s", "End");
-    return NextLine() && Handle(mJoint) == eOpenBrace && NextLine() && ReadOffset(site) && NextLine() &&
-           Handle(mJoint) == eCloseBrace;
+    if (!NextLine() || Handle(mJoint) != eOpenBrace) return Error("{ expected after End Site\n") && false;
+    if (!NextLine() || !ReadOffset(site)) return false;
+    return (NextLine() && Handle(mJoint) == eCloseBrace) || (Error("} expected to close End Site\n") && false);
 }
 
 bool KZeqFileBiovision::ReadJointBlock(KBVHJoint* joint) {
     auto openBlock = [this](KBVHJoint* opened) {
-        return NextLine() && Handle(mJoint) == eOpenBrace && NextLine() && ReadOffset(opened) && NextLine() &&
-               ReadChannels(opened);
+        if (!NextLine() || Handle(mJoint) != eOpenBrace) return Error("{ expected after %s\n", opened->mName) && false;
+        if (!NextLine() || !ReadOffset(opened)) return false;
+        return (NextLine() || (Error("CHANNELS expected\n") && false)) && ReadChannels(opened);
     };
     if (!openBlock(joint)) return false;
     // The joints whose blocks are open, innermost last.
     std::vector<KBVHJoint*> open{joint};
     while (!open.empty()) {
-        if (!NextLine()) return false;
+        if (!NextLine()) return Error("The file ends inside the block of %s\n", open.back()->mName) && false;
         switch (Handle(mJoint)) {
             case eJointKeyword: {
                 KBVHJoint* child = NewJoint(open.back(), false);
-                if (!ReadName(child) || !openBlock(child)) return false;
+                if (!ReadName(child)) return Error("JOINT without its name\n") && false;
+                if (!openBlock(child)) return false;
                 open.push_back(child);
                 break;
             }
@@ -139,7 +142,7 @@ bool KZeqFileBiovision::ReadJointBlock(KBVHJoint* joint) {
                 open.pop_back();
                 break;
             default:
-                return false;
+                return Error("JOINT, End Site or } expected in the block of %s\n", open.back()->mName) && false;
         }
     }
     return true;
@@ -149,41 +152,47 @@ bool KZeqFileBiovision::ReadRoot() {
     mJointList.clear();
     mTotalChannels = 0;
     KBVHJoint* root = NewJoint(nullptr, false);
-    return ReadName(root) && ReadJointBlock(root);
+    if (!ReadName(root)) return Error("ROOT without its name\n") && false;
+    return ReadJointBlock(root);
 }
 
 bool KZeqFileBiovision::ReadHierarchy() {
     InitTokens(mJoint);
     InitTokens(mChannels);
-    return Handle(mHierarchy) == 0 && ReadRoot();
+    if (Handle(mHierarchy) != 0) return Error("ROOT expected\n") && false;
+    return ReadRoot();
 }
 
 bool KZeqFileBiovision::ReadMain(KStreamOptionsMotion* options) {
     InitTokens(mMain);
-    if (!FirstLine()) return false;
+    if (!FirstLine()) return Error("The file is empty\n") && false;
     bool hierarchy = false;
     for (;;) {
         switch (Handle(mMain)) {
             case eHierarchy:
-                if (!NextLine() || !ReadHierarchy()) return false;
+                if (!NextLine()) return Error("ROOT expected\n") && false;
+                if (!ReadHierarchy()) return false;
                 hierarchy = true;
                 break;
             case eMotion:
                 // Frames of no joints are not a motion file.
-                return hierarchy && NextLine() && ReadMotionHeader(options);
+                if (!hierarchy) return Error("MOTION before any HIERARCHY\n") && false;
+                if (!NextLine()) return Error("Frames: expected\n") && false;
+                return ReadMotionHeader(options);
             default:
-                return false;
+                return Error("HIERARCHY or MOTION expected\n") && false;
         }
-        if (!NextLine()) return false;
+        if (!NextLine()) return Error("MOTION expected\n") && false;
     }
 }
 
 bool KZeqFileBiovision::ReadOptions(KStreamOptionsMotion* options) {
     InitTokens(mMain);
-    if (!FirstLine()) return false;
+    if (!FirstLine()) return Error("The file is empty\n") && false;
     while (Handle(mMain) != eMotion)
-        if (!NextLine()) return false;
-    if (!NextLine() || !ReadMotionHeader(options)) return false;
+        if (!NextLine()) return Error("The file holds no MOTION\n") && false;
+    if (!NextLine()) return Error("Frames: expected\n") && false;
+    if (!ReadMotionHeader(options)) return false;
     if (options) options->SetOption(KStreamOptionsMotion::eImportCreateReferenceNode, KStreamOptionsMotion::eOn);
     return true;
 }
@@ -192,8 +201,9 @@ bool KZeqFileBiovision::ReadMotionHeader(KStreamOptionsMotion* options) {
     InitTokens(mMotion);
     int frames = 0;
     double frameTime = 0.0;
-    if (Handle(mMotion) != eFrames || !GetInteger(frames)) return false;
-    if (!NextLine() || Handle(mMotion) != eFrameTime || !GetDouble(frameTime, 1.0)) return false;
+    if (Handle(mMotion) != eFrames || !GetInteger(frames)) return Error("Frames: and their count expected\n") && false;
+    if (!NextLine() || Handle(mMotion) != eFrameTime || !GetDouble(frameTime, 1.0))
+        return Error("Frame Time: and its seconds expected\n") && false;
     mFrameCount = frames < 0 ? 0 : frames;
     mFrameTime = frameTime;
     if (frameTime > 0.0 && frameTime < std::numeric_limits<double>::max()) {

@@ -141,7 +141,8 @@ bool KZeqFileBiovision::ReadFrames(KStreamOptionsMotion* options) {
         // would break the keys' order.
         const long double last = static_cast<long double>(start.Get()) +
                                  static_cast<long double>(period.Get()) * static_cast<long double>(count - 1);
-        if (period.Get() <= 0 || last >= static_cast<long double>(KTime::Infinite().Get())) return false;
+        if (period.Get() <= 0 || last >= static_cast<long double>(KTime::Infinite().Get()))
+            return Error("%d frames of that frame time do not fit on the time line\n", count) && false;
     }
 
     std::vector<KFCurve*> curves;
@@ -175,8 +176,12 @@ bool KZeqFileBiovision::ReadFrames(KStreamOptionsMotion* options) {
     int rows = 0;
     for (; rows < count && ok; ++rows) {
         options->ProgressCallback(nullptr, nullptr, static_cast<float>(static_cast<long long>(rows) * 100 / count));
-        if (!NextLine() || !ReadOneFrame(row.data(), mTotalChannels)) {
-            ok = false;
+        if (!NextLine()) {
+            ok = Error("The file ends before frame %d of the %d declared\n", rows + 1, count) && false;
+            break;
+        }
+        if (!ReadOneFrame(row.data(), mTotalChannels)) {
+            ok = Error("Frame %d does not hold its %d numbers\n", rows + 1, mTotalChannels) && false;
             break;
         }
         if (rows == reserved) {

@@ -23,52 +23,50 @@ KStreamOptions* KZeqReaderBiovision::GetReadOptions(bool /*parseFile*/) {
 bool KZeqReaderBiovision::Read(KZeqScene& scene, KStreamOptions* streamOptions) {
     KStreamOptionsMotion* options = CheckRead(streamOptions);
     if (!options) return false;
+    BeginRead();
     options->ProgressCallback(nullptr, "Reading BVH nodes", 0.0f);
-    if (!mFile->ReadMain(options)) {
-        mError.SetLastErrorID(eFileCorrupted);
-        return false;
-    }
+    if (!mFile->ReadMain(options)) return RefuseFile();
 
     // Everything this read adds hangs below these nodes until it succeeds:
     // on failure they go with their subtrees, and the scene is as it was.
+    // why: what the refusal says, else the file's own reason.
     std::vector<KZeqNode*> made;
-    auto fail = [&](int error) {
+    auto fail = [&](const char* why = nullptr) {
         for (KZeqNode* node : made) mManager.DestroyKZeqNode(node, true);
-        mError.SetLastErrorID(error);
-        return false;
+        return RefuseFile(why);
     };
 
     const KString takeName = ExtractFileName(mFileName.Buffer(), false);
     KZeqNode* reference = mManager.CreateKZeqNode("BVH:reference");
-    if (!reference) return fail(eFileCorrupted);
+    if (!reference) return fail("The reference node could not be made.");
     made.push_back(reference);
-    if (!mFile->CreateNodes(mManager, reference, takeName.Buffer(), options)) return fail(eFileCorrupted);
+    if (!mFile->CreateNodes(mManager, reference, takeName.Buffer(), options)) return fail();
     // A file written from a scene read here may have a joint of that name.
     ZeqNameReferenceNode(*reference, "BVH:reference");
 
     KString duplicates = KString("Duplicate names found in ") + ExtractFileName(mFileName.Buffer(), true) + ":";
     if (!CheckDuplicateNodeNames(reference, duplicates)) {
         options->MessageCallback(1, "Error", duplicates.Buffer(), "Ok", nullptr, nullptr, 0);
-        if (!mMessage.IsEmpty()) mMessage += "\n";
-        mMessage += duplicates;
-        return fail(eFileCorrupted);
+        return fail(duplicates.Buffer());
     }
 
+    const char* const namesInUse = "The skeleton's node names are already used in the scene.";
     KZeqNode* sceneRoot = scene.GetRootNode();
-    if (!sceneRoot) return fail(eFileCorrupted);
+    if (!sceneRoot) return fail("The scene has no root node.");
     if (options->GetOption(KStreamOptionsMotion::eImportCreateReferenceNode) == KStreamOptionsMotion::eOn) {
-        if (!sceneRoot->AddChild(reference)) return fail(eFileCorrupted);
+        if (!sceneRoot->AddChild(reference)) return fail(namesInUse);
     } else {
         while (reference->GetChildCount() > 0) {
             KZeqNode* child = reference->GetChild(0);
-            if (!sceneRoot->AddChild(child)) return fail(eFileCorrupted);
+            if (!sceneRoot->AddChild(child)) return fail(namesInUse);
             made.push_back(child);
         }
         made.erase(made.begin());
         mManager.DestroyKZeqNode(reference, true);
     }
 
-    if (!mFile->ReadFrames(options)) return fail(eFileCorrupted);
+    if (!mFile->ReadFrames(options)) return fail();
+    SayUnendedLastLine(*mFile);
 
     const KTime start = options->GetStart();
     const int frames = options->GetFrameCount();

@@ -143,6 +143,37 @@ KStreamOptionsMotion* KZeqMotionReaderBase::CheckRead(KStreamOptions* options) {
     return static_cast<KStreamOptionsMotion*>(options);
 }
 
+void KZeqMotionReaderBase::HearFile(KTextFile& file) {
+    file.SetMessages(true);
+    // A report is "<type> read error (line N): <text>\n": kept without its line end.
+    auto line = [](const char* report) {
+        KString text(report ? report : "");
+        while (!text.IsEmpty() && text[text.GetLen() - 1] == '\n') text = text.Left(text.GetLen() - 1);
+        return text;
+    };
+    file.SetErrorCallback([this, line](const char* report) {
+        if (mFileProblem.IsEmpty()) mFileProblem = line(report);
+    });
+    file.SetWarningCallback([this, line](const char* report) { AddMessageLine(line(report)); });
+}
+
+void KZeqMotionReaderBase::BeginRead() {
+    mMessage.Empty();
+    mFileProblem.Empty();
+}
+
+bool KZeqMotionReaderBase::RefuseFile(const char* why) {
+    return RefuseCorrupted(why && *why ? KString(why) : mFileProblem);
+}
+
+void KZeqMotionReaderBase::SayUnendedLastLine(const KTextFile& file) {
+    if (!file.EndsWithoutLineEnd()) return;
+    AddMessageLine(FileNameForMessages() + " ends without a line end after line " + file.GetLineNumber() +
+                   ": if the file was cut there, the last value read may be cut too.");
+}
+
+KString KZeqMotionReaderBase::FileNameForMessages() const { return ExtractFileName(mFileName.Buffer(), true); }
+
 // ---- Writers ------------------------------------------------------------------------------------
 
 KZeqMotionWriterBase::~KZeqMotionWriterBase() {
@@ -307,11 +338,7 @@ bool KZeqMotionWriterBase::Refuse(int errorId, const char* text) {
     return false;
 }
 
-void KZeqMotionWriterBase::AddMessageLine(const char* text) {
-    if (!text || !*text) return;
-    if (!mMessage.IsEmpty() && mMessage[mMessage.GetLen() - 1] != '\n') mMessage += "\n";
-    mMessage += text;
-}
+void KZeqMotionWriterBase::AddMessageLine(const char* text) { ZeqAddMessageLine(mMessage, KString(text ? text : "")); }
 
 void KZeqMotionWriterBase::AddMessageLines(const KZeqJointNotes& notes) { AddMessageLines(notes.GetLines()); }
 

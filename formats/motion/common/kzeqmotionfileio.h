@@ -76,10 +76,30 @@ protected:
     // file) or 6 (no motion options).
     KStreamOptionsMotion* CheckRead(KStreamOptions* options);
 
+    // The reports of file, this reader's text file object, reach the reader: the
+    // first error since BeginRead is the reason RefuseFile gives, and each
+    // warning becomes a line of the message.
+    void HearFile(KTextFile& file);
+    // A read or a scan of the file begins: what earlier ones said is forgotten.
+    void BeginRead();
+    // Refuses the file as damaged (RefuseCorrupted) with why, or without it with
+    // the first error the file reported since BeginRead; false.
+    bool RefuseFile(const char* why = nullptr);
+    // A line of the message where the file read ends inside a line (none
+    // follows its last): a file cut there may have lost part of that line's
+    // last value, which was read as it stands.
+    void SayUnendedLastLine(const KTextFile& file);
+    // The file's name without its folder, for messages.
+    KString FileNameForMessages() const;
+    // The first error the file reported since BeginRead, empty while none.
+    const KString& GetFileProblem() const { return mFileProblem; }
+
     KString mFileName;
 
 private:
     bool mOpen = false;
+    // The first error the file reported since BeginRead.
+    KString mFileProblem;
 };
 
 // What every motion writer does around its format. The file is written beside
@@ -200,18 +220,21 @@ protected:
         std::unique_ptr<File> file = ZeqNewMotionFile<File>();
         if (file->Open(path, "r")) return false;
         mFile = std::move(file);
+        HearFile(*mFile);
         return true;
     }
     void CloseFile() override { mFile.reset(); }
 
     // New motion options filled by the file's ReadOptions; null with error 3
-    // (no file) or 0 (the header does not read). The caller releases them.
+    // (no file) or 0 (the header does not read, with the file's reason). The
+    // caller releases them.
     KStreamOptions* ReadFileOptions() {
         if (!CheckOpen()) return nullptr;
+        BeginRead();
         KStreamOptionsMotion* options = KStreamOptionsMotionCreate();
         if (!mFile->ReadOptions(options)) {
             options->Destroy();
-            mError.SetLastErrorID(eFileCorrupted);
+            RefuseFile();
             return nullptr;
         }
         return options;

@@ -21,10 +21,7 @@ std::string Quoted(const std::string& name) {
 KZeqWrittenNames::KZeqWrittenNames(EForm form, std::size_t maxLength) : mForm(form), mMaxLength(maxLength) {}
 
 KString KZeqWrittenNames::Form(const KZeqNode& node) const {
-    if (mForm == eWITHOUT_MODEL_PREFIX) return node.GetNameWithoutNameSpacePrefix();
-    const KString full(node.GetName());
-    const int colon = full.ReverseFind(':');
-    return colon >= 0 ? full.Mid(static_cast<unsigned int>(colon) + 1) : full;
+    return mForm == eWITHOUT_MODEL_PREFIX ? node.GetNameWithoutNameSpacePrefix() : KZeqObject::RemovePrefix(node.GetName());
 }
 
 void KZeqWrittenNames::Name(const std::vector<KZeqNode*>& nodes, const std::vector<std::string>& reserved) {
@@ -56,6 +53,14 @@ void KZeqWrittenNames::Name(const std::vector<KZeqNode*>& nodes, const std::vect
             mRenames.push_back(KString(("\"" + std::string(nodes[i]->GetName()) + "\" written as \"" + name + "\": " +
                                         Quoted(form) + " names another node of the file.")
                                            .c_str()));
+        } else if (mForm == eLAST_PART) {
+            // The namespaces dropped are a rename too, said once with any number.
+            const KString own = nodes[i]->GetNameWithoutNameSpacePrefix();
+            if (own != KString(form.c_str())) {
+                mRenamed.emplace(nodes[i], mRenames.size());
+                mRenames.push_back(KString("Node \"") + own + "\" is written as \"" + form.c_str() +
+                                   "\": the name keeps what follows its last ':'.");
+            }
         }
         if (mNames.emplace(nodes[i], name).second) mOrder.push_back(nodes[i]);
     }

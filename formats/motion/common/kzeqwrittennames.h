@@ -16,7 +16,8 @@ class KZeqNode;
 // nodes alike, and reads a name only up to a length of its own. Nodes the file would name alike
 // (two "dup" under one joint, "a:dup" and "b:dup" where namespaces are dropped) keep the name for
 // the first written; each later one gets the first number after it that makes a name no node of
-// the file is written as ("dup1", "dup2"), and the change is said. A name longer than the reader
+// the file is written as ("dup1", "dup2"), and the change is said, as is a name whose namespaces
+// are dropped. A name longer than the reader
 // takes is found for the writer to refuse: cut, it would read back as another.
 class KZeqWrittenNames {
 public:
@@ -35,9 +36,10 @@ public:
     void Name(const std::vector<KZeqNode*>& nodes, const std::vector<std::string>& reserved = {});
     // What node is written as: its name, or the form of one not named.
     KString Of(const KZeqNode& node) const;
-    // One line per node written under another name than its form, in the order named.
+    // One line per node written under another name than its own (numbered, or without its
+    // namespaces), in the order named.
     const std::vector<KString>& GetRenames() const { return mRenames; }
-    // The line of node among them; empty for a node written under its form.
+    // The line of node among them; empty for a node written under its own name.
     KString RenameOf(const KZeqNode& node) const;
     // The first node whose written name is longer than maxLength; null when none is.
     const KZeqNode* FindTooLong() const;

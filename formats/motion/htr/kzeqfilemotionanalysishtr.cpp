@@ -197,13 +197,14 @@ bool KZeqFileMotionAnalysisHtr::ReadOptions(KStreamOptionsMotion* options) {
             header = true;
             mState = EState::kHeader;
         } else if (section > 0) {
-            return header;
+            return header || !Error("Header not found\n");
         } else if (mState == EState::kHeader && *GetCursor() != '#' && !ReadHeader(options)) {
             return false;
         }
         loaded = NextLine();
     }
-    return header && IsEndOfFile();
+    if (!header) return !Error("Header not found\n");
+    return IsEndOfFile();
 }
 
 // ---- Hierarchy and base positions -------------------------------------------------------------
@@ -229,7 +230,7 @@ bool KZeqFileMotionAnalysisHtr::ReadBasePosition() {
     if (!ReadNumber(length)) return !Error("Can't read segment length\n");
     // Base lines come in hierarchy order.
     if (mCounter >= GetSegmentCount() || std::strcmp(name, mSegments[static_cast<std::size_t>(mCounter)]->mName) != 0)
-        return false;
+        return !Error("Base position of %s out of the hierarchy's order\n", name);
     const double scale = mCalibrationFactor / mScaleFactor;
     const KgeTVector translation(t[0] * scale, t[1] * scale, t[2] * scale);
     const KgeRVector rotation(r[0] * mRotationFactor, r[1] * mRotationFactor, r[2] * mRotationFactor);

@@ -69,6 +69,9 @@ public:
     // The frames the last ReadFrames found in every section when that was
     // fewer than it was asked for; -1 when all were there.
     int GetFramesHeld() const { return mFramesHeld; }
+    // Whether ReadFrames ended in a frame row without a line end after it (not
+    // in a section's name, such as "[EndOfFile]"): its last value may be cut.
+    bool EndsInsideARow() const { return mEndsInsideARow; }
     // The "NumFrames" value of the header.
     int GetDeclaredFrameCount() const { return mFrameCount; }
     // Destroys the nodes CreateNodes made (after a later failure).
@@ -133,6 +136,7 @@ private:
     std::unordered_map<const KZeqNode*, int> mSegmentOfNode;
     int mCounter = 0;
     int mFramesHeld = -1;
+    bool mEndsInsideARow = false;
     bool mMinimizeOffset = true;
     std::vector<KZeqNode*> mCreated;  // nodes made by CreateNodes, for DestroyNodes
 };

@@ -253,6 +253,7 @@ bool KZeqFileMotionAnalysisHtr::ReadFrame(KZeqHtrSegment& segment, int index, KT
 
 bool KZeqFileMotionAnalysisHtr::ReadFrames(KStreamOptionsMotion* options, KZeqNode*) {
     mFramesHeld = -1;
+    mEndsInsideARow = false;
     if (mDataType != 0 || !options) return false;
     if (options->GetFrameCount() > mFrameCount) options->SetFrameCount(mFrameCount);
     const KTime start = options->GetStart();
@@ -271,10 +272,10 @@ bool KZeqFileMotionAnalysisHtr::ReadFrames(KStreamOptionsMotion* options, KZeqNo
         onHeader = false;
         if (!GetString(word, KZeqHtrSegment::kMaxNameLength + 2)) return !Error("Can't read frame name\n");
         const std::size_t length = std::strlen(word);
-        if (length < 2 || word[0] != '[' || word[length - 1] != ']') return false;
+        if (length < 2 || word[0] != '[' || word[length - 1] != ']') return !Error("Frame section name expected\n");
         word[length - 1] = '\0';
         KZeqHtrSegment* segment = GetSegmentByName(word + 1);
-        if (!segment) return false;
+        if (!segment) return !Error("Frames of an unknown segment (%s)\n", word + 1);
         const std::size_t index = static_cast<std::size_t>(mSegmentOfNode[segment->mNode]);
         if (read[index]) return !Error("Frames of %s given twice\n", segment->mName);
         read[index] = true;
@@ -302,6 +303,7 @@ bool KZeqFileMotionAnalysisHtr::ReadFrames(KStreamOptionsMotion* options, KZeqNo
         for (KFCurve* curve : segment->mCurves) curve->KeyModifyEnd();
     }
     if (!ok) return false;
+    mEndsInsideARow = EndsWithoutLineEnd() && !onHeader;
     // Short sections are read when they all hold the same frames; sections
     // that disagree leave no frame count that fits every segment.
     const int rows = held.empty() ? count : held.front();

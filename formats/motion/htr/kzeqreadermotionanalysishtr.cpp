@@ -10,6 +10,12 @@
 
 namespace zeqsdk_400 {
 
+namespace {
+
+const char* const kNamesInUse = "The skeleton's node names are already used in the scene.";
+
+}  // namespace
+
 KZeqReaderMotionAnalysisHtr::KZeqReaderMotionAnalysisHtr(KZeqSdkManager& manager) : KZeqMotionFileReader(manager) {}
 
 KZeqReaderMotionAnalysisHtr::~KZeqReaderMotionAnalysisHtr() = default;
@@ -22,24 +28,21 @@ bool KZeqReaderMotionAnalysisHtr::Read(KZeqScene& scene, KStreamOptions* options
     KStreamOptionsMotion* motion = CheckRead(options);
     if (!motion) return false;
     // The message tells what this read met.
-    mMessage.Empty();
+    BeginRead();
     motion->ProgressCallback(nullptr, "Reading HTR nodes", 0.0f);
-    if (!mFile->ReadMain(motion)) {
-        mError.SetLastErrorID(eFileCorrupted);
-        return false;
-    }
+    if (!mFile->ReadMain(motion)) return RefuseFile();
     const KString takeName = ExtractFileName(mFileName.Buffer(), false);
     KZeqNode* reference = mManager.CreateKZeqNode("HTR:reference");
     KZeqNode* sceneRoot = scene.GetRootNode();
     // Whatever fails from here takes away every node this read made.
-    auto fail = [&]() {
+    // why: what the refusal says, else the file's own reason.
+    auto fail = [&](const char* why = nullptr) {
         mFile->DestroyNodes(mManager);
         if (reference) {
             if (KZeqNode* parent = reference->GetParent()) parent->RemoveChild(reference);
             mManager.DestroyKZeqNode(reference, true);
         }
-        mError.SetLastErrorID(eFileCorrupted);
-        return false;
+        return RefuseFile(why);
     };
     if (!reference || !sceneRoot || !mFile->CreateNodes(mManager, reference, takeName.Buffer(), motion)) return fail();
     // A file written from a scene read here may have a segment of that name.
@@ -48,19 +51,17 @@ bool KZeqReaderMotionAnalysisHtr::Read(KZeqScene& scene, KStreamOptions* options
     KString message = KString("Duplicate names found in ") + ExtractFileName(mFileName.Buffer(), true) + ":";
     if (!CheckDuplicateNodeNames(reference, message)) {
         motion->MessageCallback(1, "Error", message.Buffer(), "Ok", nullptr, nullptr, 0);
-        if (!mMessage.IsEmpty()) mMessage += "\n";
-        mMessage += message;
-        return fail();
+        return fail(message.Buffer());
     }
     KZeqNode* top = reference;
     if (motion->GetOption(KStreamOptionsMotion::eImportCreateReferenceNode) == KStreamOptionsMotion::eOn) {
-        if (!sceneRoot->AddChild(reference)) return fail();
+        if (!sceneRoot->AddChild(reference)) return fail(kNamesInUse);
     } else {
         KZeqNode* rootNode = reference->GetChild(0);
         reference->RemoveChild(rootNode);
         if (!sceneRoot->AddChild(rootNode)) {
             reference->AddChild(rootNode);
-            return fail();
+            return fail(kNamesInUse);
         }
         mManager.DestroyKZeqNode(reference, true);
         reference = nullptr;
@@ -71,10 +72,10 @@ bool KZeqReaderMotionAnalysisHtr::Read(KZeqScene& scene, KStreamOptions* options
         const KString warning = ExtractFileName(mFileName.Buffer(), true) + " declares " +
                                 mFile->GetDeclaredFrameCount() + " frames but each frame section holds " +
                                 mFile->GetFramesHeld() + ": " + mFile->GetFramesHeld() + " frames read.";
-        if (!mMessage.IsEmpty()) mMessage += "\n";
-        mMessage += warning;
+        AddMessageLine(warning);
         motion->MessageCallback(1, "Warning", warning.Buffer(), "Ok", nullptr, nullptr, 0);
     }
+    if (mFile->EndsInsideARow()) SayUnendedLastLine(*mFile);
 
     const KTime start = motion->GetStart();
     const int count = motion->GetFrameCount();

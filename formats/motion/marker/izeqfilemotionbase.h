@@ -19,6 +19,8 @@ constexpr unsigned long kIZeqFileMotionBaseInterfaceId = 39402;
 // travel as (x, y, z, w): the position in file units, w 1.0 for an occluded
 // point and 0.0 for a visible one. Every operation answers true on success,
 // except Open, which answers true on failure.
+class KTextFile;
+
 class IZeqFileMotionBase : public IKObject {
 public:
     virtual bool Open(const char* name, const char* mode) = 0;
@@ -40,6 +42,18 @@ public:
     virtual bool ReadAnimationFrame(KArrayTemplate<KZeqVector4>& frame, int markerCount, KTime& time, int& frameNumber,
                                     KTime period, bool exactZeroIsOccluded) = 0;
     virtual bool ReadFooter() = 0;
+    // The text file object of a text format (TRC, AOA, MCD), whose reports
+    // (errors naming the line) the reader hears; null for a binary one.
+    virtual KTextFile* GetTextFile() { return nullptr; }
+    // Why the last read that failed did not read, for a format that reports
+    // no text file errors (C3D, naming the record); empty while none failed.
+    virtual KString GetReadProblem() const { return KString(); }
+    // Whether the last read that failed met the end of the file: the file
+    // ends inside what it was reading (a line without its line end included).
+    virtual bool EndedInside() const = 0;
+    // Names ReadAnimationHeader changed, a line each ("The marker ... is read
+    // as ..."), for a format that reports no text file warnings (C3D).
+    virtual KString GetRenames() const { return KString(); }
 
     // scale < 0 asks a format that can for floating-point data.
     virtual bool PrintHeader(int markerCount, KTime start, int frameCount, double frameRate, double scale) = 0;

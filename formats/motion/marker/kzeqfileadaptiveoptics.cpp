@@ -53,10 +53,10 @@ bool KZeqFileAdaptiveOptics::Expect(const char* keyword) {
 
 bool KZeqFileAdaptiveOptics::ReadHeader(int& markerCount, KTime& start, int& frameCount, double& frameRate,
                                         double& scale) {
-    if (!FirstLine()) return false;
+    if (!FirstLine()) return Error("The file is empty\n") && false;
     KString word;
     do {
-        if (!NextWord(word)) return false;
+        if (!NextWord(word)) return Error("The file holds no \"frames = n markers = m Hz = r\" line\n") && false;
     } while (word.CompareNoCase("frames") != 0);
     int frames = -1, markers = -1;
     double rate = 0.0;
@@ -65,9 +65,10 @@ bool KZeqFileAdaptiveOptics::ReadHeader(int& markerCount, KTime& start, int& fra
         !Expect("Hz") || !Expect("=") || !NextWord(value[2]) || !ParseWord(value[0], frames) || frames < 0 ||
         !ParseWord(value[1], markers) || markers < 0 || !ParseWord(value[2], rate) || !std::isfinite(rate) ||
         rate <= 0.0)
-        return false;
+        return Error("\"frames = n markers = m Hz = r\" with counts of 0 or more and a rate above 0 expected\n") && false;
     const std::uintmax_t backed = frames > 0 ? mFileSize / kBytesPerPoint / static_cast<std::uintmax_t>(frames) : mFileSize;
-    if (static_cast<std::uintmax_t>(markers) > backed) return false;
+    if (static_cast<std::uintmax_t>(markers) > backed)
+        return Error("%d markers over %d frames do not fit in a file of this size\n", markers, frames) && false;
     markerCount = mMarkerCount = markers;
     frameCount = frames;
     frameRate = rate;
@@ -85,7 +86,8 @@ bool KZeqFileAdaptiveOptics::ReadAnimationFrame(KArrayTemplate<KZeqVector4>& fra
                                                 int& frameNumber, KTime period, bool exactZeroIsOccluded) {
     for (int i = 0; i < markerCount; ++i) {
         double xyz[3];
-        if (!NextLine() || !GetVector(xyz, 1.0)) return false;
+        if (!NextLine()) return Error("The file ends before the line of marker %d of the frame\n", i + 1) && false;
+        if (!GetVector(xyz, 1.0)) return Error("The line of marker %d of the frame does not hold x y z\n", i + 1) && false;
         const bool zero = xyz[0] == 0.0 && xyz[1] == 0.0 && xyz[2] == 0.0;
         if (frame.Add(KZeqVector4(xyz[0], xyz[1], xyz[2], exactZeroIsOccluded && zero ? 1.0 : 0.0)) < 0) return false;
     }

@@ -32,6 +32,8 @@ public:
     bool ReadAnimationFrame(KArrayTemplate<KZeqVector4>& frame, int markerCount, KTime& time, int& frameNumber,
                             KTime period, bool exactZeroIsOccluded) override;
     bool ReadFooter() override { return true; }
+    KTextFile* GetTextFile() override { return this; }
+    bool EndedInside() const override { return IsEndOfFile() || IsLineUnended(); }
 
     bool PrintHeader(int markerCount, KTime start, int frameCount, double frameRate, double scale) override;
     bool PrintAnimationHeader(KArrayTemplate<KString*>&) override { return true; }

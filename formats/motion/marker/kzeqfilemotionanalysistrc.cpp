@@ -100,25 +100,28 @@ bool KZeqFileMotionAnalysisTrc::ReadHeader(int& markerCount, KTime& start, int& 
 bool KZeqFileMotionAnalysisTrc::ReadHeaderLines(int& markerCount, KTime& start, int& frameCount, double& frameRate,
                                                 double& scale) {
     int type = 0;
-    if (!FirstLine() || !ExpectWord("PathFileType") || !GetInteger(type) || (type != 3 && type != 4) ||
-        !ExpectWord("(X/Y/Z)"))
-        return false;
+    if (!FirstLine()) return Error("The file is empty\n") && false;
+    if (std::strncmp(GetCursor(), "PathFileType,", 13) == 0)
+        return Error("Its fields are separated by commas: TRC fields are read separated by tabs\n") && false;
+    if (!ExpectWord("PathFileType") || !GetInteger(type) || (type != 3 && type != 4) || !ExpectWord("(X/Y/Z)"))
+        return Error("\"PathFileType 3 (X/Y/Z)\" or \"PathFileType 4 (X/Y/Z)\" expected\n") && false;
     // The fourth word, usually the file's name, says nothing the reader needs.
-    if (!NextLine()) return false;
+    if (!NextLine()) return Error("The header's second line expected\n") && false;
     static const char* const kColumns[] = {"DataRate", "CameraRate", "NumFrames", "NumMarkers", "Units",
                                            "OrigDataRate", "OrigDataStartFrame", "OrigNumFrames"};
     const int columns = type == 4 ? 8 : 5;
     for (int i = 0; i < columns; ++i)
-        if (!ExpectWord(kColumns[i])) return false;
+        if (!ExpectWord(kColumns[i])) return Error("%s expected in the header's second line\n", kColumns[i]) && false;
 
     double rate = 0.0, cameraRate = 0.0;
     int frames = 0, markers = 0;
     KString units;
     if (!NextLine() || !GetDouble(rate, 1.0) || !std::isfinite(rate) || rate <= 0.0 || !GetDouble(cameraRate, 1.0) ||
         !GetInteger(frames) || frames < 0 || !GetInteger(markers) || markers < 0 || !GetString(units))
-        return false;
+        return Error("The rates, frame and marker counts and units of the header's third line do not read\n") && false;
     // A name and three labels per marker must fit in the file.
-    if (static_cast<std::uintmax_t>(markers) > mFileSize / kBytesPerMarker) return false;
+    if (static_cast<std::uintmax_t>(markers) > mFileSize / kBytesPerMarker)
+        return Error("%d markers do not fit in a file of this size\n", markers) && false;
     if (units.CompareNoCase("m") == 0)
         scale = 100.0;
     else if (units.CompareNoCase("cm") == 0)
@@ -126,11 +129,12 @@ bool KZeqFileMotionAnalysisTrc::ReadHeaderLines(int& markerCount, KTime& start, 
     else if (units.CompareNoCase("mm") == 0)
         scale = 0.1;
     else
-        return false;
+        return Error("Units \"%s\": m, cm or mm expected\n", units.Buffer()) && false;
     if (type == 4) {
         double originalRate = 0.0;
         int startFrame = 0, originalFrames = 0;
-        if (!GetDouble(originalRate, 1.0) || !GetInteger(startFrame) || !GetInteger(originalFrames)) return false;
+        if (!GetDouble(originalRate, 1.0) || !GetInteger(startFrame) || !GetInteger(originalFrames))
+            return Error("OrigDataRate, OrigDataStartFrame and OrigNumFrames do not read\n") && false;
         start.SetSecondDouble((static_cast<double>(startFrame) - 1.0) / rate);
     }
     markerCount = markers;
@@ -140,30 +144,34 @@ bool KZeqFileMotionAnalysisTrc::ReadHeaderLines(int& markerCount, KTime& start, 
 }
 
 bool KZeqFileMotionAnalysisTrc::ReadAnimationHeader(KArrayTemplate<KString*>& names, bool) {
-    if (!NextLine() || !ExpectWord("Frame#") || !ExpectWord("Time")) return false;
+    if (!NextLine() || !ExpectWord("Frame#") || !ExpectWord("Time"))
+        return Error("The names line, \"Frame#\" and \"Time\" first, expected\n") && false;
     for (int i = 0; i < names.GetCount(); ++i) {
         KString& name = *names[i];
-        if (!NextWord(name, true)) return false;
+        if (!NextWord(name, true)) return Error("Name of marker %d of %d expected\n", i + 1, names.GetCount()) && false;
+        const KString written = name;
         if (std::strstr(name.Buffer(), "Unnamed")) {
             name = KString("*Unnamed_") + (i + 1);
         } else {
             for (char* c = name.Buffer(); *c; ++c)
                 if (*c == ' ') *c = '_';
         }
+        if (name != written)
+            Warning("The marker \"%s\" is read as \"%s\": %s\n", written.Buffer(), name.Buffer(),
+                    name[0] == '*' ? "an unnamed marker is named by its place" : "a marker name's blanks become '_'");
     }
-    if (!NextLine()) return false;
+    if (!NextLine()) return Error("The X/Y/Z labels line expected\n") && false;
     KString label;
     for (int i = 0; i < 3 * names.GetCount(); ++i) {
-        if (!NextWord(label, true)) return false;
-        const char letter = static_cast<char>(label[0] | 0x20);  // trimmed by NextWord
-        if (letter != "xyz"[i % 3]) return false;
+        if (!NextWord(label, true) || static_cast<char>(label[0] | 0x20) != "xyz"[i % 3])  // trimmed by NextWord
+            return Error("Label %c%d expected\n", "XYZ"[i % 3], i / 3 + 1) && false;
     }
     return true;
 }
 
-bool KZeqFileMotionAnalysisTrc::ReadAnimationFrame(KArrayTemplate<KZeqVector4>& frame, int, KTime& time,
+bool KZeqFileMotionAnalysisTrc::ReadAnimationFrame(KArrayTemplate<KZeqVector4>& frame, int markerCount, KTime& time,
                                                    int& frameNumber, KTime, bool) {
-    if (!NextLine()) return false;
+    if (!NextLine()) return Error("The file ends before this frame's row\n") && false;
     const char* line = GetCursor();
     const std::string_view row(line, std::strlen(line));
     std::size_t at = 0;
@@ -179,7 +187,8 @@ bool KZeqFileMotionAnalysisTrc::ReadAnimationFrame(KArrayTemplate<KZeqVector4>& 
     };
     std::string_view field;
     double seconds = 0.0;
-    if (!next(field) || !ParseField(field, frameNumber) || !next(field) || !ParseField(field, seconds)) return false;
+    auto bad = [this]() { return Error("The row does not read: its fields are the frame number, the time and x, y, z per marker\n") && false; };
+    if (!next(field) || !ParseField(field, frameNumber) || !next(field) || !ParseField(field, seconds)) return bad();
     time.SetSecondDouble(seconds);
 
     std::string_view coordinates[3];
@@ -188,18 +197,21 @@ bool KZeqFileMotionAnalysisTrc::ReadAnimationFrame(KArrayTemplate<KZeqVector4>& 
         while (read < 3 && next(coordinates[read])) ++read;
         // A tab (or our own writer's blank) at the end of the row starts no point.
         if (read == 1 && !more && Trim(coordinates[0]).empty()) break;
-        if (read < 3) return false;
+        if (read < 3) return bad();
         KZeqVector4 point;
         for (int c = 0; c < 3; ++c) {
             double value = 0.0;
             if (Trim(coordinates[c]).empty())
                 point.SetAt(3, 1.0);
             else if (!ParseField(coordinates[c], value))
-                return false;
+                return bad();
             point.SetAt(c, value);
         }
         if (frame.Add(point) < 0) return false;
     }
+    // A last row without its line end, short of the markers, is where the file was cut.
+    if (IsLineUnended() && frame.GetCount() < markerCount)
+        return Error("The file ends inside this row, after %d of its %d markers\n", frame.GetCount(), markerCount) && false;
     return true;
 }
 

@@ -183,13 +183,27 @@ void KZeqFileVicon::ReadLongFrameRange(long& first, long& last) const {
 
 bool KZeqFileVicon::ReadHeader(int& markerCount, KTime& start, int& frameCount, double& frameRate, double& scale) {
     if (!mFile || mWriting) return false;
+    mReadProblem.Empty();
+    mEndedInside = false;
+    auto fail = [this](const KString& why, bool ended = false) {
+        mReadProblem = why;
+        mEndedInside = ended;
+        return false;
+    };
     int parameterBlock = 0;
-    if (!ReadKeyWord(mFile, parameterBlock)) return false;
+    if (!ReadKeyWord(mFile, parameterBlock))
+        return fail(FileSize(mFile) == 0 ? "The file is empty." : "The file does not start with a C3D header (its second byte 0x50).",
+                    FileSize(mFile) < 2);
     SetFileProcessorType(GetFileProcessorType(mFile, parameterBlock));
-    if (!KViconLoaderBase::ReadHeader(mFile) || mPointCount <= 0 || !ReadParameters()) return false;
+    if (!KViconLoaderBase::ReadHeader(mFile)) return fail("The file ends inside its header block (512 bytes).", true);
+    if (mPointCount <= 0) return fail("The header counts no point.");
+    if (!ReadParameters())
+        return fail(KString("The file ends before its parameter section (block ") + mParameterBlock + ").", true);
     long first = mFirstFrame, last = mLastFrame;
     ReadLongFrameRange(first, last);
-    if (last < first - 1 || last - first + 1 > 2147483647L) return false;
+    if (last < first - 1 || last - first + 1 > 2147483647L)
+        return fail(KString("The header's frames ") + static_cast<int>(first) + " to " + static_cast<int>(last) +
+                    " are no range of frames.");
     markerCount = mPointCount;
     start.SetSecondDouble(static_cast<double>(first) / mFrameRate);
     frameCount = static_cast<int>(last - first + 1);
@@ -252,6 +266,7 @@ bool KZeqFileVicon::ReadAnimationHeader(KArrayTemplate<KString*>& names, bool ac
             labels.push_back(Trimmed(array->GetRow(r)));
         if (rows < kRowsPerParameter) break;
     }
+    mRenames.Empty();
     for (int i = 0; i < names.GetCount(); ++i) {
         std::string name = i < static_cast<int>(labels.size()) ? labels[static_cast<std::size_t>(i)] : std::string();
         if (name.empty()) {
@@ -259,15 +274,30 @@ bool KZeqFileVicon::ReadAnimationHeader(KArrayTemplate<KString*>& names, bool ac
             std::snprintf(index, sizeof(index), "%04d", i);
             name = index;
         }
+        const std::string label = name;
         const std::size_t colon = name.find(':');
-        if (!mKeepPrefixes && colon != std::string::npos) name.erase(0, colon + 1);
+        const bool dropped = !mKeepPrefixes && colon != std::string::npos;
+        if (dropped) name.erase(0, colon + 1);
+        const bool replaced = name.find(':') != std::string::npos;
         std::replace(name.begin(), name.end(), ':', '_');
         *names[i] = name.c_str();
+        if (!dropped && !replaced) continue;
+        if (!mRenames.IsEmpty()) mRenames += "\n";
+        mRenames += KString("The marker \"") + label.c_str() + "\" is read as \"" + name.c_str() + "\": " +
+                    (dropped ? "its prefix up to the first ':' is left out" : "") + (dropped && replaced ? ", and " : "") +
+                    (replaced ? "a ':' in a name becomes '_'" : "") + ".";
     }
 
     const bool integers = mScaleFactor >= 0.0f;
     mFrameBytes = static_cast<long>(mAnalogCount) * (integers ? 2 : 4);
-    return mDataStartBlock >= 1 && Goto(mDataStartBlock - 1);
+    if (mDataStartBlock < 1) {
+        mReadProblem = "The header names no block where the point data starts.";
+        return false;
+    }
+    if (Goto(mDataStartBlock - 1)) return true;
+    mReadProblem = KString("The file ends before its point data (block ") + mDataStartBlock + ").";
+    mEndedInside = true;
+    return false;
 }
 
 bool KZeqFileVicon::ReadAnimationFrame(KArrayTemplate<KZeqVector4>& frame, int markerCount, KTime& time,
@@ -277,7 +307,13 @@ bool KZeqFileVicon::ReadAnimationFrame(KArrayTemplate<KZeqVector4>& frame, int m
     const std::size_t size = KViconDataRecord::Size(mScaleFactor);
     mFrame.resize(size * static_cast<std::size_t>(markerCount));
     const int first = frame.GetCount();
-    if ((markerCount > 0 && !GetBytes(mFrame.data(), mFrame.size())) || !frame.SetCount(first + markerCount)) return false;
+    auto ended = [this]() {
+        mReadProblem = "The file ends inside the frame's point records.";
+        mEndedInside = true;
+        return false;
+    };
+    if (markerCount > 0 && !GetBytes(mFrame.data(), mFrame.size())) return ended();
+    if (!frame.SetCount(first + markerCount)) return false;
     KZeqVector4* points = frame.GetArray() + first;
     KViconDataRecord record;
     for (int i = 0; i < markerCount; ++i) {
@@ -291,9 +327,9 @@ bool KZeqFileVicon::ReadAnimationFrame(KArrayTemplate<KZeqVector4>& frame, int m
         points[i].Set(scene[0], scene[1], scene[2], record.mValid ? 0.0 : 1.0);
     }
     // The frame's analog values must be there too, even though they are not kept.
-    if (mFrameBytes > 0 && !Skip(mFrameBytes - 1)) return false;
+    if (mFrameBytes > 0 && !Skip(mFrameBytes - 1)) return ended();
     unsigned char last = 0;
-    if (mFrameBytes > 0 && !GetChar(last)) return false;
+    if (mFrameBytes > 0 && !GetChar(last)) return ended();
     ++frameNumber;
     time += period;
     return true;

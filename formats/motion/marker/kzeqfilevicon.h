@@ -41,6 +41,9 @@ public:
     bool ReadAnimationFrame(KArrayTemplate<KZeqVector4>& frame, int markerCount, KTime& time, int& frameNumber,
                             KTime period, bool exactZeroIsOccluded) override;
     bool ReadFooter() override { return true; }
+    KString GetReadProblem() const override { return mReadProblem; }
+    KString GetRenames() const override { return mRenames; }
+    bool EndedInside() const override { return mEndedInside; }
 
     bool PrintHeader(int markerCount, KTime start, int frameCount, double frameRate, double scale) override;
     bool PrintAnimationHeader(KArrayTemplate<KString*>& names) override;
@@ -67,6 +70,11 @@ private:
     std::vector<std::unique_ptr<KViconParameter>> mParameters;
 
     // Reading state.
+    // Why the last read failed; whether it met the end of the file.
+    KString mReadProblem;
+    bool mEndedInside = false;
+    // The labels ReadAnimationHeader changed, a line each.
+    KString mRenames;
     int mPointGroup = 1;
     bool mKeepPrefixes = false;
     double mUnitScale = 0.1;  // file millimetres to scene centimetres

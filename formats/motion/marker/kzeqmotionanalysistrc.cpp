@@ -185,8 +185,7 @@ void KZeqReaderMotionAnalysisTrc::ApplyTimeCodeFile(KStreamOptionsMotion* option
     // The options are new: their callbacks may go nowhere, so the reader's message says it too.
     const auto tell = [&](const KString& text) {
         options->MessageCallback(kTimeCodeCallback, kTimeCodeTitle, text.Buffer(), "Ok", nullptr, nullptr, 0);
-        if (!mMessage.IsEmpty()) mMessage += "\n";
-        mMessage += text;
+        ZeqAddMessageLine(mOptionsNote, text);
     };
     // A time-code file that is no regular file (a pipe) is refused, not waited on.
     KString refusal;

@@ -52,7 +52,13 @@ KZeqReaderMotionBase::~KZeqReaderMotionBase() { CloseFile(); }
 
 bool KZeqReaderMotionBase::OpenFile(const char* path) {
     mFile = CreateFileObject(path);
+    if (mFile && mFile->GetTextFile()) HearFile(*mFile->GetTextFile());
     return mFile != nullptr;
+}
+
+bool KZeqReaderMotionBase::RefuseFrom(const char* why) {
+    const KString problem = mFile ? mFile->GetReadProblem() : KString();
+    return RefuseFile(why ? why : problem.IsEmpty() ? nullptr : problem.Buffer());
 }
 
 void KZeqReaderMotionBase::CloseFile() {
@@ -62,11 +68,13 @@ void KZeqReaderMotionBase::CloseFile() {
 
 KStreamOptions* KZeqReaderMotionBase::GetReadOptions(bool) {
     if (!CheckOpen()) return nullptr;
+    BeginRead();
+    mOptionsNote.Empty();
     int markers = 0, frames = 0;
     KTime start;
     double rate = 0.0, scale = 0.0;
     if (!mFile->ReadHeader(markers, start, frames, rate, scale)) {
-        mError.SetLastErrorID(eFileCorrupted);
+        RefuseFrom();
         return nullptr;
     }
     KStreamOptionsMotion* options = KStreamOptionsMotionCreate();
@@ -78,7 +86,8 @@ KStreamOptions* KZeqReaderMotionBase::GetReadOptions(bool) {
 }
 
 bool KZeqReaderMotionBase::ReadFrames(KStreamOptionsMotion& options, int markerCount, int frameCount, KTime period,
-                                      double scale, KZeqMarkerSamples& samples, int& maxExtra) {
+                                      double scale, KZeqMarkerSamples& samples, int& maxExtra, KString& why) {
+    const KTextFile* text = mFile->GetTextFile();
     const bool exactZero = options.GetOption(KStreamOptionsMotion::eImportExactZeroAsOccluded) == 1;
     const bool carry = options.GetOption(KStreamOptionsMotion::eImportSetOccludedToLastValidPosition) == 1;
     KArrayTemplate<KZeqVector4> frame(std::max(1, std::min(markerCount, 4096)));
@@ -87,10 +96,26 @@ bool KZeqReaderMotionBase::ReadFrames(KStreamOptionsMotion& options, int markerC
         frame.SetCount(0);
         KTime time;
         int frameNumber = 0;
-        if (!mFile->ReadAnimationFrame(frame, markerCount, time, frameNumber, period, exactZero)) return false;
+        const bool read = mFile->ReadAnimationFrame(frame, markerCount, time, frameNumber, period, exactZero);
+        // A frame whose last line has no line end, with frames still to come, is where the file was cut.
+        const bool cut = read && text && text->IsLineUnended() && i + 1 < frameCount;
+        if (!read || cut) {
+            // A file cut short keeps the frames it holds whole, said; anything else refuses it.
+            if (!cut && !mFile->EndedInside()) return false;
+            const KString where = FileNameForMessages() + " declares " + frameCount + " frames but ends inside ";
+            if (i == 0) {
+                why = where + "its first frame.";
+                return false;
+            }
+            AddMessageLine(where + "frame " + (i + 1) + ": the " + i +
+                           (i == 1 ? " frame before it is read." : " frames before it are read."));
+            options.SetFrameCount(i);
+            return true;
+        }
         maxExtra = std::max(maxExtra, frame.GetCount() - markerCount);
         samples.AddFrame(frame, scale, carry && i >= 1);
     }
+    if (text) SayUnendedLastLine(*text);
     return mFile->ReadFooter();
 }
 
@@ -99,26 +124,26 @@ bool KZeqReaderMotionBase::Read(KZeqScene& scene, KStreamOptions* streamOptions)
     if (!checked) return false;
     KStreamOptionsMotion& options = *checked;
 
+    BeginRead();
+    AddMessageLine(mOptionsNote);
     int markerCount = 0, headerFrames = 0;
     KTime headerStart;
     double rate = 0.0, scale = 0.0;
-    if (!mFile->ReadHeader(markerCount, headerStart, headerFrames, rate, scale)) {
-        mError.SetLastErrorID(eFileCorrupted);
-        return false;
+    if (!mFile->ReadHeader(markerCount, headerStart, headerFrames, rate, scale)) return RefuseFrom();
+    if (markerCount <= 0) {
+        AddMessageLine(FileNameForMessages() + " holds no marker: nothing is read.");
+        return true;
     }
-    if (markerCount <= 0) return true;
 
     if (options.GetFrameCount() > headerFrames) options.SetFrameCount(headerFrames);
     const KTime start = options.GetStart();
     const KTime period = options.GetFramePeriod();
-    const int frameCount = options.GetFrameCount();
-    const KTime stop = frameCount > 0 ? start + period * (frameCount - 1) : start;
 
     NameList names(markerCount);
-    if (!mFile->ReadAnimationHeader(names.mNames, options.GetOption(KStreamOptionsMotion::eImportActorPrefix) == 1)) {
-        mError.SetLastErrorID(eFileCorrupted);
-        return false;
-    }
+    if (!mFile->ReadAnimationHeader(names.mNames, options.GetOption(KStreamOptionsMotion::eImportActorPrefix) == 1))
+        return RefuseFrom();
+    const KString renames = mFile->GetRenames();
+    if (!renames.IsEmpty()) AddMessageLine(renames);
 
     if (options.GetOption(KStreamOptionsMotion::eRenameDuplicateNames) == 1) {
         KUniqueNameObjectList unique(8, 64);
@@ -139,19 +164,22 @@ bool KZeqReaderMotionBase::Read(KZeqScene& scene, KStreamOptions* streamOptions)
 
     KZeqMarkerSamples samples;
     int maxExtra = 0;
-    if (!ReadFrames(options, markerCount, frameCount, period, scale, samples, maxExtra)) {
-        mError.SetLastErrorID(eFileCorrupted);
-        return false;
-    }
+    KString why;
+    if (!ReadFrames(options, markerCount, options.GetFrameCount(), period, scale, samples, maxExtra, why))
+        return RefuseFrom(why.IsEmpty() ? nullptr : why.Buffer());
+    // The frames read, fewer where the file ends early.
+    const int frameCount = options.GetFrameCount();
+    const KTime stop = frameCount > 0 ? start + period * (frameCount - 1) : start;
 
     KArrayTemplate<KZeqNode*> nodes;
-    KZeqNode* reference = CreateNodes(names.mNames, maxExtra, nodes) ? InsertNodeArrayInScene(options, nodes) : nullptr;
+    KString duplicates;
+    KZeqNode* reference = CreateNodes(names.mNames, maxExtra, nodes) ? InsertNodeArrayInScene(options, nodes, duplicates) : nullptr;
+    if (!reference) return RefuseFrom(duplicates.IsEmpty() ? "The markers' nodes could not be made." : duplicates.Buffer());
     const KString takeName = ExtractFileName(mFileName.Buffer(), false);
-    if (!reference || !CreateAnimation(options, nodes, takeName, samples, start, period) ||
-        !scene.GetRootNode() || !scene.GetRootNode()->AddChild(reference)) {
-        if (reference) mManager.DestroyKZeqNode(reference, true);
-        mError.SetLastErrorID(eFileCorrupted);
-        return false;
+    if (!CreateAnimation(options, nodes, takeName, samples, start, period) || !scene.GetRootNode() ||
+        !scene.GetRootNode()->AddChild(reference)) {
+        mManager.DestroyKZeqNode(reference, true);
+        return RefuseFrom("The markers' names are already used in the scene, or their curves could not hold the keys.");
     }
 
     KZeqTakeInfo info;
@@ -183,7 +211,8 @@ bool KZeqReaderMotionBase::CreateNodes(const KArrayTemplate<KString*>& names, in
     return true;
 }
 
-KZeqNode* KZeqReaderMotionBase::InsertNodeArrayInScene(KStreamOptionsMotion& options, KArrayTemplate<KZeqNode*>& nodes) {
+KZeqNode* KZeqReaderMotionBase::InsertNodeArrayInScene(KStreamOptionsMotion& options, KArrayTemplate<KZeqNode*>& nodes,
+                                                       KString& duplicates) {
     const bool optical = options.GetOption(KStreamOptionsMotion::eImportAsOpticalSegments) == 1;
     KZeqNode* reference = mManager.CreateKZeqNode((mPrefix + (optical ? ":optical" : ":reference")).Buffer());
     KZeqOpticalReference* attribute = reference ? mManager.CreateKZeqOpticalReference() : nullptr;
@@ -192,7 +221,10 @@ KZeqNode* KZeqReaderMotionBase::InsertNodeArrayInScene(KStreamOptionsMotion& opt
 
     KString message = KString("Duplicate names found in ") + ExtractFileName(mFileName.Buffer(), true) + ":";
     if (attribute && CheckDuplicateNodeNames(reference, message)) return reference;
-    if (attribute) options.MessageCallback(kMessageChannel, "Error", message.Buffer(), "Ok", nullptr, nullptr, 0);
+    if (attribute) {
+        options.MessageCallback(kMessageChannel, "Error", message.Buffer(), "Ok", nullptr, nullptr, 0);
+        duplicates = message;
+    }
     // Nothing of a refused file stays with the manager either.
     for (int i = 0; i < nodes.GetCount(); ++i) mManager.DestroyKZeqNode(nodes[i], true);
     if (reference) mManager.DestroyKZeqNode(reference, true);

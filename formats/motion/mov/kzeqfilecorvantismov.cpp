@@ -23,13 +23,14 @@ bool KZeqFileCorvantisMov::GetColumnCount(int& columns) {
     double value = 0.0;
     while (GetDouble(value, 1.0)) ++columns;
     char c;
-    return !PeakChar(c);
+    return !PeakChar(c) || (Error("the first line holds something other than numbers\n") && false);
 }
 
-bool KZeqFileCorvantisMov::ReadRow(double* values, int count, bool first) {
+bool KZeqFileCorvantisMov::ReadRow(double* values, int count, bool first, int* read) {
     if (!(first ? FirstLine() : NextLine())) return false;
     int i = 0;
     while (i < count && GetDouble(values[i], 1.0)) ++i;
+    if (read) *read = i;
     for (; i < count; ++i) values[i] = 0.0;
     return true;
 }

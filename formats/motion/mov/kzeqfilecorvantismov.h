@@ -21,11 +21,13 @@ public:
 
     // The non-blank lines; false when there is none.
     bool GetRowCount(int& rows);
-    // The numbers of the first line; false when it holds anything else or is missing.
+    // The numbers of the first line; false (reported, unless the file is
+    // empty) when it holds anything else or is missing.
     bool GetColumnCount(int& columns);
     // The first row (first) or the next one: up to count numbers, the ones
-    // missing 0.0; false when there is no such row.
-    bool ReadRow(double* values, int count, bool first);
+    // missing 0.0 (read, when given, gets how many were there); false when
+    // there is no such row.
+    bool ReadRow(double* values, int count, bool first, int* read = nullptr);
 
 private:
     std::uintmax_t mFileSize = 0;

@@ -14,6 +14,7 @@ namespace zeqsdk_400 {
 namespace {
 
 constexpr int kRateRows = 10;
+const char* const kNoRow = "The file holds no row of numbers.";
 
 // The enabled groups among translation, rotation and scaling (options 0 to 2).
 int EnabledGroups(const KStreamOptionsMotion& options, bool enabled[3]) {
@@ -30,9 +31,10 @@ KZeqReaderCorvantisMov::~KZeqReaderCorvantisMov() = default;
 
 KStreamOptions* KZeqReaderCorvantisMov::GetReadOptions(bool) {
     if (!CheckOpen()) return nullptr;
+    BeginRead();
     int columns = 0, rows = 0;
     if (!mFile->GetColumnCount(columns) || !mFile->GetRowCount(rows)) {
-        mError.SetLastErrorID(eFileCorrupted);
+        RefuseFile(GetFileProblem().IsEmpty() ? kNoRow : nullptr);
         return nullptr;
     }
     double times[kRateRows];
@@ -64,10 +66,8 @@ KStreamOptions* KZeqReaderCorvantisMov::GetReadOptions(bool) {
 bool KZeqReaderCorvantisMov::Read(KZeqScene& scene, KStreamOptions* streamOptions) {
     int columns = 0;
     if (!CheckOpen()) return false;
-    if (!mFile->GetColumnCount(columns)) {
-        mError.SetLastErrorID(eFileCorrupted);
-        return false;
-    }
+    BeginRead();
+    if (!mFile->GetColumnCount(columns)) return RefuseFile(GetFileProblem().IsEmpty() ? kNoRow : nullptr);
     KStreamOptionsMotion* options = CheckRead(streamOptions);
     if (!options) return false;
     const KTime start = options->GetStart();
@@ -86,17 +86,37 @@ bool KZeqReaderCorvantisMov::Read(KZeqScene& scene, KStreamOptions* streamOption
     std::vector<double> rows;
     int frames = 0;
     bool sparse = false;
+    // Rows short of the first line's numbers (read as zeros), and the one the file ends inside.
+    int shortRows = 0, cutLine = 0;
     const std::size_t width = static_cast<std::size_t>(columns);
     for (; frames < wanted; ++frames) {
         options->ProgressCallback(nullptr, "Reading MOV animation frames", static_cast<float>(frames * 50.0 / wanted));
         if ((sparse = (static_cast<std::uintmax_t>(frames) + 1) * width > mFile->GetFileSize())) break;
         rows.resize((static_cast<std::size_t>(frames) + 1) * width);
-        if (!mFile->ReadRow(rows.data() + static_cast<std::size_t>(frames) * width, columns, frames == 0)) break;
+        int read = 0;
+        if (!mFile->ReadRow(rows.data() + static_cast<std::size_t>(frames) * width, columns, frames == 0, &read)) break;
+        if (read < columns && mFile->IsLineUnended()) {
+            // The file was cut inside its last row: left out.
+            cutLine = mFile->GetLineNumber();
+            break;
+        }
+        if (read < columns) ++shortRows;
     }
     rows.resize(static_cast<std::size_t>(frames) * width);
-    if (frames == 0 || sparse) {
-        mError.SetLastErrorID(eFileCorrupted);
-        return false;
+    if (sparse)
+        return RefuseFile((KString("Its ") + frames + " rows hold fewer than half the numbers their count and the "
+                                                      "first line's imply.")
+                              .Buffer());
+    if (frames == 0) return RefuseFile(kNoRow);
+    if (shortRows > 0)
+        AddMessageLine(KString() + shortRows + (shortRows == 1 ? " row holds" : " rows hold") +
+                       " fewer numbers than the first line: the missing ones are read as 0.");
+    if (cutLine != 0) {
+        AddMessageLine(FileNameForMessages() + " ends inside its row at line " + cutLine +
+                       ", which is left out: the " + frames + " rows before it are read.");
+        if (options->GetFrameCount() > frames) options->SetFrameCount(frames);
+    } else {
+        SayUnendedLastLine(*mFile);
     }
     const KTime stop = start + period * (frames - 1);
     const int nodeCount = (columns - 1) / (3 * groups);
@@ -108,8 +128,7 @@ bool KZeqReaderCorvantisMov::Read(KZeqScene& scene, KStreamOptions* streamOption
                       InsertNodeArrayInScene(options, scene, nodes);
     if (!made) {
         for (int i = 0; i < nodes.GetCount(); ++i) mManager.DestroyKZeqNode(nodes[i], true);
-        mError.SetLastErrorID(eFileCorrupted);
-        return false;
+        return RefuseFile("The nodes of its columns could not be made.");
     }
     motionkeys::SetTake(scene, take, start, stop);
     if (options->GetTimeMode() != KTime::eModeDefault) scene.GetGlobalTimeSettings()->SetTimeMode(options->GetTimeMode());

@@ -1,5 +1,7 @@
 #include "formats/motion/vpm/kzeqfilepuppeteer.h"
 
+#include <string>
+
 namespace zeqsdk_400 {
 
 const char* const KZeqFilePuppeteer::mType = "VPM";
@@ -15,22 +17,37 @@ constexpr double kInch = 2.54;
 
 KZeqFilePuppeteer::KZeqFilePuppeteer() : KTextFile(mType, mDel, mCom, true, false) {}
 
-bool KZeqFilePuppeteer::ReadHeader(KString& name, int& frames, double& frameTime, bool first) {
+bool KZeqFilePuppeteer::ReadHeader(KString& name, int& frames, double& frameTime, bool first, KString* written) {
     name.Empty();
     frames = -1;
     frameTime = 0.0;
+    if (written) written->Empty();
     // Matched against a copy: the table's hit counts are the file's own state.
     KToken table[4] = {mMain[0], mMain[1], mMain[2], mMain[3]};
-    const bool read = (first ? FirstLine() : NextLine()) && Handle(table) == 0 && GetString(name) && NextLine() &&
-                      Handle(table) == 1 && GetInteger(frames) && NextLine() && Handle(table) == 2 &&
-                      GetDouble(frameTime, 1.0);
-    return read && !name.IsEmpty() && frames >= 0 && frameTime > 0.0;
+    if (!(first ? FirstLine() : NextLine())) return false;
+    if (Handle(table) != 0) return Error("\"Segment:\" expected\n") && false;
+    if (written) *written = GetCursor();
+    if (!GetString(name) || name.IsEmpty()) return Error("the segment has no name\n") && false;
+    if (!NextLine() || Handle(table) != 1) return Error("\"Frames:\" expected after \"Segment:\t%s\"\n", name.Buffer()) && false;
+    if (!GetInteger(frames) || frames < 0)
+        return Error("the frame count of \"%s\" is no number of 0 or more\n", name.Buffer()) && false;
+    if (!NextLine() || Handle(table) != 2)
+        return Error("\"Frame Time:\" expected after \"Frames:\" of \"%s\"\n", name.Buffer()) && false;
+    if (!GetDouble(frameTime, 1.0) || !(frameTime > 0.0))
+        return Error("the frame time of \"%s\" is no number above 0\n", name.Buffer()) && false;
+    if (written) {
+        // The name as the line gives it, without the blanks around it.
+        std::string text = written->Buffer();
+        const std::size_t end = text.find_last_not_of(" \t\r\n");
+        *written = end == std::string::npos ? "" : text.substr(0, end + 1).c_str();
+    }
+    return true;
 }
 
 bool KZeqFilePuppeteer::ReadAnimationHeader() {
     KString word;
     for (int line = 0; line < 2; ++line) {
-        if (!NextLine()) return false;
+        if (!NextLine()) return Error("the %s line expected\n", line == 0 ? "channel" : "units") && false;
         for (int i = 0; i < 9 && GetString(word); ++i) {
         }
     }
@@ -39,7 +56,9 @@ bool KZeqFilePuppeteer::ReadAnimationHeader() {
 
 bool KZeqFilePuppeteer::ReadAnimationFrame(KZeqVector4& t, KZeqVector4& r, KZeqVector4& s) {
     double values[9];
-    if (!NextLine() || !GetVector(values, 1.0) || !GetVector(values + 3, 1.0) || !GetVector(values + 6, 1.0)) return false;
+    if (!NextLine()) return Error("a row of nine numbers expected\n") && false;
+    if (!GetVector(values, 1.0) || !GetVector(values + 3, 1.0) || !GetVector(values + 6, 1.0))
+        return Error("a row of nine numbers expected\n") && false;
     t.Set(values[0] * kInch, values[1] * kInch, values[2] * kInch, 0.0);
     r.Set(values[3], values[4], values[5], 0.0);
     s.Set(1.0, 1.0, 1.0, 1.0);

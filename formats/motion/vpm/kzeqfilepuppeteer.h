@@ -26,13 +26,17 @@ public:
     KZeqFilePuppeteer();
 
     // A segment's three header lines, from the file's first line when first is
-    // set; false unless the name is a word, the frame count >= 0 and the frame
-    // time above 0.
-    bool ReadHeader(KString& name, int& frames, double& frameTime, bool first);
-    // The channel and units lines, not checked.
+    // set; false unless the name is a word (its first word: written, when
+    // given, gets the whole name the line holds), the frame count >= 0 and
+    // the frame time above 0. Each false but the one at the end of the file
+    // reports why (Error).
+    bool ReadHeader(KString& name, int& frames, double& frameTime, bool first, KString* written = nullptr);
+    // The channel and units lines, not checked (false, reported, where the
+    // file ends before them).
     bool ReadAnimationHeader();
     // One row: translation in centimetres, rotation in degrees, scaling 1
-    // (its columns must be numbers; their values are not kept).
+    // (its columns must be numbers; their values are not kept); false,
+    // reported, for a row that does not read.
     bool ReadAnimationFrame(KZeqVector4& t, KZeqVector4& r, KZeqVector4& s);
     // Skips one line of a segment.
     bool SkipRow() { return NextLine(); }

@@ -23,11 +23,12 @@ KZeqReaderPuppeteer::~KZeqReaderPuppeteer() = default;
 
 KStreamOptions* KZeqReaderPuppeteer::GetReadOptions(bool) {
     if (!CheckOpen()) return nullptr;
+    BeginRead();
     KString name;
     int frames = 0;
     double frameTime = 0.0;
     if (!mFile->ReadHeader(name, frames, frameTime, true)) {
-        mError.SetLastErrorID(eFileCorrupted);
+        RefuseFile(GetFileProblem().IsEmpty() ? "The file holds no segment." : nullptr);
         return nullptr;
     }
     KStreamOptionsMotion* options = KStreamOptionsMotionCreate();
@@ -38,11 +39,16 @@ KStreamOptions* KZeqReaderPuppeteer::GetReadOptions(bool) {
     return options;
 }
 
-bool KZeqReaderPuppeteer::ReadNode(KZeqNode* parent, const KString& take, KStreamOptionsMotion* options, bool first) {
-    KString name;
+KZeqReaderPuppeteer::ENodeRead KZeqReaderPuppeteer::ReadNode(KZeqNode* parent, const KString& take,
+                                                             KStreamOptionsMotion* options, bool first) {
+    KString name, written;
     int segmentFrames = 0;
     double frameTime = 0.0;
-    if (!mFile->ReadHeader(name, segmentFrames, frameTime, first) || !mFile->ReadAnimationHeader()) return false;
+    const bool header = mFile->ReadHeader(name, segmentFrames, frameTime, first, &written);
+    mSegment = name;
+    // Past the last segment the file ends, unreported; anything else is a header that does not read.
+    if (!header) return GetFileProblem().IsEmpty() ? eNoMore : eBad;
+    if (!mFile->ReadAnimationHeader()) return eBad;
     const int rows = std::min(options->GetFrameCount(), segmentFrames);
     const KTime start = options->GetStart(), period = options->GetFramePeriod();
 
@@ -52,13 +58,13 @@ bool KZeqReaderPuppeteer::ReadNode(KZeqNode* parent, const KString& take, KStrea
     KZeqVector4 t, r, s;
     for (int i = 0; i < rows; ++i) {
         if (i % 64 == 0) options->ProgressCallback(nullptr, "Reading VPM nodes", static_cast<float>(i * 100.0 / rows));
-        if (!mFile->ReadAnimationFrame(t, r, s)) return false;
+        if (!mFile->ReadAnimationFrame(t, r, s)) return eBad;
         for (const KZeqVector4* v : {&t, &r, &s})
             for (int c = 0; c < 3; ++c) values.push_back(motionkeys::ToFloat(v->GetAt(c)));
     }
 
     KZeqNode* node = motionkeys::CreateMarkerNode(mManager, name.Buffer());
-    if (!node) return false;
+    if (!node) return eBad;
     node->CreateTakeNode(take.Buffer());
     node->SetCurrentTakeNode(take.Buffer());
     KZeqTakeNode* takeNode = node->GetCurrentTakeNode();
@@ -71,7 +77,7 @@ bool KZeqReaderPuppeteer::ReadNode(KZeqNode* parent, const KString& take, KStrea
     }
     if (!takeNode || !motionkeys::BeginKeys(curves, 9, rows)) {
         mManager.DestroyKZeqNode(node, true);
-        return false;
+        return eBad;
     }
     for (int i = 0; i < rows; ++i)
         for (int c = 0; c < 9; ++c)
@@ -80,31 +86,57 @@ bool KZeqReaderPuppeteer::ReadNode(KZeqNode* parent, const KString& take, KStrea
     motionkeys::FilterRotation(curves + 3);
     for (int group = 0; group < 3; ++group) motionkeys::ReduceConstantKeys(curves + 3 * group, 3);
     parent->AddChild(node);
+    if (written != name)
+        AddMessageLine(KString("The segment \"") + written + "\" is read as \"" + name +
+                       "\": a VPM name ends at its first blank.");
     // Rows beyond the options' count are passed over so the next segment is found.
-    for (int i = rows; i < segmentFrames && mFile->SkipRow(); ++i) {
+    int skipped = rows;
+    while (skipped < segmentFrames && mFile->SkipRow()) ++skipped;
+    if (skipped < segmentFrames) {
+        // The frames read of it are whole; whatever followed them is not in the file.
+        AddMessageLine(FileNameForMessages() + " ends inside the rows of the segment \"" + name + "\" (line " +
+                       mFile->GetLineNumber() + ") that follow the frames read: any segment after it is not in the file.");
     }
-    return true;
+    return eRead;
 }
 
 bool KZeqReaderPuppeteer::Read(KZeqScene& scene, KStreamOptions* streamOptions) {
     KStreamOptionsMotion* options = CheckRead(streamOptions);
     if (!options) return false;
+    BeginRead();
     const bool optical = options->GetOption(KStreamOptionsMotion::eImportAsOpticalSegments) == 1;
     KZeqNode* reference = motionkeys::CreateReferenceNode(mManager, "VPM", optical);
     const KString take = ExtractFileName(mFileName.Buffer(), false);
-    if (!reference || !ReadNode(reference, take, options, true)) {
+    const ENodeRead firstRead = reference ? ReadNode(reference, take, options, true) : eBad;
+    if (firstRead != eRead) {
         if (reference) mManager.DestroyKZeqNode(reference, true);
-        mError.SetLastErrorID(eFileCorrupted);
-        return false;
+        return RefuseFile(firstRead == eNoMore ? "The file holds no segment." : nullptr);
     }
-    while (ReadNode(reference, take, options, false)) {
+    int segments = 1;
+    ENodeRead next;
+    while ((next = ReadNode(reference, take, options, false)) == eRead) ++segments;
+    if (next == eBad) {
+        // Whole segments before a bad one are kept: say where the file stops being read, and why.
+        const KString before = KString(" the ") + segments +
+                               (segments == 1 ? " segment before it is read" : " segments before it are read");
+        if (mFile->IsEndOfFile() || mFile->IsLineUnended())
+            AddMessageLine(FileNameForMessages() + " ends inside " +
+                           (mSegment.IsEmpty() ? KString("a segment's header") : KString("the segment \"") + mSegment + "\"") +
+                           " (line " + mFile->GetLineNumber() + "):" + before + ".");
+        else
+            AddMessageLine(FileNameForMessages() + ": " + GetFileProblem() + ":" + before + ", nothing after it.");
+    } else {
+        SayUnendedLastLine(*mFile);
     }
     KString message = KString("Duplicate names found in ") + ExtractFileName(mFileName.Buffer(), true) + ":";
-    if (!CheckDuplicateNodeNames(reference, message) || !scene.GetRootNode() || !scene.GetRootNode()->AddChild(reference)) {
+    if (!CheckDuplicateNodeNames(reference, message)) {
         options->MessageCallback(kMessageChannel, "Error", message.Buffer(), "Ok", nullptr, nullptr, 0);
         mManager.DestroyKZeqNode(reference, true);
-        mError.SetLastErrorID(eFileCorrupted);
-        return false;
+        return RefuseFile(message.Buffer());
+    }
+    if (!scene.GetRootNode() || !scene.GetRootNode()->AddChild(reference)) {
+        mManager.DestroyKZeqNode(reference, true);
+        return RefuseFile("The segments' names are already used in the scene.");
     }
     const KTime start = options->GetStart();
     const int frames = options->GetFrameCount();

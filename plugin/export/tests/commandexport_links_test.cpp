@@ -67,7 +67,11 @@ TEST_F(CommandExportLinksTest, TheLogAndTheSettingsFollowNoLinkOfAnotherUser) {
             // A failed write logs its reason.
             EXPECT_EQ(run("ZEQExport -f \"" + mDirectory + "missing/cube.zeq\""), "<failed>");
             EXPECT_EQ(run("ZEQExport -f \"" + scene + "\""), "<failed>");
-            EXPECT_TRUE(transcribed("ZEQExport: File Export Failed: " + scene + " (Permission denied)"));
+            // The SDK's words, which name the link and the rule, rather than the system's reason alone.
+            EXPECT_TRUE(transcribed("ZEQExport: File Export Failed: " + scene + " (Cannot write \"" + scene +
+                                    "\": the symbolic link \"" + scene +
+                                    "\" is another user's, in a sticky folder others may write, and is not followed: "
+                                    "Permission denied)"));
             EXPECT_NE(run("ZEQExport -f \"" + mDirectory + "cube.zeq\""), "<failed>");
             Unload();
             EXPECT_TRUE(transcribed("Zeq: the settings are not saved: Cannot write \"" + settings +

@@ -86,8 +86,11 @@ TEST_F(CommandExportTest, ABackslashIsPartOfTheTargetsName) {
 TEST_F(CommandExportTest, DialogConfirmsOrCancels) {
     const std::string out = mDirectory + "dialog.zeq";
     standin::dialogs().push("Cancel", "ZEQ Export Options");
+    standin::clearTranscript();
     EXPECT_EQ(run("ZEQExport -f \"" + out + "\""), "<failed>");
     EXPECT_EQ(ZeqTuloReadFile(out), "");
+    // The user's own Cancel is said as the command's error, which the host adds no failure of its own to.
+    EXPECT_TRUE(transcribed("// Error: ZEQExport: the export was cancelled in its options dialog: nothing was written"));
     standin::dialogs().push("Export", "ZEQ Export Options");
     EXPECT_NE(run("ZEQExport -f \"" + out + "\" -caller \"me\""), "<failed>");
     EXPECT_NE(ZeqTuloReadFile(out), "");
@@ -106,6 +109,13 @@ TEST_F(CommandExportTest, AnUnansweredDialogSaysHowToTurnItOff) {
               std::string::npos)
         << output;
     EXPECT_EQ(ZeqTuloReadFile(out), "");
+    // Cancelled by its user, the export says so, without the host's "unexpected failure".
+    EXPECT_NE(RunStandin(mDirectory, "--answer Cancel -c 'standin_scene cube; ZEQExport -f \"" + out + "\"'", output), 0);
+    EXPECT_NE(output.find("// Error: ZEQExport: the export was cancelled in its options dialog: nothing was written"),
+              std::string::npos)
+        << output;
+    EXPECT_EQ(output.find("unexpected failure"), std::string::npos) << output;
+    EXPECT_EQ(ZeqTuloReadFile(out), "");
     ASSERT_EQ(RunStandin(mDirectory, "--strict -c 'standin_scene cube; ZEQExportShowUI 0; ZEQExport -f \"" + out + "\"'",
                          output),
               0)
@@ -123,10 +133,11 @@ TEST_F(CommandExportTest, AFailedWriteSaysWhy) {
     ASSERT_NE(run("ZEQExportShowUI 0"), "<failed>");
     std::ofstream(mDirectory + "plain.txt") << "text";
     std::filesystem::create_directory(mDirectory + "folder.zeq");
-    const std::pair<const char*, const char*> cases[] = {
+    const std::pair<const char*, std::string> cases[] = {
         {"missing/out.zeq", "No such file or directory"},
         {"plain.txt/out.zeq", "Not a directory"},
-        {"folder.zeq", "Is a directory"},
+        // Where the SDK says more than the system, its words.
+        {"folder.zeq", "\"" + mDirectory + "folder.zeq\" is not replaced: it is a directory, not a regular file"},
     };
     for (const auto& [name, reason] : cases) {
         standin::clearTranscript();

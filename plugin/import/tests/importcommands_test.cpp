@@ -178,6 +178,12 @@ TEST_F(CommandsTest, MisuseFailsWithItsReason) {
     EXPECT_FALSE(Run("ZEQImport -f \"" + file + "\" -bogus 1"));
     EXPECT_FALSE(Run("ZEQImport -f \"" + file + "\" -take 5"));
     EXPECT_TRUE(transcribed("ZEQImport: take index 5 out of range (the file has 2 takes)"));
+    // -1, what ZEQGetTakeIndex answers for a name no take has, is no take either: refused as -5 is,
+    // rather than read as the import without animation that leaving out -take asks for.
+    for (const char* take : {"-1", "-5"}) {
+        EXPECT_FALSE(Run("ZEQImport -f \"" + file + "\" -take " + take));
+        EXPECT_TRUE(transcribed(std::string("ZEQImport: take index ") + take + " out of range (the file has 2 takes)"));
+    }
     EXPECT_EQ(HostPath("box"), "");  // nothing imported by the refused commands
 }
 

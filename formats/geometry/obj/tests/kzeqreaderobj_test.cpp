@@ -250,6 +250,45 @@ TEST_F(ObjTest, EmptyFileAndMessages) {
               Str(mMessage));
 }
 
+// A file of another kind is refused, saying why: one of no OBJ statement (a BVH file), and one
+// holding bytes no text holds (a binary file), each named .obj. A file of no statement at all, or
+// of comments, is an empty OBJ file: read, and said.
+TEST_F(ObjTest, AFileOfAnotherKindIsRefusedAndAnEmptyOneSaid) {
+    const int nodes = mManager.GetKZeqNodeCount();
+    const std::pair<std::string, std::string> others[] = {
+        {"HIERARCHY\nROOT Hips\n{\n  OFFSET 0 0 0\n}\nMOTION\nFrames: 1\n",
+         "File is corrupted: It is no OBJ file: none of its lines is an OBJ statement (line 1 begins \"HIERARCHY\")."},
+        {std::string("MM\x12\0\0\0v 1 2 3\n", 14), "File is corrupted: Line 1 holds bytes no text holds: it is no OBJ file."},
+    };
+    for (const auto& [text, error] : others) {
+        EXPECT_FALSE(ReadText(text));
+        EXPECT_EQ(KZeqIO::eFileCorrupted, mError);
+        EXPECT_EQ(error, Str(mErrorText));
+        // Its lines, none supported, are not listed: the refusal says it once.
+        EXPECT_EQ(error.substr(std::string("File is corrupted: ").size()), Str(mMessage));
+        EXPECT_EQ(nodes, mManager.GetKZeqNodeCount());
+    }
+    for (const char* text : {"", "# a comment alone\n"}) {
+        ASSERT_TRUE(ReadText(text));
+        EXPECT_EQ("test.obj holds no OBJ statement: nothing is read.\n", Str(mMessage));
+    }
+}
+
+// A group's first blank becomes '_' (said); a last line the file ends inside, which does not read,
+// is left out (said), where the same line inside the file refuses it, naming the line.
+TEST_F(ObjTest, RenamesAndACutLastLineAreSaid) {
+    ASSERT_TRUE(ReadText(std::string(kTriangle) + "g left arm\nf 1 2 3\n"));
+    EXPECT_TRUE(Node("left_arm"));
+    EXPECT_EQ("Line 4: the group \"left arm\" is read as \"left_arm\": a group name's first blank becomes \"_\".\n",
+              Str(mMessage));
+    ASSERT_TRUE(ReadText(std::string(kTriangle) + "f 1 2 3\nv 1 2"));
+    EXPECT_EQ(1, Mesh("default")->GetPolygonCount());
+    EXPECT_EQ("test.obj ends inside line 5, which does not read and is left out: the lines before it are read.\n",
+              Str(mMessage));
+    EXPECT_FALSE(ReadText(std::string(kTriangle) + "v 1 2\nf 1 2 3\n"));
+    EXPECT_EQ("File is corrupted: Line 4: v without the numbers it needs.", Str(mErrorText));
+}
+
 // Names after a linked folder and "..", with lnk a link to real/sub: lnk/../x is real/x as the
 // system walks it (x beside the OBJ file as text would have it). A library named so is the one
 // in real, and its map "tex.jpg" lies beside it; a map named lnk/../tex.jpg from a library beside

@@ -295,6 +295,16 @@ TEST_F(ObjWriterTest, NamesWithBlanksStayApart) {
     const std::string text = ReadFile(path);
     EXPECT_EQ((std::vector<std::string>{"g Qu_der01", "g Qu_der02", "g Qu_der011", "g qu_der021", "g Tail_"}),
               Lines(text, "g"));
+    // Each name written otherwise than its own is said, with why.
+    for (const char* said :
+         {"Node \"Qu der01\" is written as \"Qu_der01\": an OBJ name holds no blank, each becomes '_'\n",
+          "Node \"Qu_der01\" is written as \"Qu_der011\": its name is another's in the file (OBJ tells names apart "
+          "without regard to case)\n",
+          "Node \"qu der02\" is written as \"qu_der021\": an OBJ name holds no blank, each becomes '_'\n",
+          "Node \"Tail\\\" is written as \"Tail_\": an OBJ name ending in '\\' would join the next line\n",
+          "Material \"1 - Default\" is written as \"1_-_Default\": an OBJ name holds no blank, each becomes '_'\n",
+          "Material \"end\\\" is written as \"end_\": an OBJ name ending in '\\' would join the next line\n"})
+        EXPECT_NE(std::string::npos, Str(mMessage).find(said)) << said << "\n" << Str(mMessage);
     const std::vector<std::string> entries = {"1_-_Default", "1_-_Other01", "1_-_Default1", "1_-_other011", "end_"};
     std::vector<std::string> uses;
     for (const std::string& entry : entries) uses.push_back("usemtl " + entry);

@@ -86,6 +86,7 @@ protected:
         if (adjust) adjust(*mOptions);
         const bool ok = importer.Import(*mScene, mOptions);
         mLastError = importer.GetLastErrorID();
+        mLastText = importer.GetLastErrorString();
         return ok;
     }
     // The AMC row with the skeleton's options: frame count and start from the
@@ -105,6 +106,10 @@ protected:
         }
         const bool ok = importer.Import(*mScene, mOptions);
         mLastError = importer.GetLastErrorID();
+        mLastText = importer.GetLastErrorString();
+        KString message;
+        importer.GetMessage(message);
+        mLastMessage = message.Buffer();
         return ok;
     }
     bool Export(int row, const std::string& path, const std::function<void(KStreamOptionsMotion&)>& adjust = nullptr,
@@ -132,7 +137,7 @@ protected:
     KZeqScene* mScene = mManager.CreateKZeqScene();
     KStreamOptionsMotion* mOptions = nullptr;
     int mLastError = -1;
-    // The last export's error text, system error number and message.
+    // The last export's or AMC import's error text, and message; the export's system error number.
     std::string mLastText;
     int mLastSystemError = 0;
     std::string mLastMessage;
@@ -230,7 +235,20 @@ TEST_F(AcclaimIO, RefusedSkeletonsLeaveTheSceneAsItWas) {
     broken.replace(broken.find("  a b\n"), 6, "  x b\n");  // an unknown parent bone
     EXPECT_FALSE(ImportAsf(Write("broken.asf", broken), install));
     EXPECT_EQ(mLastError, KZeqImporter::eFileCorrupted);
+    EXPECT_EQ(mLastText, "File is corrupted: ASF read error (line 29): Unknown parent bone name (x)");
     EXPECT_TRUE(recorder.mMessages.empty());
+    // Cut before its hierarchy, or inside it, every bone would hang below the root.
+    const std::string skeleton = kSkeleton;
+    for (const auto& [cut, error] :
+         {std::pair<std::string, std::string>{skeleton.substr(0, skeleton.find(":hierarchy")),
+                                              "ASF read error (line 25): The file ends before its :hierarchy, which "
+                                              "places the bones"},
+          {skeleton.substr(0, skeleton.find("  a b")),
+           "ASF read error (line 28): The file ends inside the hierarchy's begin ... end list"}}) {
+        EXPECT_FALSE(ImportAsf(Write("cut.asf", cut), install));
+        EXPECT_EQ(mLastText, "File is corrupted: " + error);
+        EXPECT_EQ(mScene->GetRootNode()->GetChildCount(), 0);
+    }
 
     std::string twice = kSkeleton;
     twice.replace(twice.find("name b"), 6, "name a");
@@ -356,14 +374,75 @@ TEST_F(AcclaimMotion, RefusedReadsLeaveTheSceneAsItWas) {
     }
 }
 
-TEST_F(AcclaimIO, MotionWithoutASkeletonIsRefused) {
+// Read alone, as a BVH file is read, an AMC file is refused saying what it needs.
+TEST_F(AcclaimIO, MotionWithoutASkeletonIsRefusedSayingWhatItNeeds) {
     KZeqImporter importer(mManager);
     importer.SetFileFormat(KZeqImporter::eACCLAIM_AMC);
-    importer.Initialize(Write("m.amc", Frames({1})).c_str());
-    KStreamOptionsMotion* options = KStreamOptionsMotionCreate();
+    KStreamOptions* options = importer.Initialize(Write("m.amc", Frames({1})).c_str()) ? importer.GetImportOptions() : nullptr;
+    ASSERT_TRUE(options);
     EXPECT_FALSE(importer.Import(*mScene, options));
-    options->Destroy();
+    importer.ReleaseImportOptions(options);
+    EXPECT_EQ(importer.GetLastErrorID(), KZeqIO::eStreamOptionsNotSet);
+    EXPECT_STREQ(importer.GetLastErrorString(),
+                 "An AMC file holds the motion of an ASF skeleton: import the ASF file first, then the AMC file "
+                 "with the same options (the ASF import leaves its skeleton in them).");
+    KString message;
+    importer.GetMessage(message);
+    EXPECT_STREQ(message.Buffer(), importer.GetLastErrorString());
     EXPECT_EQ(mScene->GetRootNode()->GetChildCount(), 0);
+}
+
+// A file cut inside a frame keeps the frames before it, the options' frame count lowered to them,
+// and says where it ends: wherever the cut falls in frame 3 (in a value, before a bone, in a name,
+// right after the frame's number).
+TEST_F(AcclaimMotion, AFileCutInsideAFrameKeepsTheWholeFramesBeforeIt) {
+    const std::string whole = Frames({1, 2, 3});
+    const std::string upTo3 = whole.substr(0, whole.rfind("3\nroot"));
+    for (const std::string& cut : {upTo3 + "3\nroot 0 0 0 0 0 0\na 10 20 30 999\nb 1 ",
+                                   upTo3 + "3\nroot 0 0 0 0 0 0\na 10 20 30 999\n", upTo3 + "3\nroot 0 0 0 0 0 0\nx",
+                                   upTo3 + "3\nro", upTo3 + "3\n"}) {
+        const std::string name = "m" + std::to_string(cut.size());
+        ASSERT_TRUE(ImportAmc(Write(name + ".amc", cut), 30.0)) << mLastText;
+        EXPECT_EQ(mLastMessage, name + ".amc ends inside frame 3 (line 11): the 2 frames before it are read.");
+        EXPECT_EQ(Curve("b", &KZeqTakeNode::GetEulerRotationZ)->KeyGetCount(), 2) << cut;
+        EXPECT_EQ(mOptions->GetFrameCount(), 2) << cut;
+        EXPECT_NEAR(mScene->GetTakeInfo(name.c_str())->mLocalTimeSpan.GetStop().GetSecondDouble(), 1 / 30.0, 1e-9);
+    }
+    // Whole, but for its last line's end: read, and said.
+    ASSERT_TRUE(ImportAmc(Write("n.amc", whole.substr(0, whole.size() - 1)), 30.0)) << mLastText;
+    EXPECT_EQ(Curve("b", &KZeqTakeNode::GetEulerRotationZ)->KeyGetCount(), 3);
+    EXPECT_EQ(mLastMessage, "n.amc ends without a line end after line 14: if the file was cut there, the last value "
+                            "read may be cut too.");
+}
+
+// A first frame the file ends inside is refused with the reason; an empty file, or a header alone
+// (what a writer leaves of a take without frames), is a take of no motion, said.
+TEST_F(AcclaimMotion, AFileOfNoWholeFrameIsRefusedOrSaid) {
+    const int nodes = mManager.GetKZeqNodeCount();
+    EXPECT_FALSE(ImportAmc(Write("m.amc", "1\nroot 0 0"), 30.0));
+    EXPECT_EQ(mLastError, KZeqImporter::eFileCorrupted);
+    EXPECT_EQ(mLastText, "File is corrupted: m.amc ends inside its first frame (1, line 1).");
+    EXPECT_EQ(mManager.GetKZeqNodeCount(), nodes);
+    EXPECT_EQ(Find("a")->GetTakeNodeCount(), 1);
+    for (const char* text : {"", ":FULLY-SPECIFIED\n:DEGREES\n"}) {
+        ASSERT_TRUE(ImportAmc(Write("none.amc", text), 30.0)) << mLastText;
+        EXPECT_EQ(mLastMessage, "none.amc holds no frame: the take holds no motion.");
+        EXPECT_EQ(mManager.GetKZeqNodeCount(), nodes) << text;
+        EXPECT_FALSE(Curve("b", &KZeqTakeNode::GetEulerRotationZ) &&
+                     Curve("b", &KZeqTakeNode::GetEulerRotationZ)->KeyGetCount() > 0);
+    }
+}
+
+// Options that ask for every frame (a count of 0, as an ASF import leaves them) read them all, and
+// the take spans them.
+TEST_F(AcclaimMotion, WithAFrameCountOfNoneTheTakeSpansTheFramesRead) {
+    mOptions->SetFrameCount(0);
+    mOptions->SetTimeMode(KTime::eModeDefault, 30.0);
+    KZeqImporter importer(mManager);
+    importer.SetFileFormat(KZeqImporter::eACCLAIM_AMC);
+    importer.Initialize(Write("all.amc", Frames({1, 2, 3, 4})).c_str());
+    ASSERT_TRUE(importer.Import(*mScene, mOptions)) << importer.GetLastErrorString();
+    EXPECT_NEAR(mScene->GetTakeInfo("all")->mLocalTimeSpan.GetStop().GetSecondDouble(), 3 / 30.0, 1e-9);
 }
 
 TEST_F(AcclaimIO, LimitsOfAnRxOnlyBone) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 
 #include "formats/motion/brd/kzeqreaderascension.h"
@@ -84,14 +85,33 @@ TEST_F(BrdTest, QuaternionsBecomeEulerAngles) {
     EXPECT_NEAR(90.0, z[3], 1e-4);
 }
 
-TEST_F(BrdTest, EmptyFilesMakeOnlyTheReference) {
+// A file of no sample line holds no sensor to read: refused, saying so, rather than read as one
+// frame of a reference node alone.
+TEST_F(BrdTest, AFileOfNoSampleLineIsRefused) {
     for (const char* text : {"", "\n \t\n"}) {
-        ASSERT_TRUE(ReadText(text));
-        EXPECT_EQ(1, mRead.GetFrameCount());
-        EXPECT_EQ(0, mRead.GetStart().Get());
-        EXPECT_TRUE(MarkerNames().empty());
-        mManager.DestroyKZeqNode(Reference(), true);
+        EXPECT_FALSE(ReadText(text));
+        EXPECT_STREQ("File is corrupted: The file holds no sample line.", mErrorText.Buffer());
+        EXPECT_EQ(0, Root()->GetChildCount());
     }
+}
+
+// A last line the file ends inside, which does not read, is left out and said; one that reads is
+// read as it stands, and said too: its last value may be cut.
+TEST_F(BrdTest, AFileCutInsideItsLastLineKeepsTheLinesBefore) {
+    const std::string text = Line(0, 1, 0) + Line(1, 1, 1, "0 0 0 1", 0.5) + Line(2, 1, 2, "0 0 0 1", 1);
+    ASSERT_TRUE(ReadText(text.substr(0, text.size() - 12)));
+    EXPECT_EQ((std::vector<double>{0, 1}), Keys(0, 0));
+    EXPECT_STREQ("tracker.brd ends inside line 3, which does not read and is left out: the lines before it are read.",
+                 mMessage.Buffer());
+    mManager.DestroyKZeqNode(Reference(), true);
+    ASSERT_TRUE(ReadText(text.substr(0, text.size() - 1)));
+    EXPECT_EQ((std::vector<double>{0, 1, 2}), Keys(0, 0));
+    EXPECT_STREQ("tracker.brd ends without a line end after line 3: if the file was cut there, the last value read "
+                 "may be cut too.",
+                 mMessage.Buffer());
+    mManager.DestroyKZeqNode(Reference(), true);
+    EXPECT_FALSE(ReadText(Line(0, 1, 0).substr(0, 10)));
+    EXPECT_STREQ("File is corrupted: The file holds no whole sample line.", mErrorText.Buffer());
 }
 
 TEST_F(BrdTest, BadLinesAndSpansRejectTheWholeFile) {
@@ -109,6 +129,9 @@ TEST_F(BrdTest, BadLinesAndSpansRejectTheWholeFile) {
         const int nodes = mManager.GetKZeqNodeCount();
         EXPECT_FALSE(reader.Read(*mScene, fresh));
         EXPECT_EQ(KZeqReader::eFileCorrupted, reader.GetLastErrorID());
+        // Why, naming the line or the span.
+        EXPECT_EQ(0, std::string(reader.GetLastErrorString()).find("File is corrupted: ")) << reader.GetLastErrorString();
+        EXPECT_GT(std::strlen(reader.GetLastErrorString()), std::strlen("File is corrupted: ")) << reader.GetLastErrorString();
         EXPECT_EQ(nodes, mManager.GetKZeqNodeCount());
         fresh->Destroy();
     }

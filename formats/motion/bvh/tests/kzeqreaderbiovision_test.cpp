@@ -413,7 +413,9 @@ TEST_F(BvhFailedRead, DuplicateNamesAreRefusedWithTheirList) {
     RefSkeleton skeleton = SmallSkeleton();
     skeleton.mJoints[4].mName = "Spine";
     EXPECT_FALSE(Read("dup.bvh", MakeBvh(skeleton, SomeRows(skeleton, 2))));
-    EXPECT_EQ(mError, "File is corrupted (Duplicate names found in dup.bvh:\n    Model::Spine)");
+    // The reason is the refusal's text and its message (the kit joins both).
+    const std::string why = "Duplicate names found in dup.bvh:\n    Model::Spine";
+    EXPECT_EQ(mError, "File is corrupted: " + why + " (" + why + ")");
     ASSERT_EQ(mRecorder.mMessages.size(), 1u);
     EXPECT_EQ(mRecorder.mMessages[0].mWhich, 1);
     EXPECT_EQ(mRecorder.mMessages[0].mCaption, "Error");
@@ -451,7 +453,8 @@ TEST_P(BvhBrokenFile, FailsAsCorrupted) {
         return;
     }
     EXPECT_FALSE(read);
-    EXPECT_EQ(mError, "File is corrupted");
+    // Refused with its reason, naming the line.
+    EXPECT_EQ(mError.rfind("File is corrupted: BioVision read error (line ", 0), 0u) << mError;
     ExpectUnchanged(GetParam().mName);
 }
 

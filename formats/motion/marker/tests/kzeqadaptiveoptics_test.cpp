@@ -33,6 +33,9 @@ struct AdaptiveOpticsTest : ::testing::Test, MarkerScene {
         const int nodes = mManager.GetKZeqNodeCount();
         EXPECT_FALSE(reader.Read(*mScene, fresh));
         EXPECT_EQ(KZeqReader::eFileCorrupted, reader.GetLastErrorID());
+        // Refused with its reason.
+        EXPECT_EQ(0u, std::string(reader.GetLastErrorString()).rfind("File is corrupted: AOA read error (line ", 0))
+            << reader.GetLastErrorString();
         EXPECT_EQ(nodes, mManager.GetKZeqNodeCount());
         EXPECT_EQ(0, Root()->GetChildCount());
         fresh->Destroy();
@@ -69,8 +72,17 @@ TEST_F(AdaptiveOpticsTest, BadHeadersAndShortFilesAreCorrupted) {
     ExpectCorrupted("frames = 1 markers = 1 Hz = 30x\n1 2 3\n", false);
     ExpectCorrupted("frames = 100 markers = 200000 Hz = 30\n1 2 3\n", false);  // more lines than the file can hold
     ExpectCorrupted("", false);
-    ExpectCorrupted("frames = 2 markers = 1 Hz = 30\n1 2 3\n", true);  // a frame missing
     ExpectCorrupted("frames = 1 markers = 2 Hz = 30\n1 2 3\n4 5\n", true);
+}
+
+// A file short of the frames its header declares keeps its whole frames and says where it ends.
+TEST_F(AdaptiveOpticsTest, AFileShortOfItsFramesKeepsTheWholeOnes) {
+    for (const char* text : {"frames = 3 markers = 1 Hz = 30\n1 2 3\n4 5 6\n", "frames = 3 markers = 1 Hz = 30\n1 2 3\n4 5 6\n7 8"}) {
+        ASSERT_TRUE(ReadText(text)) << mErrorText.Buffer();
+        EXPECT_EQ((std::vector<double>{1.0, 4.0}), Values(0, 0, 0.0, 30.0, 2));
+        EXPECT_STREQ("walk.aoa declares 3 frames but ends inside frame 3: the 2 frames before it are read.", mMessage.Buffer());
+        mManager.DestroyKZeqNode(Reference(), true);
+    }
 }
 
 TEST_F(AdaptiveOpticsTest, HeaderWordsMaySpanLinesAfterOtherText) {

@@ -60,7 +60,9 @@ struct TrcTest : ::testing::Test, MarkerScene {
         const int nodes = mManager.GetKZeqNodeCount();
         EXPECT_FALSE(reader.Read(*mScene, fresh));
         EXPECT_EQ(KZeqReader::eFileCorrupted, reader.GetLastErrorID());
-        EXPECT_STREQ("File is corrupted", reader.GetLastErrorString());
+        // Refused with its reason, naming the line.
+        EXPECT_EQ(0u, std::string(reader.GetLastErrorString()).rfind("File is corrupted: TRC read error (line ", 0))
+            << reader.GetLastErrorString();
         EXPECT_EQ(nodes, mManager.GetKZeqNodeCount());
         EXPECT_EQ(0, Root()->GetChildCount());
         fresh->Destroy();
@@ -213,7 +215,6 @@ TEST_F(TrcTest, AnEmptyFieldOccludesItsPointAndExtraTriplesMakeUnnamedMarkers) {
 }
 
 TEST_F(TrcTest, BrokenRowsAndTruncatedFilesAreCorrupted) {
-    ExpectCorrupted(Trc(kType4, "1\t0.000\t10\t20\t30\t40\t50\t60\n"), true);                // a row short of NumFrames
     ExpectCorrupted(Trc(kType4, "1\t0.000\t10\t20\t30\t40\t50\n2\t0.033\t1\t2\t3\n"), true);  // half a point
     ExpectCorrupted(Trc(kType4, "1\t0.000\t10\t2O\t30\n2\t0.033\t1\t2\t3\n"), true);          // not a number
     ExpectCorrupted(Trc(kType4, "x\t0.000\t10\t20\t30\n2\t0.033\t1\t2\t3\n"), true);          // no frame number
@@ -221,6 +222,38 @@ TEST_F(TrcTest, BrokenRowsAndTruncatedFilesAreCorrupted) {
     ExpectCorrupted(kType4, true);
     ExpectCorrupted(kType4.substr(0, 60));
     ExpectCorrupted("");
+}
+
+// A file that ends before the frames its header declares keeps the whole rows it holds, and says
+// so: rows short of NumFrames, or a last row the file ends inside (no line end, short of its
+// markers); a row short of its markers inside the file is no row, the first a refusal.
+TEST_F(TrcTest, AFileCutShortKeepsItsWholeRowsAndSaysWhereItEnds) {
+    for (const std::string& rows : {std::string("1\t0.000\t10\t20\t30\t40\t50\t60\n"),
+                                    std::string("1\t0.000\t10\t20\t30\t40\t50\t60\n2\t0.033\t11\t21\t31")}) {
+        SCOPED_TRACE(rows);
+        double frames = 0;
+        ASSERT_TRUE(ReadText(Trc(kType4, rows), [&](KStreamOptionsMotion& o) { frames = o.GetFrameCount(); }))
+            << mErrorText.Buffer();
+        EXPECT_EQ(2, frames);
+        EXPECT_EQ((std::vector<double>{1.0}), Values(0, 0, 1.0, 30.0, 1));
+        EXPECT_NEAR(1.0, mScene->GetTakeInfo("take")->mLocalTimeSpan.GetStop().GetSecondDouble(), 1e-9);
+        EXPECT_STREQ("take.trc declares 2 frames but ends inside frame 2: the 1 frame before it is read.", mMessage.Buffer());
+        mManager.DestroyKZeqNode(Reference(), true);
+    }
+    // Whole, but for its last line's end: read, and said.
+    ASSERT_TRUE(ReadText(Trc(kType4, kRows.substr(0, kRows.size() - 2))));
+    EXPECT_EQ((std::vector<float>{1.0f, 1.1f}), TrackOf(0, 0).mValues);
+    EXPECT_STREQ("take.trc ends without a line end after line 8: if the file was cut there, the last value read may "
+                 "be cut too.",
+                 mMessage.Buffer());
+    mManager.DestroyKZeqNode(Reference(), true);
+    EXPECT_FALSE(ReadText(Trc(kType4, "1\t0.000\t10\t20")));
+    EXPECT_STREQ("File is corrupted: take.trc declares 2 frames but ends inside its first frame.", mErrorText.Buffer());
+    // A blank in a name becomes '_', said.
+    ASSERT_TRUE(ReadText(Trc(kType4, kRows, "Frame#\tTime\tleft toe\t\t\tB\t\t\t\n\t\tX1\tY1\tZ1\tX2\tY2\tZ2\t\n\n")));
+    EXPECT_STREQ("TRC read warning (line 4): The marker \"left toe\" is read as \"left_toe\": a marker name's blanks "
+                 "become '_'",
+                 mMessage.Buffer());
 }
 
 // ---- Writing ----
@@ -261,6 +294,8 @@ TEST_F(TrcTest, WrittenFilesReadBackEqual) {
         o.SetStart(Seconds(start));
         o.SetFrameCount(frames);
     }));
+    // The name written without its namespace is said.
+    EXPECT_STREQ("Node \"Actor:Hand\" is written as \"Hand\": the name keeps what follows its last ':'.", mMessage.Buffer());
     MarkerScene back;
     double readStart = 0.0;
     ASSERT_TRUE(back.Import(mPath, kTrc, [&](KStreamOptionsMotion& o) {
@@ -279,6 +314,23 @@ TEST_F(TrcTest, WrittenFilesReadBackEqual) {
             for (int c = 0; c < 3 && a.GetAt(3) == 0.0; ++c)
                 ASSERT_NEAR(static_cast<float>(a.GetAt(c)), b.GetAt(c), 1e-5) << m << " " << f;
         }
+}
+
+// Two markers that read alike once their namespaces are dropped: each rename is said once, the
+// first's namespace and the second's number, and both read back apart.
+TEST_F(TrcTest, NamespacesDroppedAndNumberedAreSaidOnceEach) {
+    AddMarker(Root(), "Model::a:dup", 2, 30.0, 0.0, [](int f) { return KZeqVector4(1.0, 2.0, 3.0 + f, 0.0); });
+    AddMarker(Root(), "Model::b:dup", 2, 30.0, 0.0, [](int f) { return KZeqVector4(4.0, 5.0, 6.0 + f, 0.0); });
+    ASSERT_TRUE(Export(mPath, KZeqExporter::eMOTION_ANALYSIS_TRC, [](KStreamOptionsMotion& o) {
+        o.SetTimeMode(KTime::eModeDefault, 30.0);
+        o.SetFrameCount(2);
+    }));
+    EXPECT_STREQ("Node \"a:dup\" is written as \"dup\": the name keeps what follows its last ':'.\n"
+                 "\"Model::b:dup\" written as \"dup1\": \"dup\" names another node of the file.",
+                 mMessage.Buffer());
+    MarkerScene back;
+    ASSERT_TRUE(back.Import(mPath, kTrc));
+    EXPECT_EQ((std::vector<std::string>{"dup", "dup1"}), back.MarkerNames());
 }
 
 // ---- Time-code files ----

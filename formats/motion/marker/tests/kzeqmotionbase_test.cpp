@@ -65,6 +65,8 @@ public:
         return true;
     }
     bool ReadFooter() override { return true; }
+    // A frame that fails is a bad one, never the end of a file cut short.
+    bool EndedInside() const override { return false; }
     bool PrintHeader(int markers, KTime, int, double, double scale) override {
         gScript.mPrintedMarkers = markers;
         gScript.mPrintedScale = scale;

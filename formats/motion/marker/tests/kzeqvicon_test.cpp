@@ -44,6 +44,9 @@ struct ViconTest : ::testing::Test, MarkerScene {
         const int nodes = mManager.GetKZeqNodeCount();
         EXPECT_FALSE(reader.Read(*mScene, fresh));
         EXPECT_EQ(KZeqReader::eFileCorrupted, reader.GetLastErrorID());
+        // Refused with its reason.
+        EXPECT_EQ(0u, std::string(reader.GetLastErrorString()).rfind("File is corrupted: ", 0)) << reader.GetLastErrorString();
+        EXPECT_GT(std::string(reader.GetLastErrorString()).size(), std::string("File is corrupted: ").size());
         EXPECT_EQ(nodes, mManager.GetKZeqNodeCount());
         EXPECT_EQ(0, Root()->GetChildCount());
         fresh->Destroy();
@@ -254,8 +257,8 @@ TEST_F(ViconTest, TimeCodesMoveTheStart) {
 
 TEST_F(ViconTest, BrokenFilesAreCorrupted) {
     const std::string good = TwoPoints().Build();
-    ExpectCorrupted(good.substr(0, good.size() - 5), true);  // the last point cut
-    ExpectCorrupted(good.substr(0, 600), true);                // no data at all
+    ExpectCorrupted(good.substr(0, good.size() - 32 - 5), true);  // the first frame's last point cut
+    ExpectCorrupted(good.substr(0, 600), true);                     // no data at all
     ExpectCorrupted(good.substr(0, 20), false);
     std::string noKey = good;
     noKey[1] = 0x12;
@@ -267,6 +270,20 @@ TEST_F(ViconTest, BrokenFilesAreCorrupted) {
     dataBeforeFile[16] = dataBeforeFile[17] = 0;  // data start block 0
     ExpectCorrupted(dataBeforeFile, true);
     ExpectCorrupted("", false);
+}
+
+// Cut inside its second frame, a file keeps its first and says where it ends; a label's prefix and
+// the ':' left in it are said as they go.
+TEST_F(ViconTest, AFileCutShortKeepsItsWholeFramesAndRenamesAreSaid) {
+    const std::string good = TwoPoints({"Sub:Toe", "B:C:D"}).Build();
+    ASSERT_TRUE(ReadBytes(good.substr(0, good.size() - 5)));
+    EXPECT_EQ((std::vector<std::string>{"Toe", "C_D"}), MarkerNames());
+    EXPECT_EQ(0, mScene->GetTakeInfo("take")->mLocalTimeSpan.GetDuration().Get());
+    EXPECT_STREQ("The marker \"Sub:Toe\" is read as \"Toe\": its prefix up to the first ':' is left out.\n"
+                 "The marker \"B:C:D\" is read as \"C_D\": its prefix up to the first ':' is left out, and a ':' in a "
+                 "name becomes '_'.\n"
+                 "take.c3d declares 2 frames but ends inside frame 2: the 1 frame before it is read.",
+                 mMessage.Buffer());
 }
 
 // ---- Writing ----

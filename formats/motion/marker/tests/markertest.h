@@ -87,7 +87,7 @@ struct MarkerScene {
     KZeqScene* mScene = mManager.CreateKZeqScene();
     int mError = -1;
     KString mErrorText;
-    KString mMessage;  // the importer's after the last Import
+    KString mMessage;  // the importer's after the last Import, the exporter's after the last Export
 
     MarkerScene() { ZeqRegisterFormats(); }
 
@@ -125,6 +125,7 @@ struct MarkerScene {
         }
         mError = exporter.GetLastErrorID();
         mErrorText = exporter.GetLastErrorString();
+        exporter.GetMessage(mMessage);
         return written;
     }
 

@@ -87,6 +87,20 @@ TEST_F(MovTest, NodesFollowTheEnabledGroupsAndShortRowsTakeZeros) {
     EXPECT_EQ((std::vector<double>{60, 0}), Values(1, 6, 0.0, 2.0, 2));  // the short row's missing values
     EXPECT_EQ(0, Curve(0, 7)->KeyGetCount());                           // no scaling keys
     EXPECT_NEAR(0.5, mScene->GetTakeInfo("run")->mLocalTimeSpan.GetStop().GetSecondDouble(), 1e-9);
+    EXPECT_STREQ("1 row holds fewer numbers than the first line: the missing ones are read as 0.", mMessage.Buffer());
+}
+
+// A last row the file ends inside, short of the first line's numbers, is where it was cut: left
+// out and said, not read as zeros.
+TEST_F(MovTest, ARowTheFileEndsInsideIsLeftOut) {
+    ASSERT_TRUE(ReadText("0 1 2 3\n0.5 4 5 6\n1 7 8", [](KStreamOptionsMotion& o) {
+        o.SetOption(KStreamOptionsMotion::eRotation, KStreamOptionsMotion::eOff);
+        o.SetOption(KStreamOptionsMotion::eScaling, KStreamOptionsMotion::eOff);
+    }));
+    EXPECT_EQ((std::vector<double>{1, 4}), Values(0, 0, 0.0, 2.0, 2));
+    EXPECT_NEAR(0.5, mScene->GetTakeInfo("run")->mLocalTimeSpan.GetStop().GetSecondDouble(), 1e-9);
+    EXPECT_STREQ("run.mov ends inside its row at line 3, which is left out: the 2 rows before it are read.",
+                 mMessage.Buffer());
 }
 
 TEST_F(MovTest, NothingEnabledOrAWordFirstIsRefused) {

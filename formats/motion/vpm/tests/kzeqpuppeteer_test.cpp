@@ -87,16 +87,51 @@ TEST_F(VpmTest, TheOptionsFrameCountHoldsForEverySegment) {
     EXPECT_EQ((std::vector<double>{4 * 2.54f, 5 * 2.54f}), Values(2, 0, 0.0, 1.0 / 0.04, 2));  // B's own frame time is not used
 }
 
+// A bad later segment ends the read, keeping the whole ones before it, and the message says why.
 TEST_F(VpmTest, ABadLaterSegmentEndsTheFileKeepingTheOnesBefore) {
     const std::string good = Segment("A", 1, "1 2 3 4 5 6 7 8 9\n");
-    for (const std::string& bad : {Segment("B", 2, "1 2 3 4 5 6 7 8 9\n1 2 3 4 5 6 x 8 9\n"),  // scaling must read
-                                   Segment("B", 1, "1 2 3 4 5 6 7 8\n"), std::string("Frames:\t3\n"),
-                                   Segment("B", -1, ""), Segment("B", 1, "", "0"), std::string("Segment:\n")}) {
+    const std::pair<std::string, std::string> cases[] = {
+        {Segment("B", 2, "1 2 3 4 5 6 7 8 9\n1 2 3 4 5 6 x 8 9\n"), "VPM read error (line 13): a row of nine numbers expected"},
+        {Segment("B", 1, "1 2 3 4 5 6 7 8\n"), "VPM read error (line 12): a row of nine numbers expected"},
+        {"Frames:\t3\n", "VPM read error (line 7): \"Segment:\" expected"},
+        {Segment("B", -1, ""), "VPM read error (line 8): the frame count of \"B\" is no number of 0 or more"},
+        {Segment("B", 1, "", "0"), "VPM read error (line 9): the frame time of \"B\" is no number above 0"},
+        {"Segment:\n", "VPM read error (line 7): the segment has no name"},
+    };
+    for (const auto& [bad, why] : cases) {
         SCOPED_TRACE(bad);
         ASSERT_TRUE(ReadText(good + bad + Segment("C", 1, "1 2 3 4 5 6 7 8 9\n"), [](KStreamOptionsMotion& o) { o.SetFrameCount(5); }));
         EXPECT_EQ((std::vector<std::string>{"A"}), MarkerNames());
+        EXPECT_EQ(std::string("puppet.vpm: ") + why + ": the 1 segment before it is read, nothing after it.",
+                  mMessage.Buffer());
         mManager.DestroyKZeqNode(Reference(), true);
     }
+}
+
+// A file cut inside a segment keeps the whole segments before it and says where it ends; cut in the
+// first, it is refused saying why. A name ends at its first blank, and that is said too.
+TEST_F(VpmTest, AFileCutShortKeepsItsWholeSegmentsAndSaysWhereItEnds) {
+    const std::string text = Segment("A", 2, "1 2 3 4 5 6 7 8 9\n2 2 3 4 5 6 7 8 9\n") +
+                             Segment("left hand", 2, "1 2 3 4 5 6 7 8 9\n2 2 3 4 5 6 7 8 9\n");
+    const std::string second = text.substr(text.find("Segment:\tleft"));
+    for (std::size_t keep : {text.size() - 2, text.size() - 20, text.size() - second.size() + 30,
+                             text.size() - second.size() + 4}) {
+        SCOPED_TRACE(keep);
+        ASSERT_TRUE(ReadText(text.substr(0, keep)));
+        EXPECT_EQ((std::vector<std::string>{"A"}), MarkerNames());
+        const std::string message = mMessage.Buffer();
+        EXPECT_EQ(0u, message.find("puppet.vpm ends inside ")) << message;
+        EXPECT_NE(std::string::npos, message.find(": the 1 segment before it is read.")) << message;
+        mManager.DestroyKZeqNode(Reference(), true);
+    }
+    ASSERT_TRUE(ReadText(text));
+    EXPECT_EQ((std::vector<std::string>{"A", "left"}), MarkerNames());
+    EXPECT_STREQ("The segment \"left hand\" is read as \"left\": a VPM name ends at its first blank.", mMessage.Buffer());
+    mManager.DestroyKZeqNode(Reference(), true);
+    EXPECT_FALSE(ReadText(text.substr(0, 40)));
+    EXPECT_STREQ("File is corrupted: VPM read error (line 4): the units line expected", mErrorText.Buffer());
+    EXPECT_FALSE(ReadText(""));
+    EXPECT_STREQ("File is corrupted: The file holds no segment.", mErrorText.Buffer());
 }
 
 TEST_F(VpmTest, ABadFirstSegmentOrTwinNamesLeaveNothing) {
@@ -133,6 +168,9 @@ TEST_F(VpmTest, WrittenSegmentsAndRoundTrip) {
                           "49.3701\t0\t0\t0\t0\t0\t100\t100\t100\n49.7638\t0.393701\t0\t0\t0\t30\t100\t100\t100\n",
                           "0.0333333"),
               ReadFile(mPath));
+    // A name written without its namespace is said.
+    EXPECT_STREQ("Node \"Actor:Spine\" is written as \"Spine\": the name keeps what follows its last ':'.",
+                 mMessage.Buffer());
     MarkerScene back;
     ASSERT_TRUE(back.Import(mPath, kVpm));
     EXPECT_EQ((std::vector<std::string>{"Hips", "Spine"}), back.MarkerNames());
