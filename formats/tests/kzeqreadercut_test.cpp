@@ -178,9 +178,10 @@ TEST_P(ReaderCut, ACutFileIsRefusedWithItsReasonOrReadAndSaid) {
             // Under the sample's own name, beside what it reads (an OBJ file's material libraries).
             const fs::path folder = mDir / ("cut" + std::to_string(sixteenths));
             fs::create_directories(folder);
+            // Copied once: a copy keeps a read-only sample's mode, which a user other than root cannot overwrite.
             for (const auto& entry : fs::directory_iterator(fs::path(file).parent_path()))
                 if (entry.path().extension() == ".mtl")
-                    fs::copy_file(entry.path(), folder / entry.path().filename(), fs::copy_options::overwrite_existing);
+                    fs::copy_file(entry.path(), folder / entry.path().filename(), fs::copy_options::skip_existing);
             const std::string cut = folder / fs::path(file).filename();
             zeqtest::WriteFile(cut, content.substr(0, size));
             const Outcome outcome = Read(cut, skeleton, before, after);
