@@ -370,7 +370,7 @@ int KFCurve::KeyRemove(int index) {
     if (index < 0 || index >= count) return 1;
     if (count == 1) mValue = KeyGetPtr(0)->GetValue();
     if (index < count - 1) {
-        const KFCurveTangeantInfo info = KeyGetLeftDerivativeInfo(index + 1);
+        const KFCurveTangeantInfo info = KFCURVE_ToSetAgain(KeyGetLeftDerivativeInfo(index + 1));
         const int position = index & kBlockMask;
         const int firstBlock = index >> kBlockShift;
         if (position < kKeysPerBlock - 1) {

@@ -197,12 +197,12 @@ int KFCurve::CandidateKey(int* last, int interpolation, int tangentMode, bool is
         const int next = previous + 1;
         KFCurveTangeantInfo previousLeft, previousRight, nextLeft, nextRight;
         if (previous >= 0) {
-            previousLeft = KeyGetLeftDerivativeInfo(previous);
-            previousRight = KeyGetRightDerivativeInfo(previous);
+            previousLeft = KFCURVE_ToSetAgain(KeyGetLeftDerivativeInfo(previous));
+            previousRight = KFCURVE_ToSetAgain(KeyGetRightDerivativeInfo(previous));
         }
         if (next < n) {
-            nextLeft = KeyGetLeftDerivativeInfo(next);
-            nextRight = KeyGetRightDerivativeInfo(next);
+            nextLeft = KFCURVE_ToSetAgain(KeyGetLeftDerivativeInfo(next));
+            nextRight = KFCURVE_ToSetAgain(KeyGetRightDerivativeInfo(next));
         }
         SegmentSplit split = SplitAt(*this, previous, at);
         // A former end key meets the new one with the curve's slope out there.
@@ -241,10 +241,10 @@ int KFCurve::CandidateKey(int* last, int interpolation, int tangentMode, bool is
         const int previous = k - 1;
         const int next = k + 1;
         KFCurveTangeantInfo previousRight, nextLeft;
-        if (previous >= 0) previousRight = KeyGetRightDerivativeInfo(previous);
-        if (next < n) nextLeft = KeyGetLeftDerivativeInfo(next);
-        KFCurveTangeantInfo left = KeyGetLeftDerivativeInfo(k);
-        KFCurveTangeantInfo right = KeyGetRightDerivativeInfo(k);
+        if (previous >= 0) previousRight = KFCURVE_ToSetAgain(KeyGetRightDerivativeInfo(previous));
+        if (next < n) nextLeft = KFCURVE_ToSetAgain(KeyGetLeftDerivativeInfo(next));
+        KFCurveTangeantInfo left = KFCURVE_ToSetAgain(KeyGetLeftDerivativeInfo(k));
+        KFCurveTangeantInfo right = KFCURVE_ToSetAgain(KeyGetRightDerivativeInfo(k));
         KFCurveKey* p = KeyGetPtr(k);
         // The key takes the candidate's time only where that keeps the order.
         const bool fits = (previous < 0 || KeyTime(previous) < at) && (next >= n || at < KeyTime(next));

@@ -125,7 +125,8 @@ bool KFCurve::Delete(int first, int last) {
         KeyClear();
     } else if (first < last) {
         // The key after the range keeps its incoming tangent.
-        const KFCurveTangeantInfo info = last + 1 < n ? KeyGetLeftDerivativeInfo(last + 1) : KFCurveTangeantInfo{};
+        const KFCurveTangeantInfo info =
+            last + 1 < n ? KFCURVE_ToSetAgain(KeyGetLeftDerivativeInfo(last + 1)) : KFCurveTangeantInfo{};
         RemoveKeyRange(first, last);
         KeySetLeftDerivativeInfo(first, info);
         CallbackAddEvent(KFCURVEEVENT_KEY, -1);

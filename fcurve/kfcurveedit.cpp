@@ -103,11 +103,11 @@ int KFCurve::KeyRelocate(int index, KTime time, float dv) {
     const bool hasNewFollower = newFollower < n;
     const KTime newFollowerTime = hasNewFollower ? KeyTime(newFollower) : KTime::Infinite();
 
-    const KFCurveTangeantInfo movedLeft = KeyGetLeftDerivativeInfo(index);
+    const KFCurveTangeantInfo movedLeft = KFCURVE_ToSetAgain(KeyGetLeftDerivativeInfo(index));
     const KFCurveTangeantInfo oldFollowerLeft =
-        hasOldFollower ? KeyGetLeftDerivativeInfo(index + 1) : KFCurveTangeantInfo{};
+        hasOldFollower ? KFCURVE_ToSetAgain(KeyGetLeftDerivativeInfo(index + 1)) : KFCurveTangeantInfo{};
     const KFCurveTangeantInfo newFollowerLeft =
-        hasNewFollower ? KeyGetLeftDerivativeInfo(newFollower) : KFCurveTangeantInfo{};
+        hasNewFollower ? KFCURVE_ToSetAgain(KeyGetLeftDerivativeInfo(newFollower)) : KFCurveTangeantInfo{};
 
     const bool opened = BeginInternalBatch();
     KFCurveKey key = *KeyGetPtr(index);
@@ -222,10 +222,11 @@ void KFCurve::Insert(KFCurve* source, KTime time, const KFCurveTangeantInfo& sea
                 KeySetLeftDerivativeInfo(j, seam);
             } else {
                 const KFCurveKey* sourcePrevious = source->KeyGetPtr(k - 1);
-                KeySetLeftTangeantWeight(j, sourcePrevious->GetDataDouble(KFCURVEKEY_NEXT_LEFT_WEIGHT));
+                KeySetLeftTangeantWeight(
+                    j, KFCURVE_StepToSet(sourcePrevious->GetDataDouble(KFCURVEKEY_NEXT_LEFT_WEIGHT)));
                 KeySetLeftTangeantWeightedMode(
                     j, (sourcePrevious->GetTangeantWeightMode() & KFCURVE_WEIGHTED_NEXT_LEFT) != 0);
-                KeySetLeftDerivativeInfo(j, source->KeyGetLeftDerivativeInfo(k));
+                KeySetLeftDerivativeInfo(j, KFCURVE_ToSetAgain(source->KeyGetLeftDerivativeInfo(k)));
             }
         }
     }

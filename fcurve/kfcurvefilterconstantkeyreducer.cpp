@@ -90,7 +90,7 @@ public:
         const int end = mWork.KeyGetCount();
         const int next = last + 1;
         // Read with the neighbours the key has now, as a plain deletion does.
-        const KFCurveTangeantInfo info = mWork.KeyGetLeftDerivativeInfo(next);
+        const KFCurveTangeantInfo info = KFCURVE_ToSetAgain(mWork.KeyGetLeftDerivativeInfo(next));
         const int window = std::min(kWindow, end - next);
         if (next + window < end) {
             mFinal.emplace_back(next + window, end);

@@ -138,6 +138,17 @@ void KFCurveKey::MultTangeant(float factor) {
     SetDataDouble(KFCURVEKEY_NEXT_LEFT_DERIVATIVE, GetDataDouble(KFCURVEKEY_NEXT_LEFT_DERIVATIVE) * factor);
 }
 
+float KFCURVE_StepToSet(double value) {
+    const double steps = std::floor(value * KFCURVE_WEIGHT_DIVIDER + 0.5);
+    return static_cast<float>((steps + std::copysign(0.5, steps)) / KFCURVE_WEIGHT_DIVIDER);
+}
+
+KFCurveTangeantInfo KFCURVE_ToSetAgain(KFCurveTangeantInfo info) {
+    info.mWeight = KFCURVE_StepToSet(info.mWeight);
+    info.mVelocity = KFCURVE_StepToSet(info.mVelocity);
+    return info;
+}
+
 void KFCurveEvent::Add(int what, int index) {
     // The first report sets the start; after that a -1 (no particular key)
     // stays, so that a later key index cannot shrink the span it stands for.

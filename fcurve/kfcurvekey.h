@@ -196,6 +196,13 @@ struct KFCurveTangeantInfo {
     float mAuto = 0.0f;
 };
 
+// The value to hand a weight or velocity setter for a key to hold the step of 1/9999 nearest value:
+// the setters truncate, and a step read back lies just under it about half the time.
+float KFCURVE_StepToSet(double value);
+// One side of a tangent as read from a curve, its weight and velocity made fit to be set again so
+// that the key holds the steps it held.
+KFCurveTangeantInfo KFCURVE_ToSetAgain(KFCurveTangeantInfo info);
+
 // The change record a curve accumulates and hands to its callbacks.
 class KFCurveEvent {
 public:

@@ -25,7 +25,7 @@ double StepsOf(double weight) { return weight >= 0.0 ? std::min(weight, 4.0) * K
 double NearestSteps(double weight) { return std::min(std::max(std::floor(StepsOf(weight) + 0.5), 1.0), kMostSteps); }
 // A step's weight as a key reads it back, and as the weight setters take it (they truncate).
 double ReadBack(double steps) { return static_cast<float>(steps / KFCURVE_WEIGHT_DIVIDER); }
-float Handed(double steps) { return static_cast<float>((steps + 0.5) / KFCURVE_WEIGHT_DIVIDER); }
+float Handed(double steps) { return KFCURVE_StepToSet(steps / KFCURVE_WEIGHT_DIVIDER); }
 
 // A segment, times in parts of it: control times 0, w1, 1 - w2, 1 and control values.
 struct Segment {
