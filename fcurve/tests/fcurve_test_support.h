@@ -110,6 +110,37 @@ struct WeightedSegment {
     long double w1, w2, p[4];
 };
 
+// How far KeyInsert may move a weighted segment where every weight its halves need fits, as a part
+// of the segment's range (kfcurve.h).
+constexpr double kInsertBound = 7e-3;
+
+// The largest difference between the keys of curve, played exactly, and the segment it was (exact),
+// as a part of its range: over 200 times evenly spread and, about each key within it, the ticks
+// beside it and times closing in on it tenfold every two and a half (where a short handle plays).
+inline double WorstOffTheSegment(KFCurve& curve, const WeightedSegment& was) {
+    std::vector<kLongLong> ticks;
+    for (int k = 1; k < 200; ++k) ticks.push_back(was.t0 + static_cast<kLongLong>((was.t1 - was.t0) * (k / 200.0L)));
+    std::vector<WeightedSegment> segments;
+    for (int i = 0; i + 1 < curve.KeyGetCount(); ++i) segments.emplace_back(curve, i);
+    for (int i = 0; i < curve.KeyGetCount(); ++i) {
+        const kLongLong t = curve.KeyGetPtr(i)->GetTime().Get();
+        if (t < was.t0 || t > was.t1) continue;
+        ticks.insert(ticks.end(), {t - 1, t + 1});
+        for (int k = 1; k <= 25; ++k) {
+            const auto d = static_cast<kLongLong>((was.t1 - was.t0) * std::pow(10.0L, -k / 2.5L));
+            ticks.insert(ticks.end(), {t - d, t + d});
+        }
+    }
+    double worst = 0.0;
+    for (const kLongLong t : ticks) {
+        if (t <= was.t0 || t >= was.t1) continue;
+        std::size_t i = 0;
+        while (segments[i].t1 < t) ++i;
+        worst = std::max(worst, static_cast<double>(std::fabs(segments[i].At(t) - was.At(t))));
+    }
+    return worst / static_cast<double>(was.Range());
+}
+
 // Helpers of the tests of the curve itself, in their own namespace so that
 // they never collide with the names of other test files.
 namespace core {

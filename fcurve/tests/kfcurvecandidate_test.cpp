@@ -158,27 +158,6 @@ std::vector<long double> SplitWeights(KFCurve& curve, kLongLong t) {
     return {t01 / tm, (tm - t012) / tm, (t123 - tm) / (1 - tm), (1 - t23) / (1 - tm)};
 }
 
-// The largest difference between the keys of curve, played exactly, and the segment it was (exact),
-// over 400 times evenly spread and the ticks beside its keys, as a part of its range.
-double WorstOffTheSegment(KFCurve& curve, const WeightedSegment& was) {
-    std::vector<kLongLong> ticks;
-    for (int k = 1; k < 400; ++k) ticks.push_back(was.t0 + static_cast<kLongLong>((was.t1 - was.t0) * (k / 400.0L)));
-    for (int i = 0; i < curve.KeyGetCount(); ++i) {
-        const kLongLong t = curve.KeyGetPtr(i)->GetTime().Get();
-        ticks.insert(ticks.end(), {t - 1, t + 1});
-    }
-    std::vector<WeightedSegment> segments;
-    for (int i = 0; i + 1 < curve.KeyGetCount(); ++i) segments.emplace_back(curve, i);
-    double worst = 0.0;
-    for (const kLongLong t : ticks) {
-        if (t <= was.t0 || t >= was.t1) continue;
-        std::size_t i = 0;
-        while (segments[i].t1 < t) ++i;
-        worst = std::max(worst, static_cast<double>(std::fabs(segments[i].At(t) - was.At(t))));
-    }
-    return worst / static_cast<double>(was.Range());
-}
-
 }  // namespace
 
 // A flat ease from 0 at 0 s to 1 at 1 s, weights 0.9 and 0.9, a key inserted at 0.25 s: the half after
@@ -209,36 +188,45 @@ TEST(KFCurveCandidateWeightedTest, KeysOnEasesPlayAsNearAsTheWeightsHold) {
     }
 }
 
-// Random keys inserted on weighted segments: two long weights (0.9 to 0.99), weights of every order
-// of magnitude, a short steep handle (0.0001 to 0.01 of the segment rising 100 to 1e5 a second),
-// slopes of 0 and 0.01 to 1e4 a second either way, segments of 0.01 to 10 s, keys anywhere and
-// beside either end. Where every weight the halves need (de Casteljau's construction, here) lies
-// within what a key holds, each weight is the nearest step of it and the curve plays within 1.5e-3
-// of its range; where a half needs a handle longer than 0.99 of it, that handle is 0.99 long and
-// the curve plays within 20% of its range (the closest such half; both weights 0.9 and longer and
-// a key mid-segment the worst).
+// Random keys inserted on weighted segments, the first of the set kfcurve.h measures its bound over
+// (seed 187): five kinds of segment, drawn alike, of two long weights (0.9 to 0.99), of weights of
+// every order of magnitude, of a short steep handle out (0.0001 to 0.01 of the segment rising 100 to
+// 1e5 a second), of weights 0.99 and 0.0001 either way round, and of a short steep handle in (rising
+// 100 to 1e6 a second); slopes of 0 and 0.01 to 1e4 a second either way, segments of 0.01 to 10 s,
+// from 0 a third of the time, keys anywhere and down to 1e-7 of the segment beside either end. Where
+// every weight the halves need (de Casteljau's construction, here) lies within what a key holds,
+// each weight is the nearest step of it and the curve plays within the bound; where a half needs a
+// handle longer than 0.99 of it, that handle is 0.99 long and the curve plays within 20% of its
+// range (the closest such half; both weights 0.9 and longer and a key mid-segment the worst).
 TEST(KFCurveCandidateWeightedTest, RandomKeysOnWeightedSegmentsKeepTheShapeTheWeightsHold) {
-    std::mt19937_64 random(1794);
+    constexpr int kInserts = 800;  // of the 20,000 of the set
+    std::mt19937_64 random(187);
     const auto unit = [&random] { return static_cast<double>(random() >> 11) * 0x1.0p-53; };
     const auto sign = [&random] { return random() % 2 ? 1.0f : -1.0f; };
     int fitting = 0, longer = 0;
-    for (int n = 0; n < 900; ++n) {
-        const int kind = static_cast<int>(random() % 3);
-        const auto weight = [&] {
-            return static_cast<float>(kind == 0 ? 0.9 + 0.09 * unit() : 0.99 * std::pow(10.0, -4.0 + 4.0 * unit()));
-        };
+    double worst = 0.0;
+    for (int n = 0; n < kInserts; ++n) {
+        const int kind = static_cast<int>(random() % 5);
         const auto size = [&](double low, double decades) {
             return static_cast<float>(std::pow(10.0, low + decades * unit()));
+        };
+        const auto weight = [&] {
+            return static_cast<float>(kind == 0 ? 0.9 + 0.09 * unit() : 0.99 * std::pow(10.0, -4.0 + 4.0 * unit()));
         };
         const auto slope = [&] { return random() % 5 == 0 ? 0.0f : sign() * size(-2.0, 6.0); };
         float w0 = weight(), w1 = weight(), m0 = slope(), m1 = slope();
         if (kind == 2) w0 = size(-4.0, 2.0), m0 = sign() * size(2.0, 3.0);
+        if (kind == 3) {
+            w0 = 0.99f, w1 = 0.0001f;
+            if (random() % 2) std::swap(w0, w1);
+        }
+        if (kind == 4) w1 = size(-4.0, 2.0), m1 = sign() * size(2.0, 4.0);
         const double seconds = size(-2.0, 3.0);
-        const double beside = std::pow(10.0, -5.0 * unit());
-        const double at = random() % 4 ? unit() : random() % 2 ? beside : 1 - beside;
+        const double beside = std::pow(10.0, -7.0 * unit());
+        const double at = random() % 3 ? unit() : random() % 2 ? beside : 1 - beside;
+        const float v0 = random() % 3 ? 0.0f : static_cast<float>(20 * unit() - 10);
         KFCurve curve;
-        WeightedSegmentCurve(curve, static_cast<float>(20 * unit() - 10), m0, w0, static_cast<float>(20 * unit() - 10),
-                             m1, w1, seconds);
+        WeightedSegmentCurve(curve, v0, m0, w0, static_cast<float>(20 * unit() - 10), m1, w1, seconds);
         const WeightedSegment was(curve, 0);
         const kLongLong t = static_cast<kLongLong>((was.t1 - was.t0) * at);
         if (t <= was.t0 || t >= was.t1) continue;
@@ -250,10 +238,12 @@ TEST(KFCurveCandidateWeightedTest, RandomKeysOnWeightedSegmentsKeepTheShapeTheWe
         const double step = 1 / KFCURVE_WEIGHT_DIVIDER;
         const bool fits = std::all_of(needed.begin(), needed.end(),
                                       [&](long double w) { return w >= step / 2 && w <= 9899.5 * step; });
+        const double off = WorstOffTheSegment(curve, was);
         if (fits) {
             ++fitting;
+            worst = std::max(worst, off);
             for (int k = 0; k < 4; ++k) EXPECT_NEAR(held[k], static_cast<double>(needed[k]), step / 2 + 1e-7) << k;
-            EXPECT_LE(WorstOffTheSegment(curve, was), 1.5e-3);
+            EXPECT_LE(off, kInsertBound);
         } else {
             ++longer;
             for (int k = 0; k < 4; ++k) {
@@ -261,9 +251,68 @@ TEST(KFCurveCandidateWeightedTest, RandomKeysOnWeightedSegmentsKeepTheShapeTheWe
                     EXPECT_FLOAT_EQ(held[k], static_cast<float>(9899 * step)) << k;
                 }
             }
-            EXPECT_LE(WorstOffTheSegment(curve, was), 0.2);
+            EXPECT_LE(off, 0.2);
         }
     }
-    EXPECT_GT(fitting, 500);
-    EXPECT_GT(longer, 150);
+    RecordProperty("fitting", fitting);
+    RecordProperty("worstFitting", std::to_string(worst));
+    EXPECT_GT(fitting, kInserts * 3 / 4);
+    EXPECT_GT(longer, kInserts / 20);
+}
+
+// A flat segment of 1 s leaving on 0.99, arriving on 0.0001: arriving at -2 a second, a key at
+// 0.4724 s; arriving at -1e6 a second, a key 0.8 microseconds before the end. Every weight fits,
+// one of the halves' short handles is a step and a half long, and the curve plays within the bound.
+TEST(KFCurveCandidateWeightedTest, KeysBesideHandlesOfAStepAndAHalfPlayWithinTheBound) {
+    for (const auto& [slope, at] : {std::pair<float, double>{-2.0f, 0.4724}, {-1e6f, 0.9999992}}) {
+        KFCurve curve;
+        WeightedSegmentCurve(curve, 0.0f, 0.0f, 0.99f, 0.0f, slope, 0.0001f, 1.0);
+        const WeightedSegment was(curve, 0);
+        ASSERT_EQ(curve.KeyInsert(Sec(at)), 1);
+        EXPECT_LE(WorstOffTheSegment(curve, was), kInsertBound) << "a key at " << at << " s";
+    }
+}
+
+namespace {
+
+// Keys at 0, 1, 2, 3 s of value 0; segment 1 leaves at 1e4 a second and arrives at -1e4 on handles
+// of steps steps, the others weighted (0.3, 0.4) or not, and flat.
+void SteepMiddle(KFCurve& curve, int steps, bool othersWeighted) {
+    const float weight = static_cast<float>((steps + 0.5) / KFCURVE_WEIGHT_DIVIDER);
+    const unsigned int others = othersWeighted ? KFCURVE_WEIGHTED_ALL : KFCURVE_WEIGHTED_NONE;
+    Add(curve, 0, MakeKey(0.0f, kCubic, KFCURVE_TANGEANT_USER_BREAK, 0.0f, 1e4f, others, 0.3f, 0.4f));
+    Add(curve, 1, MakeKey(0.0f, kCubic, KFCURVE_TANGEANT_USER_BREAK, 1e4f, -1e4f, KFCURVE_WEIGHTED_ALL, weight, weight));
+    Add(curve, 2, MakeKey(0.0f, kCubic, KFCURVE_TANGEANT_USER_BREAK, -1e4f, 0.0f, others, 0.3f, 0.4f));
+    Add(curve, 3, MakeKey(0.0f, kCubic, KFCURVE_TANGEANT_USER_BREAK));
+}
+
+}  // namespace
+
+// Keys inserted beside a segment, before and after it, leave it as it was: its handles of three
+// steps at 1e4 a second still play 2.25 at 1.5 s (a step lost on each side played 1.50, a third of
+// its range). And at every step its weights hold, through inserts beside it and a key keyed again
+// at its start.
+TEST(KFCurveCandidateWeightedTest, KeysBesideASegmentLeaveItsWeightsAtEveryStep) {
+    for (const bool othersWeighted : {false, true}) {
+        KFCurve curve;
+        SteepMiddle(curve, 3, othersWeighted);
+        const std::vector<float> before = Sample(curve, 1.0, 2.0, 100);
+        EXPECT_NEAR(curve.Evaluate(Sec(1.5)), 2.25, 1e-3);
+        ASSERT_EQ(curve.KeyInsert(Sec(0.5)), 1);
+        ASSERT_EQ(curve.KeyInsert(Sec(2.5)), 4);
+        EXPECT_EQ(Sample(curve, 1.0, 2.0, 100), before) << (othersWeighted ? "weighted" : "plain") << " neighbours";
+    }
+    int held = 0;
+    for (int steps = 1; steps <= 9899; ++steps) {
+        KFCurve curve;
+        SteepMiddle(curve, steps, false);
+        const float out = curve.KeyGetRightTangeantWeight(1), in = curve.KeyGetLeftTangeantWeight(2);
+        ASSERT_EQ(std::lround(out * KFCURVE_WEIGHT_DIVIDER), steps);
+        curve.KeyInsert(Sec(0.5));
+        curve.KeyInsert(Sec(2.5));
+        curve.CandidateSet(Sec(1.0), 0.0);
+        curve.CandidateKey(nullptr, kCubic, KFCURVE_TANGEANT_USER_BREAK, false, false);
+        held += curve.KeyGetRightTangeantWeight(2) == out && curve.KeyGetLeftTangeantWeight(3) == in;
+    }
+    EXPECT_EQ(held, 9899);
 }

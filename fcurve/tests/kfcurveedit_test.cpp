@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
+#include <cmath>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -167,4 +170,118 @@ TEST(KFCurveInsertTest, ACurveInsertsItselfAndKeysBeyondTheTimeLineStayOut) {
     curve.Insert(&none, Sec(1.0));
     curve.Insert(nullptr, Sec(1.0));
     EXPECT_EQ(curve.KeyGetCount(), 6);
+}
+
+namespace {
+
+// A curve of broken user keys whose every segment is weighted, drawn at random: 3 to 6 segments of
+// 0.05 to 5 s, values within 10 either way, slopes of 0 or 0.01 to 1e3 a second either way, and
+// weights of every order of magnitude from one step to most.
+void RandomWeightedCurve(KFCurve& curve, std::mt19937_64& random, double most) {
+    const auto unit = [&random] { return static_cast<double>(random() >> 11) * 0x1.0p-53; };
+    const auto slope = [&] {
+        return random() % 5 == 0 ? 0.0f : (random() % 2 ? 1.0f : -1.0f) * static_cast<float>(std::pow(10.0, 5 * unit() - 2));
+    };
+    const auto weight = [&] {
+        return static_cast<float>(std::min(std::pow(10.0, 4 * unit()) / KFCURVE_WEIGHT_DIVIDER, most));
+    };
+    const int segments = 3 + static_cast<int>(random() % 4);
+    double at = 0.0;
+    for (int i = 0; i <= segments; ++i) {
+        const float value = static_cast<float>(20 * unit() - 10);
+        Add(curve, at,
+            i < segments ? MakeKey(value, kCubic, KFCURVE_TANGEANT_USER_BREAK, slope(), slope(), KFCURVE_WEIGHTED_ALL,
+                                   weight(), weight())
+                         : MakeKey(value, kCubic, KFCURVE_TANGEANT_USER_BREAK));
+        at += 0.05 + 5 * unit();
+    }
+}
+
+// What segment i plays, to be compared bit for bit: its keys' times and values, both sides'
+// weights and slopes, and its values at 16 times within.
+std::vector<double> Played(KFCurve& curve, int i) {
+    const KTime t0 = curve.KeyGetPtr(i)->GetTime(), t1 = curve.KeyGetPtr(i + 1)->GetTime();
+    std::vector<double> played = {static_cast<double>(t0.Get()),
+                                  static_cast<double>(t1.Get()),
+                                  curve.KeyGetPtr(i)->GetValue(),
+                                  curve.KeyGetPtr(i + 1)->GetValue(),
+                                  curve.KeyGetRightTangeantWeight(i),
+                                  curve.KeyGetRightDerivative(i),
+                                  curve.KeyGetLeftTangeantWeight(i + 1),
+                                  curve.KeyGetLeftDerivative(i + 1)};
+    for (int k = 1; k <= 16; ++k) played.push_back(curve.Evaluate(KTime(t0.Get() + (t1.Get() - t0.Get()) / 17 * k)));
+    return played;
+}
+
+std::map<std::pair<kLongLong, kLongLong>, std::vector<double>> SegmentsByTimes(KFCurve& curve) {
+    std::map<std::pair<kLongLong, kLongLong>, std::vector<double>> segments;
+    for (int i = 0; i + 1 < curve.KeyGetCount(); ++i)
+        segments[{curve.KeyGetPtr(i)->GetTime().Get(), curve.KeyGetPtr(i + 1)->GetTime().Get()}] = Played(curve, i);
+    return segments;
+}
+
+}  // namespace
+
+// Inserts, removes and moves, ten in a row on random curves of weighted segments: every segment
+// that neither holds the time a key lands on nor ends at a key that leaves or moves plays as it did,
+// bit for bit (a weight read back and set again used to lose a step, half the time).
+TEST(KFCurveWeightedEditTest, EditsLeaveTheSegmentsTheyDoNotTouchBitForBit) {
+    std::mt19937_64 random(187);
+    const auto unit = [&random] { return static_cast<double>(random() >> 11) * 0x1.0p-53; };
+    int kept[3] = {};
+    for (int n = 0; n < 60; ++n) {
+        KFCurve curve;
+        RandomWeightedCurve(curve, random, 0.99);
+        for (int edit = 0; edit < 10; ++edit) {
+            const auto before = SegmentsByTimes(curve);
+            const int count = curve.KeyGetCount();
+            const kLongLong first = curve.KeyGetPtr(0)->GetTime().Get();
+            const kLongLong last = curve.KeyGetPtr(count - 1)->GetTime().Get();
+            const KTime somewhere(first + static_cast<kLongLong>((last - first) * unit()));
+            const int kind = static_cast<int>(random() % 3);
+            const int key = static_cast<int>(random() % count);
+            const kLongLong left = curve.KeyGetPtr(key)->GetTime().Get();
+            // Segments ending at these times, or holding the one given, change.
+            kLongLong ends = left, holds = LLONG_MIN;
+            SCOPED_TRACE("curve " + std::to_string(n) + ", edit " + std::to_string(edit) + ", kind " +
+                         std::to_string(kind));
+            if (kind == 0) {
+                ASSERT_GE(curve.KeyInsert(somewhere), 0);
+                ends = LLONG_MIN, holds = somewhere.Get();
+            } else if (kind == 1 && count > 3) {
+                ASSERT_EQ(curve.KeyRemove(key), 0);
+            } else {
+                ASSERT_GE(curve.KeyMove(key, somewhere), 0);
+                holds = somewhere.Get();
+            }
+            const auto after = SegmentsByTimes(curve);
+            for (const auto& [times, played] : before) {
+                if (times.first == ends || times.second == ends) continue;
+                if (times.first <= holds && holds <= times.second) continue;
+                const auto found = after.find(times);
+                ASSERT_NE(found, after.end()) << "a segment from " << times.first << " went";
+                EXPECT_EQ(found->second, played) << "the segment from " << times.first;
+                ++kept[kind];
+            }
+        }
+    }
+    for (const int k : kept) EXPECT_GT(k, 300);
+}
+
+// Ten keys inserted in a row on random curves of weighted segments, weights to 0.5: each segment the
+// curve had, played exactly, is still played within the bound KeyInsert gives (each insert beside a
+// segment used to shorten its handles by a step, half the time: up to a third of its range).
+TEST(KFCurveWeightedEditTest, TenInsertsInARowPlayTheCurveThatWas) {
+    std::mt19937_64 random(1871);
+    const auto unit = [&random] { return static_cast<double>(random() >> 11) * 0x1.0p-53; };
+    for (int n = 0; n < 40; ++n) {
+        KFCurve curve;
+        RandomWeightedCurve(curve, random, 0.5);
+        std::vector<WeightedSegment> was;
+        for (int i = 0; i + 1 < curve.KeyGetCount(); ++i) was.emplace_back(curve, i);
+        const kLongLong first = was.front().t0, last = was.back().t1;
+        for (int k = 0; k < 10; ++k) ASSERT_GE(curve.KeyInsert(KTime(first + static_cast<kLongLong>((last - first) * unit()))), 0);
+        for (std::size_t i = 0; i < was.size(); ++i)
+            EXPECT_LE(WorstOffTheSegment(curve, was[i]), kInsertBound) << "curve " << n << ", segment " << i;
+    }
 }

@@ -147,6 +147,24 @@ TEST_F(KFCurveTangentTest, RemovalKeepsTheFollowingKeysIncomingTangent) {
     EXPECT_EQ(curve.GetValue(), 2.0f);
 }
 
+// The following key's incoming weight and velocity keep their very steps, whichever: a step read back
+// lies just under itself about half the time, and the setters truncate.
+TEST_F(KFCurveTangentTest, RemovalKeepsTheIncomingWeightAndVelocityAtEveryStep) {
+    int held = 0;
+    for (int steps = 1; steps <= 9899; ++steps) {
+        KFCurve edited;
+        for (int i = 0; i < 3; ++i) Add(edited, i, MakeKey(float(i), kCubic, kUserBreak, 1.0f, -1.0f));
+        edited.KeySetLeftTangeantWeight(2, static_cast<float>((steps + 0.5) / KFCURVE_WEIGHT_DIVIDER));
+        const float velocity = static_cast<float>((steps % 2 ? 3 : -3) * (steps + 0.5) / KFCURVE_WEIGHT_DIVIDER);
+        edited.KeySetLeftTangeantVelocity(2, velocity);
+        const KFCurveTangeantInfo before = edited.KeyGetLeftDerivativeInfo(2);
+        ASSERT_EQ(edited.KeyRemove(1), 0);
+        const KFCurveTangeantInfo after = edited.KeyGetLeftDerivativeInfo(1);
+        held += after.mWeight == before.mWeight && after.mVelocity == before.mVelocity;
+    }
+    EXPECT_EQ(held, 9899);
+}
+
 TEST_F(KFCurveTangentTest, RemovingTheKeyBeforeTheLastUsesItsRealNeighbours) {
     Build({{0, 1, kCubic, kUser, 0, 0}, {1, 4, kCubic, kUser, 0, 0}});
     Add(curve, 2, TcbKey(2, 0, 0, 0));
