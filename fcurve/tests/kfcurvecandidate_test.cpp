@@ -290,8 +290,8 @@ void SteepMiddle(KFCurve& curve, int steps, bool othersWeighted) {
 
 // Keys inserted beside a segment, before and after it, leave it as it was: its handles of three
 // steps at 1e4 a second still play 2.25 at 1.5 s (a step lost on each side played 1.50, a third of
-// its range). And at every step its weights hold, through inserts beside it and a key keyed again
-// at its start.
+// its range). And at every step its weights hold, through its keys keyed again and inserts beside
+// it.
 TEST(KFCurveCandidateWeightedTest, KeysBesideASegmentLeaveItsWeightsAtEveryStep) {
     for (const bool othersWeighted : {false, true}) {
         KFCurve curve;
@@ -308,10 +308,12 @@ TEST(KFCurveCandidateWeightedTest, KeysBesideASegmentLeaveItsWeightsAtEveryStep)
         SteepMiddle(curve, steps, false);
         const float out = curve.KeyGetRightTangeantWeight(1), in = curve.KeyGetLeftTangeantWeight(2);
         ASSERT_EQ(std::lround(out * KFCURVE_WEIGHT_DIVIDER), steps);
+        for (const double at : {1.0, 2.0}) {
+            curve.CandidateSet(Sec(at), 0.0);
+            curve.CandidateKey(nullptr, kCubic, KFCURVE_TANGEANT_USER_BREAK, false, false);
+        }
         curve.KeyInsert(Sec(0.5));
         curve.KeyInsert(Sec(2.5));
-        curve.CandidateSet(Sec(1.0), 0.0);
-        curve.CandidateKey(nullptr, kCubic, KFCURVE_TANGEANT_USER_BREAK, false, false);
         held += curve.KeyGetRightTangeantWeight(2) == out && curve.KeyGetLeftTangeantWeight(3) == in;
     }
     EXPECT_EQ(held, 9899);
