@@ -285,3 +285,34 @@ TEST(KFCurveWeightedEditTest, TenInsertsInARowPlayTheCurveThatWas) {
             EXPECT_LE(WorstOffTheSegment(curve, was[i]), kInsertBound) << "curve " << n << ", segment " << i;
     }
 }
+
+// Whatever step a weight holds, it stays: a key moved past its neighbour keeps its incoming weight,
+// as do the keys after its old and new places, and keys merged from another curve keep theirs.
+TEST(KFCurveWeightedEditTest, MovesAndMergesKeepTheIncomingWeightsAtEveryStep) {
+    int moved = 0, merged = 0;
+    for (int steps = 1; steps <= 9899; ++steps) {
+        const float weight = static_cast<float>((steps + 0.5) / KFCURVE_WEIGHT_DIVIDER);
+        KFCurve curve, source;
+        for (int i = 0; i < 5; ++i) {
+            const KFCurveKey key = MakeKey(float(i), kCubic, KFCURVE_TANGEANT_USER_BREAK, 1.0f, -1.0f,
+                                           KFCURVE_WEIGHTED_ALL, weight, weight);
+            Add(curve, i, key);
+            Add(source, i, key);
+        }
+        const float held = curve.KeyGetLeftTangeantWeight(1);
+        // The key at 1 s to 3.5 s: the keys at 2 and 4 s follow its old and new places.
+        ASSERT_EQ(curve.KeyMove(1, Sec(3.5)), 3);
+        moved += curve.KeyGetLeftTangeantWeight(1) == held && curve.KeyGetLeftTangeantWeight(3) == held &&
+                 curve.KeyGetLeftTangeantWeight(4) == held;
+        // Between keys at 0 and 100 s, the source's keys at 10 to 14 s.
+        KFCurve target;
+        Add(target, 0, MakeKey(0.0f));
+        Add(target, 100, MakeKey(0.0f));
+        target.Insert(&source, Sec(10.0));
+        bool kept = target.KeyGetCount() == 7;
+        for (int i = 2; kept && i <= 5; ++i) kept = target.KeyGetLeftTangeantWeight(i) == held;
+        merged += kept;
+    }
+    EXPECT_EQ(moved, 9899);
+    EXPECT_EQ(merged, 9899);
+}

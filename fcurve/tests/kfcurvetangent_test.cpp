@@ -150,7 +150,7 @@ TEST_F(KFCurveTangentTest, RemovalKeepsTheFollowingKeysIncomingTangent) {
 // The following key's incoming weight and velocity keep their very steps, whichever: a step read back
 // lies just under itself about half the time, and the setters truncate.
 TEST_F(KFCurveTangentTest, RemovalKeepsTheIncomingWeightAndVelocityAtEveryStep) {
-    int held = 0;
+    int held = 0, deleted = 0;
     for (int steps = 1; steps <= 9899; ++steps) {
         KFCurve edited;
         for (int i = 0; i < 3; ++i) Add(edited, i, MakeKey(float(i), kCubic, kUserBreak, 1.0f, -1.0f));
@@ -161,8 +161,16 @@ TEST_F(KFCurveTangentTest, RemovalKeepsTheIncomingWeightAndVelocityAtEveryStep) 
         ASSERT_EQ(edited.KeyRemove(1), 0);
         const KFCurveTangeantInfo after = edited.KeyGetLeftDerivativeInfo(1);
         held += after.mWeight == before.mWeight && after.mVelocity == before.mVelocity;
+        // Deleting the keys at 3 and 4 s of 0, 2, 3, 4, 5 s alike.
+        for (int i = 0; i < 3; ++i) Add(edited, 3 + i, MakeKey(float(i), kCubic, kUserBreak, 1.0f, -1.0f));
+        edited.KeySetLeftDerivativeInfo(4, before);
+        const KFCurveTangeantInfo had = edited.KeyGetLeftDerivativeInfo(4);
+        ASSERT_TRUE(edited.Delete(2, 3));
+        const KFCurveTangeantInfo left = edited.KeyGetLeftDerivativeInfo(2);
+        deleted += left.mWeight == had.mWeight && left.mVelocity == had.mVelocity;
     }
     EXPECT_EQ(held, 9899);
+    EXPECT_EQ(deleted, 9899);
 }
 
 TEST_F(KFCurveTangentTest, RemovingTheKeyBeforeTheLastUsesItsRealNeighbours) {
