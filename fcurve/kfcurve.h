@@ -277,11 +277,13 @@ public:
     // when memory runs out. A weighted segment splits into the two halves of
     // its Bezier at the time, each held as KFCURVE_HoldWeightedSegment has
     // it. Where every weight the halves need lies within what a key holds,
-    // each is the nearest step and the curve moves at most 1.5e-3 of the
-    // segment's range (over 6,400 random inserts, 1.2e-3 at worst, beside two
-    // weights of 0.9 and longer; mostly under 1e-4; weights of 0.9 to 0.99, of
-    // every order of magnitude or a short steep handle, slopes to 1e4 a
-    // second, keys anywhere and beside the ends). Where a half needs a
+    // each is the nearest step and the curve moves at most 7e-3 of the
+    // segment's range: 3.6e-3 at worst over the 17,485 such of 20,000 random
+    // inserts (seed 187: weights of 0.9 to 0.99, of every order of magnitude,
+    // 0.99 beside 0.0001, or a short handle steep to 1e6 a second; slopes to
+    // 1e4 a second; keys anywhere and to 1e-7 of an end); 6.5e-3 where a
+    // half's handle needs a step and a half, beside a slope of 1e6 a second.
+    // The other segments stay as they were. Where a half needs a
     // handle longer than 0.99 of it, which no key pair holds, the closest
     // half that holds plays within 20% of the range (over 1,600 random
     // inserts between weights of 0.9 and longer: 18% at worst, 6% typical; a

@@ -222,8 +222,7 @@ void KFCurve::Insert(KFCurve* source, KTime time, const KFCurveTangeantInfo& sea
                 KeySetLeftDerivativeInfo(j, seam);
             } else {
                 const KFCurveKey* sourcePrevious = source->KeyGetPtr(k - 1);
-                KeySetLeftTangeantWeight(
-                    j, KFCURVE_StepToSet(sourcePrevious->GetDataDouble(KFCURVEKEY_NEXT_LEFT_WEIGHT)));
+                KeySetLeftTangeantWeight(j, sourcePrevious->GetDataDouble(KFCURVEKEY_NEXT_LEFT_WEIGHT));
                 KeySetLeftTangeantWeightedMode(
                     j, (sourcePrevious->GetTangeantWeightMode() & KFCURVE_WEIGHTED_NEXT_LEFT) != 0);
                 KeySetLeftDerivativeInfo(j, KFCURVE_ToSetAgain(source->KeyGetLeftDerivativeInfo(k)));
