@@ -354,7 +354,8 @@ std::size_t ComposeIntoLocal(KZeqNode& node, const KZeqXMatrix& above, bool* exa
     }
     KeepAnglesContinuous(keyed, fileAngles);
     ComposeChanges changed;
-    changed.mBetweenKeysDiffer = !times.empty() && !(maps[0].mApart && maps[2].mApart && TurnsBetweenKeys(curves, above));
+    changed.mBetweenKeysDiffer =
+        !times.empty() && !(maps[0].mApart && maps[2].mApart && TurnsBetweenKeys(curves, above));
     // The current take's values where it has no key: what the take gives between and without keys.
     double unkeyed[9];
     ValuesOf(curves, nullptr, unkeyed);

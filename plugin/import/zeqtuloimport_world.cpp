@@ -43,7 +43,8 @@ void ZeqTuloImport::ComputeWorldTransform(KgeAMatrix& matrix) {
         KgeAMatrix scaled;
         std::memcpy(scaled, matrix, sizeof(KgeAMatrix));
         KmAA(matrix, turn, scaled);
-        mWorldAbout = mWorldAbout.empty() ? "the turn to the host's Z up" : mWorldAbout + " and the turn to the host's Z up";
+        const std::string turned = "the turn to the host's Z up";
+        mWorldAbout = mWorldAbout.empty() ? turned : mWorldAbout + " and " + turned;
     }
 }
 

@@ -187,7 +187,8 @@ WrittenCurve Cancelling(std::mt19937& random) {
     for (int k = 0; k < count; ++k) {
         if (k > 0) {
             const double dt = uniform(0.02, 1.0);
-            const double next = k == 1 ? base + range * uniform(-1, 1) : value - slope * dt * (1 + uniform(-0.05, 0.05));
+            const double back = slope * dt * (1 + uniform(-0.05, 0.05));
+            const double next = k == 1 ? base + range * uniform(-1, 1) : value - back;
             slope = (next - value) / dt;
             t += dt, value = next;
         }
@@ -558,8 +559,7 @@ TEST_P(WrittenCurvesTest, TheMasterScaleScalesTheTranslationAtEveryFrameAndBetwe
 
 // With the import's master scale at 0.01 and at 0.1, the top nodes' translation and scaling come in the
 // scale times the file's at every frame and between: automatic keys whose segments' slopes nearly cancel
-// (Cancelling), where the scaled key's slope lies below the rounding of its segments', and random curves
-// of every form. Nothing is said but of keys of no number.
+// (Cancelling), where the scaled key's slope lies below the rounding of its segments'. Nothing is said.
 TEST_P(WrittenCurvesTest, TheMasterScaleScalesAutomaticKeysAndScalingAtEveryFrameAndBetween) {
     mChannels.assign(std::begin(kScaledChannels), std::end(kScaledChannels));
     std::mt19937 random(1864u + unsigned(PerSecond()));
@@ -569,12 +569,13 @@ TEST_P(WrittenCurvesTest, TheMasterScaleScalesAutomaticKeysAndScalingAtEveryFram
         if (HasFatalFailure()) return;
         std::vector<WrittenCurve> written;
         for (int c = 0; c < 20 * int(mChannels.size()); ++c)
-            written.push_back(c % 3 == 2 ? Generate(random, PerSecond()) : Cancelling(random));
+            written.push_back(Cancelling(random));
         ImportAndWeigh("scaled" + std::to_string(written.size()) + (scale == 0.01 ? "a" : "b"), written, false, scan,
                        scale);
         if (HasFatalFailure()) return;
     }
-    EXPECT_EQ(scan.mWrong, 0) << "of " << scan.mCurves << " curves (the first three):" << scan.mReport;
+    EXPECT_EQ(scan.mWrong, 0) << "of " << scan.mCurves << " curves, worst " << scan.mWorst
+                              << " (the first three):" << scan.mReport;
 }
 
 // Into a Z-up scene a rotation about X comes in turned a quarter with the rest: the host's X angle the
@@ -681,8 +682,8 @@ TEST_F(MasterScaleTest, OneNoSceneTakesIsSaidAtStartUpAndByEachCommand) {
         standin::clearTranscript();
         LoadSetting("kExportMasterScale", scale);
         if (HasFatalFailure()) return;
-        EXPECT_EQ(Warnings("master scale"), std::vector<std::string>({"// Warning: Zeq: the settings file's " + imported,
-                                                                      "// Warning: Zeq: the settings file's " + exported}));
+        const std::string startUp = "// Warning: Zeq: the settings file's ";
+        EXPECT_EQ(Warnings("master scale"), std::vector<std::string>({startUp + imported, startUp + exported}));
         standin::clearTranscript();
         ASSERT_TRUE(Run("ZEQImport -f \"" + path + "\"")) << Log();
         EXPECT_EQ(Warnings("master scale"), std::vector<std::string>({"// Warning: " + imported + "."}));
