@@ -2,6 +2,7 @@
 #include "plugin/zeqtulocompose.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <set>
 
@@ -184,6 +185,23 @@ GroupMap ScalingMap(const KZeqXMatrix& above) {
     return map;
 }
 
+// Whether a side's slope is taken from the automatic parameter on key k's left (the first key's left
+// side is its right one, the last key's right side its left one).
+bool AutoFromLeft(KFCurve& curve, int k, bool left) { return k > 0 && (left || k == curve.KeyGetCount() - 1); }
+
+// Whether a side's slope is read off the values alone: an automatic side whose parameter adds no
+// slope of its own (within 500 either way). Scaled values give it scaled under the same parameter.
+bool FollowsValues(KFCurve& curve, int k, bool left) {
+    const KFCurveKey& key = *curve.KeyGetPtr(k);
+    const unsigned mode = key.GetTangeantMode();
+    if (key.GetInterpolation() != KFCURVE_INTERPOLATION_CUBIC ||
+        (mode != KFCURVE_TANGEANT_AUTO && mode != KFCURVE_TANGEANT_AUTO_BREAK))
+        return false;
+    const bool fromLeft = AutoFromLeft(curve, k, left);
+    if (fromLeft && curve.KeyGetPtr(k - 1)->GetInterpolation() != KFCURVE_INTERPOLATION_CUBIC) return false;
+    return std::fabs(fromLeft ? curve.KeyGetLeftAuto(k) : curve.KeyGetRightAuto(k)) <= 500;
+}
+
 // Sets a side's slope to want where the curve's own is not want but for its float's rounding.
 void KeepSlope(KFCurve& curve, int k, bool left, double want) {
     const double slope = left ? curve.KeyGetLeftDerivative(k) : curve.KeyGetRightDerivative(k);
@@ -194,12 +212,23 @@ void KeepSlope(KFCurve& curve, int k, bool left, double want) {
         curve.KeySetRightDerivative(k, static_cast<float>(want));
 }
 
+// A value in single precision: one beyond a float is held at the largest of its sign, and counted.
+float Held(double value, int& beyond) {
+    if (std::isfinite(value) && std::fabs(value) > FLT_MAX) {
+        ++beyond;
+        return std::copysign(FLT_MAX, static_cast<float>(value));
+    }
+    return static_cast<float>(value);
+}
+
 // The group's curves as its map has them: each a copy of its source's (but for its colour), its
 // values and the take's value times the factor plus the offset, its slopes times the factor. A
 // slope written (a user key's) is scaled; one read off the values (automatic, TCB, straight) follows
-// them, but for what a large automatic parameter adds of its own (a broken automatic key read from a
-// file): such a side is set to its scaled slope.
-void MapCurves(KFCurve* const (&curves)[9], const GroupMap& map) {
+// them: an automatic side keeps its source's parameter (scaling the slopes scales it too), but for one
+// that adds a slope of its own (a broken automatic key read from a file), set to its scaled slope. A
+// slope written on an automatic side whose segments' slopes nearly cancel would take a parameter that
+// plays another: their rounding is far larger than its own slope.
+void MapCurves(KFCurve* const (&curves)[9], const GroupMap& map, int& beyond) {
     KFCurve sources[3];
     for (int j = 0; j < 3; ++j) sources[j].CopyFrom(*curves[map.mFirst + j]);
     for (int j = 0; j < 3; ++j) {
@@ -214,14 +243,64 @@ void MapCurves(KFCurve* const (&curves)[9], const GroupMap& map) {
         curve.KeyScaleTangeant(false, static_cast<float>(factor));
         for (int k = 0; k < curve.KeyGetCount(); ++k) {
             KFCurveKey& key = *curve.KeyGetPtr(k);
-            key.SetValue(static_cast<float>(factor * key.GetValue() + offset));
+            key.SetValue(Held(factor * key.GetValue() + offset, beyond));
         }
-        for (int k = 0; k < curve.KeyGetCount(); ++k) {
-            KeepSlope(curve, k, true, factor * source.KeyGetLeftDerivative(k));
-            KeepSlope(curve, k, false, factor * source.KeyGetRightDerivative(k));
-        }
-        curve.SetValue(static_cast<float>(factor * source.GetValue() + offset));
+        for (int k = 0; k < curve.KeyGetCount(); ++k)
+            for (const bool left : {true, false}) {
+                const double want = factor * (left ? source.KeyGetLeftDerivative(k) : source.KeyGetRightDerivative(k));
+                const float slope = left ? curve.KeyGetLeftDerivative(k) : curve.KeyGetRightDerivative(k);
+                if (FollowsValues(source, k, left)) {
+                    if (AutoFromLeft(source, k, left))
+                        curve.KeySetLeftAuto(k, source.KeyGetLeftAuto(k));
+                    else
+                        curve.KeySetRightAuto(k, source.KeyGetRightAuto(k));
+                } else if (!std::isinf(slope) || !std::isfinite(want)) {
+                    KeepSlope(curve, k, left, want);
+                } else if (left) {
+                    // A written slope scaled past a float.
+                    curve.KeySetLeftDerivative(k, Held(want, beyond));
+                } else {
+                    curve.KeySetRightDerivative(k, Held(want, beyond));
+                }
+            }
+        curve.SetValue(Held(factor * source.GetValue() + offset, beyond));
     }
+}
+
+// Each key's angles continuous with the key before's, as the unroll filter keeps them: of the triples
+// of the same turn, the one closest to the key before's moved as the file moves between the two (at
+// the first key, closest to the file's own), so that a curve crossing 180 degrees keeps its course.
+void KeepAnglesContinuous(std::vector<Parts>& keyed, const std::vector<KZeqVector4>& file) {
+    for (std::size_t k = 0; k < keyed.size(); ++k) {
+        double ref[3];
+        bool usable = true;
+        for (int j = 0; j < 3; ++j) {
+            ref[j] = k == 0 ? file[0][j] : keyed[k - 1].mR[j] + (file[k][j] - file[k - 1][j]);
+            usable = usable && std::isfinite(ref[j]);
+        }
+        if (usable) KVNGetContinuousRotation(keyed[k].mR.mData, keyed[k].mR.mData, ref, &KmEulerAxis[0]);
+    }
+}
+
+// Whether a curve plays 0 at every time.
+bool AlwaysZero(KFCurve* curve) {
+    if (!curve) return true;
+    if (curve->KeyGetCount() == 0) return curve->GetValue() == 0;
+    for (int k = 0; k < curve->KeyGetCount(); ++k)
+        if (curve->KeyGetPtr(k)->GetValue() != 0 || curve->KeyGetLeftDerivative(k) != 0 ||
+            curve->KeyGetRightDerivative(k) != 0)
+            return false;
+    return true;
+}
+
+// Whether the rotation curves composed key by key play the composed turn between keys too: under a
+// turn about X alone (times a uniform scale), a turn about X alone only adds to its angle.
+bool TurnsBetweenKeys(KFCurve* const (&curves)[9], const KZeqXMatrix& above) {
+    const double(&m)[4][4] = above.mData;
+    const bool aboutX = m[0][0] > 0 && m[0][1] == 0 && m[0][2] == 0 && m[1][0] == 0 && m[2][0] == 0 &&
+                        Near(m[1][1], m[2][2]) && Near(m[1][2], -m[2][1]) &&
+                        Near(m[1][1] * m[1][1] + m[1][2] * m[1][2], m[0][0] * m[0][0]);
+    return aboutX && AlwaysZero(curves[4]) && AlwaysZero(curves[5]);
 }
 
 }  // namespace
@@ -248,7 +327,7 @@ KZeqXMatrix TakeValuesMatrix(KZeqNode& node, KTime time) {
     return XFirstMatrix(values);
 }
 
-std::size_t ComposeIntoLocal(KZeqNode& node, const KZeqXMatrix& above, bool* exact) {
+std::size_t ComposeIntoLocal(KZeqNode& node, const KZeqXMatrix& above, bool* exact, ComposeChanges* changes) {
     KZeqTakeNode* take = node.GetCurrentTakeNode();
     const bool taken = take && take != node.GetDefaultTakeNode();
     KFCurve* curves[9] = {};
@@ -264,25 +343,39 @@ std::size_t ComposeIntoLocal(KZeqNode& node, const KZeqXMatrix& above, bool* exa
     // All read before any is written: a written key changes what the next reads.
     const std::vector<KTime> times = keyByKey ? TransformKeyTimes(node) : std::vector<KTime>();
     std::vector<Parts> keyed;
+    std::vector<KZeqVector4> fileAngles;
     keyed.reserve(times.size());
+    fileAngles.reserve(times.size());
     for (KTime t : times) {
         double values[9];
         ValuesOf(curves, &t, values);
         keyed.push_back(Decompose(Corrected(XFirstMatrix(values), above), ScalingOf(values)));
+        fileAngles.push_back(KZeqVector4(values[3], values[4], values[5], 0));
     }
+    KeepAnglesContinuous(keyed, fileAngles);
+    ComposeChanges changed;
+    changed.mBetweenKeysDiffer =
+        !times.empty() && !(maps[0].mApart && maps[2].mApart && TurnsBetweenKeys(curves, above));
     // The current take's values where it has no key: what the take gives between and without keys.
     double unkeyed[9];
     ValuesOf(curves, nullptr, unkeyed);
     const Parts unkeyedParts = Decompose(Corrected(XFirstMatrix(unkeyed), above), ScalingOf(unkeyed));
     for (const GroupMap& map : maps)
-        if (map.mApart) MapCurves(curves, map);
-    for (std::size_t k = 0; k < times.size(); ++k)
-        for (int i = 0; i < 9; ++i) {
-            const int key = curves[i] && !maps[i / 3].mApart ? curves[i]->KeyInsert(times[k], nullptr) : -1;
-            if (key >= 0) curves[i]->KeyGetPtr(key)->SetValue(static_cast<float>(Part(keyed[k], i)));
+        if (map.mApart) MapCurves(curves, map, changed.mBeyondFloat);
+    for (int i = 0; i < 9; ++i) {
+        if (!curves[i] || maps[i / 3].mApart) continue;
+        // Every key first, then the values: a key inserted between keys already holding their new
+        // values would take its shape from those.
+        for (KTime t : times) curves[i]->KeyInsert(t, nullptr);
+        for (std::size_t k = 0; k < times.size(); ++k) {
+            const int key = curves[i]->KeyInsert(times[k], nullptr);
+            if (key >= 0) curves[i]->KeyGetPtr(key)->SetValue(Held(Part(keyed[k], i), changed.mBeyondFloat));
         }
+    }
     for (int i = 0; i < 9; ++i)
-        if (curves[i] && curves[i]->KeyGetCount() == 0) curves[i]->SetValue(static_cast<float>(Part(unkeyedParts, i)));
+        if (curves[i] && curves[i]->KeyGetCount() == 0)
+            curves[i]->SetValue(Held(Part(unkeyedParts, i), changed.mBeyondFloat));
+    if (changes) *changes = changed;
     KZeqVector4 t, r, s;
     node.GetDefaultT(t), node.GetDefaultR(r), node.GetDefaultS(s);
     const KZeqXMatrix local(KZeqMatrix(t, r, s));
@@ -459,7 +552,8 @@ std::vector<std::string> ComposeNoted(KZeqNode& node, const KZeqXMatrix& above, 
     std::vector<std::string> notes;
     const bool pivotsHold = PivotsHold(node, above);
     bool exact = true;
-    const std::size_t keys = ComposeIntoLocal(node, above, &exact);
+    ComposeChanges changes;
+    ComposeIntoLocal(node, above, &exact, &changes);
     const std::string who = std::string(node.GetNameWithoutNameSpacePrefix().Buffer()) + ": ";
     if (!exact)
         notes.push_back(who + about +
@@ -473,7 +567,19 @@ std::vector<std::string> ComposeNoted(KZeqNode& node, const KZeqXMatrix& above, 
         notes.push_back(who + about +
                         " changes with the keys of its parent and is composed into it as it is at one time only; at "
                         "other times its place in the world differs.");
-    if (keys > 0) notes.push_back(who + "its keys take " + about + " key by key; between keys its motion may differ.");
+    for (std::string& note : ChangesNotes(node, about, changes)) notes.push_back(std::move(note));
+    return notes;
+}
+
+std::vector<std::string> ChangesNotes(const KZeqNode& node, const std::string& about, const ComposeChanges& changes) {
+    std::vector<std::string> notes;
+    const std::string who = std::string(node.GetNameWithoutNameSpacePrefix().Buffer()) + ": ";
+    if (changes.mBetweenKeysDiffer)
+        notes.push_back(who + "its keys take " + about + " key by key; between keys its motion may differ.");
+    if (changes.mBeyondFloat > 0)
+        notes.push_back(who + std::to_string(changes.mBeyondFloat) + " of its values and slopes " +
+                        (changes.mBeyondFloat == 1 ? "goes" : "go") + " beyond the largest float under " + about +
+                        ": each is held at the largest float of its sign.");
     return notes;
 }
 

@@ -29,8 +29,16 @@ zeqsdk_400::KZeqXMatrix TakeValuesMatrix(zeqsdk_400::KZeqNode& node, zeqsdk_400:
 // the others take it key by key, at every key time of the nine curves. The number of key times
 // composed key by key (0 where every group took it curve for curve); exact, when given, tells
 // whether the default values hold the composed matrix (a scaling that is not uniform under a
-// rotation shears, which they cannot). Pivots and rotation orders take no part.
-std::size_t ComposeIntoLocal(zeqsdk_400::KZeqNode& node, const zeqsdk_400::KZeqXMatrix& above, bool* exact = nullptr);
+// rotation shears, which they cannot). Pivots and rotation orders take no part. Keys composed key by
+// key keep their angles continuous; changes, when given, says what the curves could not keep.
+struct ComposeChanges {
+    // Keys taken key by key whose motion between them may differ from the composed one.
+    bool mBetweenKeysDiffer = false;
+    // Values and slopes beyond a float, held at the largest float of their sign.
+    int mBeyondFloat = 0;
+};
+std::size_t ComposeIntoLocal(zeqsdk_400::KZeqNode& node, const zeqsdk_400::KZeqXMatrix& above, bool* exact = nullptr,
+                             ComposeChanges* changes = nullptr);
 // Whether the node's transform takes pivots or a rotation order other than XYZ, which a matrix
 // composed into its translation, rotation and scaling leaves out.
 bool TakesPivots(const zeqsdk_400::KZeqNode& node);
@@ -79,6 +87,10 @@ std::vector<zeqsdk_400::KZeqVector4> KeyedScalings(zeqsdk_400::KZeqNode& node);
 // camera Cam"); varies: above holds at one time only (the parent's keys change it).
 std::vector<std::string> ComposeNoted(zeqsdk_400::KZeqNode& node, const zeqsdk_400::KZeqXMatrix& above,
                                       const std::string& about, bool varies = false);
+// The log lines for what changes says the node's curves could not keep, each naming the node; about
+// as ComposeNoted's.
+std::vector<std::string> ChangesNotes(const zeqsdk_400::KZeqNode& node, const std::string& about,
+                                      const ComposeChanges& changes);
 // Composes above into the local values of each child of parent, so that the children keep their
 // place in the world when the parent's transform changes by above's inverse; ComposeNoted's lines.
 std::vector<std::string> ComposeIntoChildren(zeqsdk_400::KZeqNode& parent, const zeqsdk_400::KZeqXMatrix& above,

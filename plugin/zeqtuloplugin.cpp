@@ -192,7 +192,13 @@ TStatus ZeqTuloInitialize(const TObject& plugin, const ZeqTuloCommandRow* comman
     // here (its save, refused for that reason, is not said again).
     const KString& notRead = ZeqTuloUserParams::Instance()->GetLoadRefusal();
     if (!notRead.IsEmpty()) SaySettings("Zeq: the settings are neither read nor saved: ", notRead.Buffer(), false);
-    SayUnreadSettings(ZeqTuloUserParams::Instance()->GetUnreadLines());
+    // With the settings the options cannot take: a master scale no scene can be scaled by.
+    std::vector<std::string> unread = ZeqTuloUserParams::Instance()->GetUnreadLines();
+    for (const bool import : {true, false}) {
+        const std::string scale = ZeqTuloUserParams::Instance()->UnusableMasterScale(import);
+        if (!scale.empty()) unread.push_back(scale);
+    }
+    SayUnreadSettings(unread);
     status = fn.registerFileTranslator(kTranslatorName, "", ZeqTuloTranslator::creator, nullptr, nullptr);
     for (std::size_t i = 0; status && i < count; ++i) {
         status = fn.registerCommand(commands[i].mName, commands[i].mCreator);

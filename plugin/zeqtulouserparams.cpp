@@ -141,6 +141,17 @@ void ZeqTuloUserParams::ResetImport() {
 
 void ZeqTuloUserParams::ResetExport() { ResetImport(); }
 
+std::string ZeqTuloUserParams::UnusableMasterScale(bool import) const {
+    const unsigned int index = import ? kImportMasterScale : kExportMasterScale;
+    const double scale = GetDoubleParam(index);
+    if (scale > 0 && std::isfinite(scale)) return "";
+    char text[160];
+    std::snprintf(text, sizeof text,
+                  "%s = %g cannot be applied (a master scale is a finite number above 0): the scene is %s unscaled",
+                  Entry(index)->mName.Buffer(), scale, import ? "imported" : "exported");
+    return text;
+}
+
 KZeqUserParams::ESysUnits ZeqTuloUserParams::GetSystemUnitInfo() const {
     const int unit = TDistance::uiUnit();
     if (unit >= TDistance::kInches && unit <= TDistance::kCentimeters) return static_cast<ESysUnits>(unit);

@@ -53,6 +53,11 @@ public:
     // an option on more than one line, with what it reads as. Save changes none of their lines while
     // the option still holds what the load left it.
     const std::vector<std::string>& GetUnreadLines() const { return mUnreadSaid; }
+    // What the import's (import true) or the export's master scale holds that no scene can take (0,
+    // below 0, or no finite number: it would flatten or mirror the scene), said with the option's
+    // name ("kImportMasterScale = -1 cannot be applied ..."); "" for a scale above 0. The import and
+    // the export then leave the scene unscaled.
+    std::string UnusableMasterScale(bool import) const;
     ESysUnits GetSystemUnitInfo() const override;
     double GetSystemScale(ESysUnits unit) const override;
 

@@ -13,6 +13,7 @@
 #include "scene/kzeqtakeinfo.h"
 #include "tfnanimcurve.h"
 #include "tglobal.h"
+#include "tplugin.h"
 
 using namespace zeqsdk_400;
 
@@ -127,11 +128,12 @@ bool ZeqTuloExport::StepGlobalTransforms(const char*) {
 bool ZeqTuloExport::StepMasterScale(const char*) {
     const double scale = ZeqTuloUserParams::Instance()->GetDoubleParam(ZeqTuloUserParams::kExportMasterScale);
     if (scale == 1.0) return true;
-    // A scale that is no number, infinite or not positive would wreck the scene: leave it unscaled.
-    if (!std::isfinite(scale) || scale <= 0.0) {
-        std::string line = "ZEQ Export Warning: The master scale " + std::to_string(scale) +
-                           " cannot be applied; the scene is exported unscaled.";
-        if (mLog) *mLog += line.c_str();
+    // A scale that is no number, infinite or not positive would wreck the scene: leave it unscaled,
+    // said with the command's warnings too.
+    const std::string unusable = ZeqTuloUserParams::Instance()->UnusableMasterScale(false);
+    if (!unusable.empty()) {
+        if (mLog) *mLog += ("ZEQ Export Warning: " + unusable + ".").c_str();
+        TPxCommand::displayWarning(TString(("ZEQExport: " + unusable + ".").c_str()));
         return true;
     }
     ApplyMasterScale(scale);

@@ -85,6 +85,11 @@ void ZeqTuloImport::LogLine(const char* line) {
     if (mLogFile && line) *mLogFile += line;
 }
 
+void ZeqTuloImport::SayLine(const std::string& line) {
+    LogLine(line.c_str());
+    TPxCommand::displayWarning(TString(line.c_str()));
+}
+
 bool ZeqTuloImport::ComesIn(const KZeqNode& node) const {
     return ZeqTuloUserParams::Instance()->GetImportType() != KZeqUserParams::kExclusiveMerge ||
            static_cast<const ZeqTuloNode&>(node).mIsPresent;
@@ -149,9 +154,7 @@ void ZeqTuloImport::ShowDialog(const char* title, const char* message) {
 void ZeqTuloImport::SayCurveNotes() {
     const auto say = [this](int count, const std::string& one, const std::string& many) {
         if (count <= 0) return;
-        const std::string line = std::to_string(count) + (count == 1 ? one : many);
-        LogLine(line.c_str());
-        TPxCommand::displayWarning(TString(line.c_str()));
+        SayLine(std::to_string(count) + (count == 1 ? one : many));
     };
     const double given = ZeqTuloUserParams::Instance()->GetResamplingRate(true);
     const double rate = ZeqTuloCurveRules::IsUsableRate(given) ? given : ZeqTuloCurveRules::kFallbackRate;

@@ -113,13 +113,13 @@ public:
     bool IsAlternativeZeqRootNode(zeqsdk_400::KZeqNode* node) override;
     // The base's answer; false for a node bound to a host node that existed before the import.
     bool NeedZeqRoot(zeqsdk_400::KZeqNode* node) override;
-    // Uniform scale kImportMasterScale, then the quarter turn taking +Y to +Z when the host's up
-    // axis is "z".
+    // Uniform scale kImportMasterScale (none for one no scene can take, said), then the quarter turn
+    // taking +Y to +Z when the host's up axis is "z".
     void ComputeWorldTransform(zeqsdk_400::KgeAMatrix& matrix) override;
     // The base's behaviour; with identity false, also keeps a copy in mWorldCorrection.
     void CustomApplyWorldTransform(zeqsdk_400::KZeqNode* node, zeqsdk_400::KgeAMatrix& matrix, bool identity) override;
     // Applies the kept correction to the children that NeedZeqRoot accepts, curves of the current
-    // take included; nothing without a kept correction.
+    // take included, saying what their curves could not keep; nothing without a kept correction.
     void PropagateWorldTransformToChildrenOf(zeqsdk_400::KZeqNode* node);
 
     // ---- The driver (zeqtuloimport.cpp)
@@ -146,6 +146,8 @@ public:
     // A line for the log of the running pass (none outside the pass), and a one-button dialog
     // shown only with kImportShowUI (zeqtuloimport.cpp).
     void LogLine(const char* line);
+    // A line for the log and the command's warnings.
+    void SayLine(const std::string& line);
     void ShowDialog(const char* title, const char* message);
     // Whether the node of the file comes in: every node does, but in an exclusive merge, which
     // makes none the host lacks (only once the merge has bound the file's nodes to the host's).
@@ -343,6 +345,8 @@ protected:
     zeqsdk_400::KZeqScene* mScene = nullptr;
     zeqsdk_400::KCharPtrSet mQuorbelNodeArray;
     std::unique_ptr<zeqsdk_400::KZeqXMatrix> mWorldCorrection;
+    // What the correction holds, as its notes name it ("the master scale", "the turn to the host's Z up").
+    std::string mWorldAbout;
     zeqsdk_400::ZeqLogFile* mLogFile = nullptr;
     zeqsdk_400::KString mTakeName;
     zeqsdk_400::KTime mCurrentTime;

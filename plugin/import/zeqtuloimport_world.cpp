@@ -3,10 +3,12 @@
 #include <cmath>
 #include <cstring>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "fcurve/kfcurve.h"
 #include "plugin/import/zeqtuloimport.h"
+#include "plugin/zeqtulocompose.h"
 #include "plugin/zeqtulouserparams.h"
 #include "scene/kzeqtakenode.h"
 #include "tglobal.h"
@@ -22,8 +24,13 @@ bool ZeqTuloImport::NeedZeqRoot(KZeqNode* node) {
 
 void ZeqTuloImport::ComputeWorldTransform(KgeAMatrix& matrix) {
     double scale = ZeqTuloUserParams::Instance()->GetDoubleParam(KZeqUserParams::kImportMasterScale);
-    // A scale of 0, below 0 or not a number would flatten or mirror the whole scene.
-    if (!(scale > 0) || !std::isfinite(scale)) scale = 1;
+    // A scale of 0, below 0 or not a number would flatten or mirror the whole scene: none, said.
+    const std::string unusable = ZeqTuloUserParams::Instance()->UnusableMasterScale(true);
+    if (!unusable.empty()) {
+        scale = 1;
+        SayLine(unusable + ".");
+    }
+    mWorldAbout = scale != 1 ? "the master scale" : "";
     for (int row = 0; row < 4; ++row)
         for (int column = 0; column < 4; ++column) matrix[row][column] = row == column ? 1.0 : 0.0;
     matrix[0][0] = matrix[1][1] = matrix[2][2] = scale;
@@ -36,6 +43,8 @@ void ZeqTuloImport::ComputeWorldTransform(KgeAMatrix& matrix) {
         KgeAMatrix scaled;
         std::memcpy(scaled, matrix, sizeof(KgeAMatrix));
         KmAA(matrix, turn, scaled);
+        const std::string turned = "the turn to the host's Z up";
+        mWorldAbout = mWorldAbout.empty() ? turned : mWorldAbout + " and " + turned;
     }
 }
 
@@ -50,6 +59,10 @@ void ZeqTuloImport::PropagateWorldTransformToChildrenOf(KZeqNode* node) {
     if (!mWorldCorrection || !node) return;
     for (int i = 0; i < node->GetChildCount(); ++i) {
         KZeqNode* child = node->GetChild(i);
-        if (NeedZeqRoot(child)) ComposeIntoLocal(*child, *mWorldCorrection);
+        if (!NeedZeqRoot(child)) continue;
+        ComposeChanges changes;
+        ComposeIntoLocal(*child, *mWorldCorrection, nullptr, &changes);
+        if (ComesIn(*child))
+            for (const std::string& note : ChangesNotes(*child, mWorldAbout, changes)) SayLine("Node " + note);
     }
 }

@@ -251,3 +251,61 @@ TEST(ComposeIntoLocalTest, KeysComposeAsTheDefaultValuesInAnyOrder) {
 }
 
 }  // namespace
+
+// Under a quarter turn about X, rotations keyed on X and Y go key by key: each key holds the turned
+// matrix of its own values, its angles within half a turn of the key before's as the file moves
+// between them (X from 80 to 100 and on to 260 degrees, past 180 once turned; Y 10 to 40), the
+// translation's key between them taken too; the motion between keys is said to differ. With Y
+// unkeyed at 0 the turn only adds to X: the same keys play the file turned at every instant, unsaid.
+TEST(ComposeIntoLocalTest, KeysTurnedKeyByKeyKeepTheirAnglesContinuous) {
+    // Row vectors: +Y to +Z, +Z to -Y, as the import turns a file into a Z-up scene.
+    KZeqXMatrix above;
+    above.mData[1][1] = above.mData[2][2] = 0;
+    above.mData[1][2] = 1, above.mData[2][1] = -1;
+    for (const bool yKeyed : {true, false}) {
+        SCOPED_TRACE(yKeyed ? "Y keyed" : "X alone");
+        ZeqTuloSdkManager manager(ZeqTuloSdkManager::eImport);
+        KZeqNode* node = manager.CreateZeqTuloNode("turning", nullptr);
+        KZeqTakeNode* take = node->CreateTakeNode("Take 001");
+        node->SetCurrentTakeNode("Take 001");
+        KFCurve* curves[6] = {take->GetTranslationX(),   take->GetTranslationY(),   take->GetTranslationZ(),
+                              take->GetEulerRotationX(), take->GetEulerRotationY(), take->GetEulerRotationZ()};
+        const auto key = [](KFCurve* curve, double seconds, float value) {
+            KFCurveKey k{};
+            k.Set(KTime(), value, KFCURVE_INTERPOLATION_CUBIC, KFCURVE_TANGEANT_AUTO, 0, 0, KFCURVE_WEIGHTED_NONE,
+                  KFCURVE_DEFAULT_WEIGHT, KFCURVE_DEFAULT_WEIGHT, 0, 0);
+            curve->KeyAdd(KTime(std::llround(seconds * KTime::kTicksPerSecond)), k);
+        };
+        key(curves[0], 0.5, 3);
+        key(curves[3], 0, 80), key(curves[3], 1, 100), key(curves[3], 2, 260);
+        if (yKeyed) key(curves[4], 0, 10), key(curves[4], 2, 40);
+        KFCurve file[6];
+        for (int i = 0; i < 6; ++i) file[i].CopyFrom(*curves[i]);
+        const std::vector<std::string> notes = ComposeNoted(*node, above, "the turn");
+        EXPECT_EQ(notes, yKeyed ? std::vector<std::string>{"turning: its keys take the turn key by key; between keys its "
+                                                            "motion may differ."}
+                                : std::vector<std::string>());
+        const auto anglesAt = [](KFCurve* (&c)[6], KTime t) {
+            return KZeqVector4(c[3]->Evaluate(t), c[4]->KeyGetCount() ? c[4]->Evaluate(t) : c[4]->GetValue(),
+                               c[5]->KeyGetCount() ? c[5]->Evaluate(t) : c[5]->GetValue(), 0);
+        };
+        KFCurve* files[6] = {&file[0], &file[1], &file[2], &file[3], &file[4], &file[5]};
+        KZeqVector4 before;
+        for (const double seconds : {0.0, 0.5, 1.0, 2.0}) {
+            const KTime t(std::llround(seconds * KTime::kTicksPerSecond));
+            const KZeqVector4 got = anglesAt(curves, t), was = anglesAt(files, t);
+            const KZeqXMatrix turned(KZeqVector4(0, 0, 0, 0), got, KZeqVector4(1, 1, 1, 0));
+            const KZeqXMatrix want = above * KZeqXMatrix(KZeqVector4(0, 0, 0, 0), was, KZeqVector4(1, 1, 1, 0));
+            for (int i = 0; i < 3; ++i)
+                for (int j = 0; j < 3; ++j) EXPECT_NEAR(turned.mData[i][j], want.mData[i][j], 1e-5) << seconds;
+            for (int i = 0; i < 3 && seconds > 0; ++i)
+                EXPECT_LT(std::fabs(got[i] - before[i]), 180) << seconds << " axis " << i;
+            before = got;
+        }
+        if (yKeyed) continue;
+        for (int step = 0; step <= 200; ++step) {
+            const KTime t(std::llround(step / 100.0 * KTime::kTicksPerSecond));
+            EXPECT_NEAR(std::remainder(curves[3]->Evaluate(t) - file[3].Evaluate(t) - 90, 360), 0, 2e-3) << step;
+        }
+    }
+}

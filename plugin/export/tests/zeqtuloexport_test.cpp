@@ -155,7 +155,9 @@ TEST_P(UnusableMasterScale, LeavesTheSceneUnscaled) {
     ASSERT_TRUE(Export(exporter, File("unscaled.zeq")));
     EXPECT_EQ(exporter.mRootNode->GetChildCount(false), 1);
     EXPECT_STREQ(exporter.mRootNode->GetChild(0)->GetName(), "Model::a");
-    EXPECT_NE(Log().find("cannot be applied; the scene is exported unscaled."), std::string::npos) << Log();
+    EXPECT_NE(Log().find("cannot be applied (a master scale is a finite number above 0): the scene is exported unscaled."),
+              std::string::npos)
+        << Log();
 }
 const ScaleCase kScales[] = {{"Zero", 0.0},
                              {"Negative", -2.0},

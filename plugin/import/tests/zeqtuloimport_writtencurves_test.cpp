@@ -12,6 +12,7 @@
 #include "importtest_support.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <iomanip>
 #include <random>
@@ -46,6 +47,12 @@ const Channel kChannels[] = {
     {&KZeqTakeNode::GetTranslationX, "translateX", 1.0},      {&KZeqTakeNode::GetTranslationY, "translateY", 1.0},
     {&KZeqTakeNode::GetTranslationZ, "translateZ", 1.0},      {&KZeqTakeNode::GetEulerRotationX, "rotateX", kDegrees},
     {&KZeqTakeNode::GetEulerRotationY, "rotateY", kDegrees}, {&KZeqTakeNode::GetEulerRotationZ, "rotateZ", kDegrees},
+};
+// The channels the master scale scales: the translation's, then the scaling's.
+const Channel kScaledChannels[] = {
+    {&KZeqTakeNode::GetTranslationX, "translateX", 1.0}, {&KZeqTakeNode::GetTranslationY, "translateY", 1.0},
+    {&KZeqTakeNode::GetTranslationZ, "translateZ", 1.0}, {&KZeqTakeNode::GetScaleX, "scaleX", 1.0},
+    {&KZeqTakeNode::GetScaleY, "scaleY", 1.0},            {&KZeqTakeNode::GetScaleZ, "scaleZ", 1.0},
 };
 
 // One key as the writer is handed it.
@@ -165,6 +172,34 @@ WrittenCurve Generate(std::mt19937& random, kLongLong perSecond) {
     return curve;
 }
 
+// An automatic curve of 3 to 6 keys a fiftieth of a second to a second apart, of a random range (a
+// thousandth to 1) about a random value: each inner key's segments climb and fall back alike, their
+// slopes cancelling within a twentieth, so that the key's own slope is far below its segments'; its
+// parameters 0, or within ±150 in one key of three.
+WrittenCurve Cancelling(std::mt19937& random) {
+    const auto uniform = [&random](double low, double high) {
+        return std::uniform_real_distribution<double>(low, high)(random);
+    };
+    WrittenCurve curve;
+    const int count = 3 + std::uniform_int_distribution<int>(0, 3)(random);
+    const double base = uniform(-10, 10), range = std::pow(10.0, uniform(-3, 0));
+    double t = uniform(0, 1), value = base, slope = 0;
+    for (int k = 0; k < count; ++k) {
+        if (k > 0) {
+            const double dt = uniform(0.02, 1.0);
+            const double back = slope * dt * (1 + uniform(-0.05, 0.05));
+            const double next = k == 1 ? base + range * uniform(-1, 1) : value - back;
+            slope = (next - value) / dt;
+            t += dt, value = next;
+        }
+        const float parameter = uniform(0, 3) < 1 ? float(uniform(-150, 150)) : 0.0f;
+        curve.mKeys.push_back({std::llround(t * double(kSecond)), float(value), KFCURVE_INTERPOLATION_CUBIC,
+                               KFCURVE_TANGEANT_AUTO, parameter, parameter});
+    }
+    curve.mWeights.assign(2 * count, 1.0f / 3);
+    return curve;
+}
+
 // The keys into the curve as they are, in order (two on one tick stay two; the reader keeps one).
 void Fill(KFCurve& curve, const WrittenCurve& written) {
     const int count = int(written.mKeys.size());
@@ -200,7 +235,7 @@ protected:
     // The curves on nodes "N0" ... in the take "Take 001", each node's channels in turn (as many nodes
     // as the curves fill), written as <name>.zeq in the test's folder (binary, or ASCII); the path.
     std::string WriteCurves(const std::string& name, const std::vector<WrittenCurve>& written, bool ascii) {
-        const std::size_t channels = std::size(kChannels), nodeCount = (written.size() + channels - 1) / channels;
+        const std::size_t channels = mChannels.size(), nodeCount = (written.size() + channels - 1) / channels;
         return Write(name.c_str(), [&](KZeqSdkManager& manager, KZeqScene& scene) {
             std::string names;
             for (std::size_t n = 0; n < nodeCount; ++n) names += (n ? " N" : "N") + std::to_string(n);
@@ -210,13 +245,13 @@ protected:
                 KZeqNode* node = nodes.at("N" + std::to_string(n)).mNode;
                 node->SetCurrentTakeNode("Take 001");
                 for (std::size_t c = 0; c < channels && n * channels + c < written.size(); ++c)
-                    Fill(*(node->GetCurrentTakeNode()->*kChannels[c].mCurve)(), written[n * channels + c]);
+                    Fill(*(node->GetCurrentTakeNode()->*mChannels[c].mCurve)(), written[n * channels + c]);
             }
         }, ascii);
     }
     // The count curves of the nodes and channels in turn as the SDK reads the file ("N<n>", take
     // "Take 001").
-    static std::vector<KFCurve> ReadCurves(const std::string& path, std::size_t count) {
+    std::vector<KFCurve> ReadCurves(const std::string& path, std::size_t count) const {
         std::vector<KFCurve> curves(count);
         KZeqSdkManager manager;
         KZeqScene& scene = *manager.CreateKZeqScene();
@@ -228,9 +263,9 @@ protected:
             const std::string name = node->GetNameWithoutNameSpacePrefix().Buffer();
             if (name.size() < 2 || name[0] != 'N' || !node->GetCurrentTakeNode()) continue;
             const std::size_t n = std::stoul(name.substr(1));
-            for (std::size_t c = 0; c < std::size(kChannels) && n * std::size(kChannels) + c < count; ++c)
-                if (KFCurve* curve = (node->GetCurrentTakeNode()->*kChannels[c].mCurve)())
-                    curves[n * std::size(kChannels) + c].CopyFrom(*curve);
+            for (std::size_t c = 0; c < mChannels.size() && n * mChannels.size() + c < count; ++c)
+                if (KFCurve* curve = (node->GetCurrentTakeNode()->*mChannels[c].mCurve)())
+                    curves[n * mChannels.size() + c].CopyFrom(*curve);
         }
         return curves;
     }
@@ -244,8 +279,8 @@ protected:
         std::string mReport;
     };
     // The curves written as a file (WriteCurves) and imported: each curve plays the file (PlaysTheFile;
-    // the host's translation scale times the file's), and the only warnings are one a curve with a
-    // key of no number, saying how many it left out.
+    // the host's translation and scaling scale times the file's), and the only warnings are one a curve
+    // with a key of no number, saying how many it left out.
     void ImportAndWeigh(const std::string& name, const std::vector<WrittenCurve>& written, bool ascii, Scan& scan,
                         double scale = 1) {
         const std::string path = WriteCurves(name, written, ascii);
@@ -255,16 +290,16 @@ protected:
         ASSERT_TRUE(ImportAtZero(path)) << Log();
         std::vector<std::string> expected;
         for (std::size_t i = 0; i < read.size(); ++i) {
-            const std::size_t n = i / std::size(kChannels), c = i % std::size(kChannels);
+            const std::size_t n = i / mChannels.size(), c = i % mChannels.size();
             KFCurve& curve = read[i];
             ASSERT_GT(curve.KeyGetCount(), 0);
-            const std::string plug = "N" + std::to_string(n) + "." + kChannels[c].mAttribute;
+            const std::string plug = "N" + std::to_string(n) + "." + mChannels[c].mAttribute;
             TStatus status;
             const TFnAnimCurve host(standin::plug(plug.c_str()), &status);
             ASSERT_TRUE(status) << plug;
-            scan.mLeftOut += LeftOut(curve, "N" + std::to_string(n) + "_" + kChannels[c].mAttribute, expected);
+            scan.mLeftOut += LeftOut(curve, "N" + std::to_string(n) + "_" + mChannels[c].mAttribute, expected);
             ++scan.mCurves;
-            const double toFile = kChannels[c].mToFile / (c < 3 ? scale : 1.0);
+            const double toFile = mChannels[c].mToFile / (mChannels[c].mToFile == 1.0 ? scale : 1.0);
             if (PlaysTheFile(host, toFile, curve, scan.mWorst, scan.mSteep)) continue;
             if (++scan.mWrong <= 3) scan.mReport += "\n  " + name + " " + plug + ":" + Keys(curve);
         }
@@ -272,6 +307,8 @@ protected:
         scan.mWarned += int(expected.size());
     }
     bool mScaled = false;
+    // The channels WriteCurves fills and ImportAndWeigh weighs, each node's in turn.
+    std::vector<Channel> mChannels{std::begin(kChannels), std::end(kChannels)};
 
     // The instants weighed, as the file's ticks and the host's seconds, and whether each is a frame:
     // every frame of the host's unit from one before the curve's first key to one after its last, 0.37
@@ -518,6 +555,172 @@ TEST_P(WrittenCurvesTest, TheMasterScaleScalesTheTranslationAtEveryFrameAndBetwe
         if (HasFatalFailure()) return;
     }
     EXPECT_EQ(scan.mWrong, 0) << "of " << scan.mCurves << " curves (the first three):" << scan.mReport;
+}
+
+// With the import's master scale at 0.01 and at 0.1, the top nodes' translation and scaling come in the
+// scale times the file's at every frame and between: automatic keys whose segments' slopes nearly cancel
+// (Cancelling), where the scaled key's slope lies below the rounding of its segments'. Nothing is said.
+TEST_P(WrittenCurvesTest, TheMasterScaleScalesAutomaticKeysAndScalingAtEveryFrameAndBetween) {
+    mChannels.assign(std::begin(kScaledChannels), std::end(kScaledChannels));
+    std::mt19937 random(1864u + unsigned(PerSecond()));
+    Scan scan;
+    for (const double scale : {0.01, 0.1}) {
+        LoadMasterScale(scale == 0.01 ? "0.01" : "0.1");
+        if (HasFatalFailure()) return;
+        std::vector<WrittenCurve> written;
+        for (int c = 0; c < 20 * int(mChannels.size()); ++c)
+            written.push_back(Cancelling(random));
+        ImportAndWeigh("scaled" + std::to_string(written.size()) + (scale == 0.01 ? "a" : "b"), written, false, scan,
+                       scale);
+        if (HasFatalFailure()) return;
+    }
+    EXPECT_EQ(scan.mWrong, 0) << "of " << scan.mCurves << " curves, worst " << scan.mWorst
+                              << " (the first three):" << scan.mReport;
+}
+
+// Into a Z-up scene a rotation about X comes in turned a quarter with the rest: the host's X angle the
+// file's plus 90 degrees, its Y and Z 0 (each within a whole turn and 1e-5 of the range), at every
+// frame and between, the translation keyed at other times. 10 to 50 degrees over a second on automatic
+// keys with translation keys at 0.25, 0.5 and 0.75 s; 80 to 100 degrees, past 180 once turned; random
+// automatic, user and straight curves between -270 and 270 degrees, keyed apart from their random
+// translation. Nothing is said.
+TEST_P(WrittenCurvesTest, RotationsIntoAZUpSceneTurnAQuarterAtEveryFrameAndBetween) {
+    ASSERT_TRUE(standin::setUpAxis("z"));
+    const auto key = [](double seconds, float value, unsigned interpolation, unsigned mode, float right,
+                        float nextLeft) {
+        return WrittenKey{std::llround(seconds * double(kSecond)), value, interpolation, mode, right, nextLeft};
+    };
+    const unsigned cubic = KFCURVE_INTERPOLATION_CUBIC, line = KFCURVE_INTERPOLATION_LINEAR;
+    const unsigned automatic = KFCURVE_TANGEANT_AUTO, user = KFCURVE_TANGEANT_USER;
+    std::vector<WrittenCurve> written;
+    // A node's six curves: the translation's on X, Y and Z, the rotation's on X alone.
+    const auto node = [&written](const WrittenCurve& translation, const WrittenCurve& rotation) {
+        for (const WrittenCurve* curve : {&translation, &translation, &translation, &rotation})
+            written.push_back(*curve);
+        written.resize(written.size() + 2);
+    };
+    WrittenCurve translation, rotation;
+    translation.mKeys = {key(0.25, 1, line, 0, 0, 0), key(0.5, 3, line, 0, 0, 0), key(0.75, -2, line, 0, 0, 0)};
+    rotation.mKeys = {key(0, 10, cubic, automatic, 0, 0), key(1, 50, cubic, automatic, 0, 0)};
+    node(translation, rotation);
+    rotation.mKeys = {key(0, 80, line, 0, 0, 0), key(1, 100, line, 0, 0, 0)};
+    node(translation, rotation);
+    std::mt19937 random(1865u + unsigned(PerSecond()));
+    const auto uniform = [&random](double low, double high) {
+        return std::uniform_real_distribution<double>(low, high)(random);
+    };
+    for (int n = 0; n < 30; ++n) {
+        translation.mKeys.clear(), rotation.mKeys.clear();
+        for (double t = uniform(0, 0.5); t < 2; t += uniform(0.05, 0.6))
+            translation.mKeys.push_back(key(t, float(uniform(-5, 5)), line, 0, 0, 0));
+        for (double t = uniform(0, 0.5); t < 2; t += uniform(0.05, 0.6)) {
+            const int form = std::uniform_int_distribution<int>(0, 2)(random);
+            const float slope = float(uniform(-200, 200));
+            rotation.mKeys.push_back(key(t, float(uniform(-270, 270)), form == 0 ? line : cubic,
+                                         form == 0 ? 0 : form == 1 ? automatic : user, form == 2 ? slope : 0,
+                                         form == 2 ? slope : 0));
+        }
+        node(translation, rotation);
+    }
+    for (WrittenCurve& curve : written) curve.mWeights.assign(2 * curve.mKeys.size(), 1.0f / 3);
+    const std::string path = WriteCurves("turned", written, false);
+    std::vector<KFCurve> read = ReadCurves(path, written.size());
+    ASSERT_EQ(read.size(), written.size());
+    const std::size_t lines = standin::transcript().size();
+    ASSERT_TRUE(ImportAtZero(path)) << Log();
+    EXPECT_EQ(WarningsSince(lines), std::vector<std::string>());
+    int wrong = 0;
+    std::string report;
+    for (std::size_t n = 0; n < written.size() / 6; ++n) {
+        KFCurve& file = read[6 * n + 3];
+        double low = HUGE_VAL, high = -HUGE_VAL;
+        const std::vector<Instant> instants = Instants(file);
+        for (const Instant& instant : instants) {
+            const double value = file.Evaluate(KTime(instant.mTick));
+            low = std::min(low, value), high = std::max(high, value);
+        }
+        const double allowed = 1e-5 * std::max(high - low, 1.0);
+        const std::string name = "N" + std::to_string(n);
+        const TFnAnimCurve x(standin::plug((name + ".rotateX").c_str())), y(standin::plug((name + ".rotateY").c_str())),
+            z(standin::plug((name + ".rotateZ").c_str()));
+        double worst = 0;
+        for (const Instant& instant : instants) {
+            const TTime at(instant.mSeconds, TTime::kSeconds);
+            const double want[3] = {file.Evaluate(KTime(instant.mTick)) + 90, 0, 0};
+            const double played[3] = {x.evaluate(at) * kDegrees, y.evaluate(at) * kDegrees, z.evaluate(at) * kDegrees};
+            for (int i = 0; i < 3; ++i) worst = std::max(worst, std::fabs(std::remainder(played[i] - want[i], 360.0)));
+        }
+        if (worst > allowed && ++wrong <= 3)
+            report += "\n  " + name + " off by " + std::to_string(worst) + " degrees:" + Keys(file);
+    }
+    EXPECT_EQ(wrong, 0) << "of " << written.size() / 6 << " nodes (the first three):" << report;
+}
+
+// The master scales back at 1 after each case: the module keeps its settings over a reload.
+class MasterScaleTest : public ImportModeTest {
+protected:
+    void TearDown() override {
+        LoadSetting("kImportMasterScale", "1.0");
+        LoadSetting("kExportMasterScale", "1.0");
+        ImportModeTest::TearDown();
+    }
+};
+
+// A master scale of 0, -0 or -1 is taken by no import or export: said at start-up, with the option and
+// its value, and again by each command, which leaves the scene unscaled (the export in its log too).
+TEST_F(MasterScaleTest, OneNoSceneTakesIsSaidAtStartUpAndByEachCommand) {
+    const std::string path = Write("moved", [](KZeqSdkManager& manager, KZeqScene& scene) {
+        BuildScene(manager, scene, "N0").at("N0").mNode->SetDefaultT(KZeqVector4(0, 2, 0, 0));
+    });
+    for (const char* scale : {"0", "-0", "-1"}) {
+        SCOPED_TRACE(scale);
+        const std::string cannot =
+            std::string(" = ") + scale + " cannot be applied (a master scale is a finite number above 0)";
+        const std::string imported = "kImportMasterScale" + cannot + ": the scene is imported unscaled";
+        const std::string exported = "kExportMasterScale" + cannot + ": the scene is exported unscaled";
+        LoadSetting("kImportMasterScale", scale);
+        standin::clearTranscript();
+        LoadSetting("kExportMasterScale", scale);
+        if (HasFatalFailure()) return;
+        const std::string startUp = "// Warning: Zeq: the settings file's ";
+        EXPECT_EQ(Warnings("master scale"), std::vector<std::string>({startUp + imported, startUp + exported}));
+        standin::clearTranscript();
+        ASSERT_TRUE(Run("ZEQImport -f \"" + path + "\"")) << Log();
+        EXPECT_EQ(Warnings("master scale"), std::vector<std::string>({"// Warning: " + imported + "."}));
+        EXPECT_NE(Log().find(imported + "."), std::string::npos) << Log();
+        EXPECT_EQ(HostAttr("N0.translateY"), "2");
+        if (!ExporterRegistered()) continue;
+        standin::clearTranscript();
+        ASSERT_TRUE(Run("ZEQExport -f \"" + mDirectory + "out.zeq\""));
+        EXPECT_EQ(Warnings("master scale"), std::vector<std::string>({"// Warning: ZEQExport: " + exported + "."}));
+        EXPECT_NE(Log().find("ZEQ Export Warning: " + exported + "."), std::string::npos) << Log();
+    }
+}
+
+// A key the master scale takes past the largest float comes in held at the largest float of its sign,
+// said as that: 1e38 and -1e38 under a scale of 1000, beside a key of 1 it scales as it should.
+TEST_F(MasterScaleTest, AKeyScaledPastAFloatIsHeldAndSaidSo) {
+    LoadSetting("kImportMasterScale", "1000");
+    if (HasFatalFailure()) return;
+    const std::string path = Write("far", [](KZeqSdkManager& manager, KZeqScene& scene) {
+        KZeqNode* node = BuildScene(manager, scene, "N0").at("N0").mNode;
+        scene.CreateTake("Take 001");
+        node->SetCurrentTakeNode("Take 001");
+        KFCurve* curve = node->GetCurrentTakeNode()->GetTranslationX();
+        Key(curve, 0, 1e38f);
+        Key(curve, 1, 1);
+        Key(curve, 2, -1e38f);
+    });
+    standin::clearTranscript();
+    ASSERT_TRUE(ImportAtZero(path)) << Log();
+    const std::string said =
+        "// Warning: Node N0: 2 of its values and slopes go beyond the largest float under the master scale: each is "
+        "held at the largest float of its sign.";
+    EXPECT_EQ(Warnings(""), std::vector<std::string>({said}));
+    const TFnAnimCurve host(standin::plug("N0.translateX"));
+    EXPECT_EQ(host.evaluate(TTime(0.0, TTime::kSeconds)), double(FLT_MAX));
+    EXPECT_NEAR(host.evaluate(TTime(1.0, TTime::kSeconds)), 1000, 1e-3);
+    EXPECT_EQ(host.evaluate(TTime(2.0, TTime::kSeconds)), -double(FLT_MAX));
 }
 
 INSTANTIATE_TEST_SUITE_P(Rates, WrittenCurvesTest,
