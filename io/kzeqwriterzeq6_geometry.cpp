@@ -291,9 +291,9 @@ void ZeqWriteTextureCommonFields(KZeq& file, KZeqTexture& texture) {
     file.FieldWriteEnd();
 }
 
+// The scene keeps its indices: a later write of another layout reads them as they were.
 bool ZeqWriteConnectMaterialsAndTextures(KZeqWriterZeqBase&, KZeqScene& scene) {
-    scene.ConnectMaterials();
-    scene.ConnectTextures();
+    scene.ConnectLayerObjects();
     return true;
 }
 
