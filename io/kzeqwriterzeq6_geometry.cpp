@@ -268,7 +268,7 @@ bool ZeqWriteTextureObject(KZeqWriterZeqBase& writer, KZeqObject& object) {
     ZeqWriteFieldI(file, "Version", 202);
     ZeqWriteFieldC(file, "TextureName", texture.GetName());
     ZeqWritePropertyBlock(file, texture);
-    ZeqWriteFieldC(file, "Media", texture.GetMediaName().Buffer());
+    ZeqWriteFieldC(file, "Media", writer.MediaNameOf(texture.GetFileName(), texture.GetMediaName().Buffer()).Buffer());
     ZeqWriteFieldC(file, "FileName", texture.GetFileName());
     ZeqWriteFieldC(file, "RelativeFilename", texture.GetRelativeFileName());
     ZeqWriteTextureCommonFields(file, texture);
