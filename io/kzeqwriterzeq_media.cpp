@@ -117,7 +117,8 @@ void KZeqWriterZeqBase::NameMedia(KZeqScene& scene) {
                 const KZeqLayerElementTexture* textures =
                     geometry->GetLayer(l, KZeqLayerElement::eTEXTURE)->GetTextures();
                 for (int k = 0; textures && k < textures->GetDirectArray().GetCount(); ++k)
-                    if (KZeqTexture* texture = textures->GetDirectArray()[k]) mMediaLists->NameOf(texture->GetFileName());
+                    if (KZeqTexture* texture = textures->GetDirectArray()[k])
+                        mMediaLists->NameOf(texture->GetFileName());
             }
         }
         KArrayTemplate<KZeqNode*> nodes;

@@ -508,7 +508,8 @@ TEST_F(ExportSequenceTest, AVersion6WriteLeavesTheSceneForTheNext) {
         EXPECT_EQ("", CompareScenes(*fresh, *scene).Report());
         KZeqMesh* quad = scene->GetRootNode()->FindChild("Quad")->GetMesh();
         EXPECT_EQ((std::vector<int>{0, 1}), Indices(quad->GetLayer(0)->GetMaterials()));
-        EXPECT_STREQ("", scene->GetRootNode()->FindChild("Textured")->GetMesh()->GetTexture(0, 0)->GetMediaName().Buffer());
+        KZeqTexture* wood = scene->GetRootNode()->FindChild("Textured")->GetMesh()->GetTexture(0, 0);
+        EXPECT_STREQ("", wood->GetMediaName().Buffer());
         EXPECT_EQ(nullptr, scene->GetRootNode()->FindChild("Eye")->GetCamera()->GetBackgroundMediaName());
     }
     EXPECT_EQ(firstLines, MaterialAndMediaLines(mDir / "V58Ascii.zeq"));

@@ -376,7 +376,8 @@ std::string ReadAsReference(const std::string& way, std::string name) {
         for (char& c : name)
             if (c == '\r' || c == '\n') c = '_';
         const std::size_t first = name.find_first_not_of(" \t");
-        return first == std::string::npos ? std::string() : name.substr(first, name.find_first_of(" \t", first) - first);
+        if (first == std::string::npos) return std::string();
+        return name.substr(first, name.find_first_of(" \t", first) - first);
     }
     return name.find_first_of(way == "asf" ? " \t\r\n,()" : " \t\r\n") == std::string::npos ? name : std::string();
 }
