@@ -96,9 +96,9 @@ private:
 
 // Layers to connections: each material (texture) a direct or
 // index-to-direct element of a node's geometry holds becomes a source of
-// the node; indices past the direct array become -1.
+// the node; with markMissing, indices past the direct array become -1.
 template <class T>
-void ConnectLayers(KZeqEntity& entity) {
+void ConnectLayers(KZeqEntity& entity, bool markMissing) {
     for (int i = 0; i < entity.GetNodeCount(); ++i) {
         KZeqNode* node = entity.GetNode(i);
         KZeqGeometry* geometry = node ? node->GetGeometry() : nullptr;
@@ -112,7 +112,7 @@ void ConnectLayers(KZeqEntity& entity) {
             for (int k = 0; k < direct.GetCount(); ++k)
                 if (direct[k] && !handler->IsConnectedSrc(direct[k]->GetPropertyHandler()))
                     handler->ConnectSrc(direct[k]->GetPropertyHandler(), 0);
-            if (mode != E::eINDEX_TO_DIRECT) continue;
+            if (mode != E::eINDEX_TO_DIRECT || !markMissing) continue;
             KArrayTemplate<int>& indices = element->GetIndexArray();
             for (int k = 0; k < indices.GetCount(); ++k)
                 if (indices[k] >= direct.GetCount()) indices[k] = -1;
@@ -168,8 +168,12 @@ void BuildLayers(KZeqEntity& entity) {
 
 }  // namespace
 
-void KZeqScene::ConnectMaterials() { ConnectLayers<KZeqMaterial>(*mEntity); }
-void KZeqScene::ConnectTextures() { ConnectLayers<KZeqTexture>(*mEntity); }
+void KZeqScene::ConnectMaterials() { ConnectLayers<KZeqMaterial>(*mEntity, true); }
+void KZeqScene::ConnectTextures() { ConnectLayers<KZeqTexture>(*mEntity, true); }
+void KZeqScene::ConnectLayerObjects() {
+    ConnectLayers<KZeqMaterial>(*mEntity, false);
+    ConnectLayers<KZeqTexture>(*mEntity, false);
+}
 void KZeqScene::BuildMaterialLayersDirectArray() { BuildLayers<KZeqMaterial>(*mEntity); }
 void KZeqScene::BuildTextureLayersDirectArray() { BuildLayers<KZeqTexture>(*mEntity); }
 

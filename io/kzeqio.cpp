@@ -243,6 +243,11 @@ KZeqNode* KZeqWriter::FindRootNode(KZeqScene& scene) {
 }
 
 bool KZeqWriter::CheckSpaceInNodeNameRecursive(KZeqNode* node, KString& message) {
+    // A carriage return ends a line of the text formats as a line feed does.
+    return CheckNodeNamesWithout(node, " \t\n\r", message);
+}
+
+bool KZeqWriter::CheckNodeNamesWithout(KZeqNode* node, const char* characters, KString& message) {
     if (!node) return true;
     // Pre-order on a stack of its own: trees read from files may be deep.
     bool result = true;
@@ -251,12 +256,9 @@ bool KZeqWriter::CheckSpaceInNodeNameRecursive(KZeqNode* node, KString& message)
         KZeqNode* current = pending.back();
         pending.pop_back();
         const char* name = current->GetName();
-        for (const char* c = name; *c; ++c) {
-            if (*c == ' ' || *c == '\t' || *c == '\n') {
-                message += KString("\n    ") + name;
-                result = false;
-                break;
-            }
+        if (std::strpbrk(name, characters)) {
+            message += KString("\n    ") + name;
+            result = false;
         }
         for (int i = current->GetChildCount(); i-- > 0;) pending.push_back(current->GetChild(i));
     }

@@ -163,9 +163,11 @@ public:
     // child; null when the root has not exactly one child or the chain forks
     // before a selected node.
     virtual KZeqNode* FindRootNode(KZeqScene& scene);
-    // False when a name of the subtree holds a blank, tab or line feed; each
+    // False when a name of the subtree holds a blank, tab or line break; each
     // such name is appended to message (parent before children).
     virtual bool CheckSpaceInNodeNameRecursive(KZeqNode* node, KString& message);
+    // The same for any of characters.
+    bool CheckNodeNamesWithout(KZeqNode* node, const char* characters, KString& message);
 
     KError& GetError() { return mError; }
     int GetLastErrorID() const { return mError.GetLastErrorID(); }

@@ -268,7 +268,7 @@ bool ZeqWriteTextureObject(KZeqWriterZeqBase& writer, KZeqObject& object) {
     ZeqWriteFieldI(file, "Version", 202);
     ZeqWriteFieldC(file, "TextureName", texture.GetName());
     ZeqWritePropertyBlock(file, texture);
-    ZeqWriteFieldC(file, "Media", texture.GetMediaName().Buffer());
+    ZeqWriteFieldC(file, "Media", writer.MediaNameOf(texture.GetFileName(), texture.GetMediaName().Buffer()).Buffer());
     ZeqWriteFieldC(file, "FileName", texture.GetFileName());
     ZeqWriteFieldC(file, "RelativeFilename", texture.GetRelativeFileName());
     ZeqWriteTextureCommonFields(file, texture);
@@ -291,9 +291,9 @@ void ZeqWriteTextureCommonFields(KZeq& file, KZeqTexture& texture) {
     file.FieldWriteEnd();
 }
 
+// The scene keeps its indices: a later write of another layout reads them as they were.
 bool ZeqWriteConnectMaterialsAndTextures(KZeqWriterZeqBase&, KZeqScene& scene) {
-    scene.ConnectMaterials();
-    scene.ConnectTextures();
+    scene.ConnectLayerObjects();
     return true;
 }
 

@@ -90,7 +90,8 @@ bool KZeqWriterZeqBase::WriteKZeqCamera(KZeqCamera& camera, bool typeFlags) {
     WriteFieldD(file, "OpticalCenterXProperty", camera.GetDefaultOpticalCenterX());
     WriteFieldD(file, "OpticalCenterYProperty", camera.GetDefaultOpticalCenterY());
     WriteFieldD(file, "TurnTable", camera.GetTurnTable());
-    ZeqWriteFieldC(file, "Media", camera.GetBackgroundMediaName());
+    ZeqWriteFieldC(file, "Media",
+                   MediaNameOf(camera.GetBackgroundFileName(), camera.GetBackgroundMediaName()).Buffer());
     ZeqWriteFieldI(file, "ViewFrustumPlane", camera.GetBackgroundDisplayMode());
     ZeqWriteFieldI(file, "BackgroundMode", camera.GetBackgroundDrawingMode());
     ZeqWriteFieldI(file, "ForegroundTransparent", camera.GetForegroundMatteThresholdEnable() ? 1 : 0);

@@ -280,7 +280,7 @@ bool ZeqWriteTexture58(KZeqWriterZeqBase& writer, KZeqTexture& texture) {
     ZeqWriteFieldC(file, "Type", "TextureVideoClip");
     ZeqWriteFieldI(file, "Version", 202);
     ZeqWriteFieldC(file, "TextureName", texture.GetName());
-    ZeqWriteFieldC(file, "Media", texture.GetMediaName().Buffer());
+    ZeqWriteFieldC(file, "Media", writer.MediaNameOf(texture.GetFileName(), texture.GetMediaName().Buffer()).Buffer());
     KZeqVector4 t, r, s;
     texture.GetDefaultT(t), texture.GetDefaultR(r), texture.GetDefaultS(s);
     WriteD(file, "Translation", {t[0], t[1]});

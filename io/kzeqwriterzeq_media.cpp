@@ -3,10 +3,13 @@
 // file itself.
 
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "content/kzeqcamera.h"
+#include "content/kzeqgeometry.h"
+#include "content/kzeqlayer.h"
 #include "content/kzeqimageconverter.h"
 #include "content/kzeqtexture.h"
 #include "fileio/kpath.h"
@@ -23,9 +26,7 @@ namespace zeqsdk_400 {
 
 bool ZeqConvertImage(KZeqSdkManager& manager, int direction, KString& fileName, ImageConverterBuffer& buffer);
 
-namespace {
-
-struct MediaLists {
+struct KZeqWriterZeqBase::MediaLists {
     KArrayTemplate<KString*> mNames;
     KArrayTemplate<KString*> mPaths;
     ~MediaLists() {
@@ -49,9 +50,6 @@ struct MediaLists {
         return candidate;
     }
 };
-
-
-}  // namespace
 
 int KZeqWriterZeqBase::FindString(const KString& text, const KArrayTemplate<KString*>& list) {
     for (int i = 0; i < list.GetCount(); ++i)
@@ -102,29 +100,44 @@ bool KZeqWriterZeqBase::WriteMediaClip(KString& path, bool embed) {
     return embedded;
 }
 
-namespace {
-
-void NameMedia(KZeqScene& scene, MediaLists& lists) {
+// Names in the file only: a scene written keeps the media names it has, which another write
+// (a 5.8 file after a 6.0 one) would otherwise take for its own.
+void KZeqWriterZeqBase::NameMedia(KZeqScene& scene) {
+    mMediaLists = std::make_shared<MediaLists>();
     if (KZeqEntity* entity = scene.GetEntity()) {
         for (int i = 0; i < entity->GetTextureCount(); ++i) {
             KZeqTexture* texture = entity->GetTexture(i);
-            if (texture) texture->SetMediaName(lists.NameOf(texture->GetFileName()).Buffer());
+            if (texture) mMediaLists->NameOf(texture->GetFileName());
+        }
+        // A layer filled by hand holds textures the entity does not list: the 5.8 layout writes its
+        // "Media" before them.
+        for (int i = 0; i < entity->GetNodeCount(); ++i) {
+            KZeqGeometry* geometry = entity->GetNode(i) ? entity->GetNode(i)->GetGeometry() : nullptr;
+            for (int l = 0; geometry && l < geometry->GetLayerCount(KZeqLayerElement::eTEXTURE); ++l) {
+                const KZeqLayerElementTexture* textures =
+                    geometry->GetLayer(l, KZeqLayerElement::eTEXTURE)->GetTextures();
+                for (int k = 0; textures && k < textures->GetDirectArray().GetCount(); ++k)
+                    if (KZeqTexture* texture = textures->GetDirectArray()[k])
+                        mMediaLists->NameOf(texture->GetFileName());
+            }
         }
         KArrayTemplate<KZeqNode*> nodes;
         entity->FillNodeArray(nodes, KZeqNodeAttribute::eCAMERA, true);
         for (int i = 0; i < nodes.GetCount(); ++i) {
             KZeqCamera* camera = nodes[i]->GetCamera();
-            if (camera) camera->SetBackgroundMediaName(lists.NameOf(camera->GetBackgroundFileName()).Buffer());
+            if (camera) mMediaLists->NameOf(camera->GetBackgroundFileName());
         }
     }
 }
 
-}  // namespace
+KString KZeqWriterZeqBase::MediaNameOf(const char* fileName, const char* own) {
+    return mMediaLists ? mMediaLists->NameOf(fileName) : KString(own ? own : "");
+}
 
 bool KZeqWriterZeqBase::WriteMedia(KZeqScene& scene, bool embed, int& count) {
     KZeq& file = *mFile;
-    MediaLists lists;
-    NameMedia(scene, lists);
+    if (!mMediaLists) NameMedia(scene);
+    const MediaLists& lists = *mMediaLists;
     count = lists.mNames.GetCount();
     ZeqWriteBlockBegin(file, "Media");
     ZeqWriteBlockBegin(file, "Video");
@@ -148,11 +161,10 @@ bool KZeqWriterZeqBase::WriteDefaultMedia() {
     return ZeqWriteBlockEnd(file);
 }
 
-// Version 6 writes textures before its "Media" section: they take their
-// names first (the section gives the same ones).
-bool ZeqNameMedia(KZeqWriterZeqBase&, KZeqScene& scene) {
-    MediaLists lists;
-    NameMedia(scene, lists);
+// Version 6 writes textures before its "Media" section: their names are
+// made first, and the section gives the same ones.
+bool ZeqNameMedia(KZeqWriterZeqBase& writer, KZeqScene& scene) {
+    writer.NameMedia(scene);
     return true;
 }
 

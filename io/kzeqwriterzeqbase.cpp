@@ -156,6 +156,12 @@ bool KZeqWriterZeqBase::Write(KZeqScene& scene, KStreamOptions* options, IZeqObj
 }
 
 bool KZeqWriterZeqBase::WriteSections(KZeqScene& scene) {
+    // Media names last for one write; a nested write names its own and gives the outer ones back.
+    struct MediaScope {
+        std::shared_ptr<MediaLists>& mLists;
+        std::shared_ptr<MediaLists> mOuter = std::move(mLists);
+        ~MediaScope() { mLists = std::move(mOuter); }
+    } media{mMediaLists};
     bool ok = true;
     for (int i = 0; i < mLayout.mStepCount; ++i) {
         const ZeqWriteStep& step = mLayout.mSteps[i];

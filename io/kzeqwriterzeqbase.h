@@ -115,9 +115,15 @@ public:
     bool WriteKZeqLight(KZeqLight& light);
     bool WriteKZeqCameraSwitcher(KZeqCameraSwitcher& switcher);
     // ---- Media (kzeqwriterzeq_media.cpp) -----------------------------------------------------------------
-    // Gives the scene's textures and camera backgrounds their media names and
-    // writes the "Media" section, embedding the files when asked in a binary
-    // file; count is the number of entries.
+    // Names the media of the scene's textures and camera backgrounds for the
+    // write in progress, leaving the scene's own media names as they are.
+    void NameMedia(KZeqScene& scene);
+    // The media name the file gives an image file, once NameMedia has run;
+    // before, or in a write without media, own (the scene's name).
+    KString MediaNameOf(const char* fileName, const char* own);
+    // Names the media when not yet done and writes the "Media" section,
+    // embedding the files when asked in a binary file; count is the number of
+    // entries.
     bool WriteMedia(KZeqScene& scene, bool embed, int& count);
     // One clip record for the file (a converter may change its path); a
     // converted image is embedded from a private file with no name. The
@@ -223,6 +229,9 @@ private:
     KStreamOptionsZeq* mOptions = nullptr;
     EExportMode mExportMode = eBINARY;
     int mMediaCount = 0;
+    // The media names of the write in progress (kzeqwriterzeq_media.cpp).
+    struct MediaLists;
+    std::shared_ptr<MediaLists> mMediaLists;
     // The last Write refused its scene or options: FileClose then discards the file.
     bool mRefused = false;
     std::unordered_set<const void*> mAnimated;

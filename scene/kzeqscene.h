@@ -150,6 +150,9 @@ public:
     // connections to the nodes, the skin links skin and cluster deformers.
     void ConnectMaterials();
     void ConnectTextures();
+    // Both, for a write that leaves the scene's layers as they are: every
+    // index is kept (the file's writer writes one past the direct array as -1).
+    void ConnectLayerObjects();
     void BuildKZeqDeformerFromKZeqLink();
     // After a read: the reverse.
     void BuildMaterialLayersDirectArray();

@@ -185,7 +185,7 @@ void CompareTextures(KZeqScene& expected, KZeqScene& actual, ZeqDiff& diff) {
             diff.Check(path + ".file", KString(x.GetFileName()), KString(y->GetFileName()));
             diff.Check(path + ".relative", KString(x.GetRelativeFileName()), KString(y->GetRelativeFileName()));
         }
-        diff.Check(path + ".media", x.GetMediaName(), y->GetMediaName());
+        // No media name: the one read is what the file's writer named the file, the scene's own unchanged.
         diff.Check(path + ".uvTranslation", Text(x.GetUVTranslation()), Text(y->GetUVTranslation()));
         diff.Check(path + ".uvScaling", Text(x.GetUVScaling()), Text(y->GetUVScaling()));
         diff.Check(path + ".alphaSource", static_cast<int>(x.GetAlphaSource()), static_cast<int>(y->GetAlphaSource()));

@@ -134,6 +134,18 @@ TEST_F(SceneStorage, ElementsBecomeConnections) {
     EXPECT_EQ((Ints{0, -1, 1, -1}), Items(element.GetIndexArray()));
 }
 
+// What a scene-file write runs: the same connections, the indices left as the scene has them.
+TEST_F(SceneStorage, ElementsBecomeConnectionsKeepingTheirIndices) {
+    KZeqNode* node = nullptr;
+    KZeqMesh* mesh = MeshNode("mesh", &node);
+    KZeqLayerElementMaterial& element = Element(mesh, 0, E::eINDEX_TO_DIRECT, {0, 2, 1, -1});
+    element.GetDirectArray().Add(materials[1]);
+    element.GetDirectArray().Add(materials[2]);
+    scene->ConnectLayerObjects();
+    EXPECT_EQ((Materials{materials[1], materials[2]}), Connected(node));
+    EXPECT_EQ((Ints{0, 2, 1, -1}), Items(element.GetIndexArray()));
+}
+
 TEST_F(SceneStorage, ClusterAndSkinNamesGetNumbersOnClashes) {
     KZeqNode* bones[3] = {manager.CreateKZeqNode("bone"), manager.CreateKZeqNode("Model::bone"),
                           manager.CreateKZeqNode("bone")};

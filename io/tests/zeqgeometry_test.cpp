@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -421,4 +422,95 @@ TEST(GeometryOptionsTest, MaterialAndTextureBlocksFollowTheirOptions) {
         EXPECT_EQ(on ? 1 : 0, scene->GetEntity()->GetMaterialCount());
         EXPECT_EQ(on ? 3 : 0, mesh->GetTextureCount(0));
     }
+}
+
+namespace {
+
+// A 6.0 write, then a 5.8 one, of a scene whose twin is written by neither: a quad of two
+// triangles and one material with material indices 0 1 (the second past its materials), a
+// triangle textured from a file, and a camera with a background file.
+struct ExportSequenceTest : ::testing::Test {
+    void Build(KZeqScene& scene) {
+        KZeqMesh* quad = mManager.CreateKZeqMesh();
+        quad->InitControlPoints(4);
+        for (const std::vector<int>& triangle : {std::vector<int>{0, 1, 2}, std::vector<int>{0, 2, 3}}) {
+            quad->BeginPolygon();
+            for (int v : triangle) quad->AddPolygon(v);
+            quad->EndPolygon();
+        }
+        auto* materials = new KZeqLayerElementMaterial;
+        materials->SetMappingMode(E::eBY_POLYGON), materials->SetReferenceMode(E::eINDEX_TO_DIRECT);
+        quad->CreateLayer(), quad->GetLayer(0)->SetMaterials(materials);
+        materials->GetDirectArray().Add(mManager.CreateKZeqMaterial("Blue"));
+        materials->GetIndexArray().Add(0), materials->GetIndexArray().Add(1);
+        Hang(scene, "Quad", quad);
+        KZeqMesh* textured = mManager.CreateKZeqMesh();
+        textured->InitControlPoints(3);
+        textured->BeginPolygon();
+        for (int v = 0; v < 3; ++v) textured->AddPolygon(v);
+        textured->EndPolygon();
+        KZeqTexture* wood = mManager.CreateKZeqTexture("Wood");
+        wood->SetFileName(mWood.c_str());
+        // Filled by hand on a mesh of the scene, as a user builds a layer: the entity's list of
+        // textures does not hold it.
+        Hang(scene, "Textured", textured);
+        auto* textures = new KZeqLayerElementTexture;
+        textures->SetReferenceMode(E::eDIRECT);
+        textured->CreateLayer(), textured->GetLayer(0)->SetTextures(textures);
+        textures->GetDirectArray().Add(wood);
+        KZeqCamera* camera = mManager.CreateKZeqCamera();
+        camera->SetBackgroundFileName((mDir / "sky.tif").c_str());
+        Hang(scene, "Eye", camera);
+    }
+    void Hang(KZeqScene& scene, const char* name, KZeqNodeAttribute* attribute) {
+        KZeqNode* node = mManager.CreateKZeqNode(name);
+        node->SetNodeAttribute(attribute);
+        scene.GetRootNode()->AddChild(node);
+    }
+    // The lines of a text file that name materials and media.
+    static std::string MaterialAndMediaLines(const std::string& path) {
+        std::string lines, line;
+        std::istringstream text(zeqtest::ReadFile(path));
+        while (std::getline(text, line))
+            for (const char* field : {"Materials:", "Media:", "Filename:", "Video:"})
+                if (line.find(field) != std::string::npos) lines += line + "\n";
+        return lines;
+    }
+    zeqtest::TempDir mDir;
+    std::string mWood = mDir / "wood.tif";
+    KZeqSdkManager mManager;
+};
+
+}  // namespace
+
+// The scene is what its twin is after each write; the 5.8 file written after the 6.0 one names
+// the same materials and media as the twin's written first, and that one names the texture's file.
+TEST_F(ExportSequenceTest, AVersion6WriteLeavesTheSceneForTheNext) {
+    zeqtest::WriteFile(mWood, "wood"), zeqtest::WriteFile(mDir / "sky.tif", "sky");
+    KZeqScene* scene = mManager.CreateKZeqScene();
+    KZeqScene* twin = mManager.CreateKZeqScene();
+    Build(*scene), Build(*twin);
+    std::string error;
+    const std::string first = mDir / "first.zeq";
+    ASSERT_TRUE(WriteZeqFile(mManager, *twin, kZeqFileCases[3], first, "", &error)) << error;
+    const std::string firstLines = MaterialAndMediaLines(first);
+    EXPECT_NE(std::string::npos, firstLines.find("\t\tMedia: \"wood\"")) << firstLines;
+    EXPECT_NE(std::string::npos, firstLines.find("Filename: \"" + mWood + "\"")) << firstLines;
+    // What a 6.0 write leaves by design: the layers' objects connected to their nodes (so the
+    // entity lists the texture added by hand); nothing else.
+    KZeqScene* fresh = mManager.CreateKZeqScene();
+    Build(*fresh);
+    fresh->ConnectLayerObjects();
+    for (const ZeqFileCase* form : {&kZeqFileCases[0], &kZeqFileCases[3]}) {
+        SCOPED_TRACE(form->mName);
+        const std::string path = mDir / (std::string(form->mName) + ".zeq");
+        ASSERT_TRUE(WriteZeqFile(mManager, *scene, *form, path, "", &error)) << error;
+        EXPECT_EQ("", CompareScenes(*fresh, *scene).Report());
+        KZeqMesh* quad = scene->GetRootNode()->FindChild("Quad")->GetMesh();
+        EXPECT_EQ((std::vector<int>{0, 1}), Indices(quad->GetLayer(0)->GetMaterials()));
+        KZeqTexture* wood = scene->GetRootNode()->FindChild("Textured")->GetMesh()->GetTexture(0, 0);
+        EXPECT_STREQ("", wood->GetMediaName().Buffer());
+        EXPECT_EQ(nullptr, scene->GetRootNode()->FindChild("Eye")->GetCamera()->GetBackgroundMediaName());
+    }
+    EXPECT_EQ(firstLines, MaterialAndMediaLines(mDir / "V58Ascii.zeq"));
 }

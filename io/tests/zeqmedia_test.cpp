@@ -85,11 +85,15 @@ TEST_P(MediaTest, NamesAndEmbedding) {
     camera->SetBackgroundFileName((mDir / "b/wood.png").c_str());
     const std::string path = mDir / "scene.zeq";
     ASSERT_TRUE(Write(form, path));
-    EXPECT_EQ("wood wood1 wood  wood1", std::string(a->GetMediaName().Buffer()) + " " + b->GetMediaName().Buffer() +
-                                            " " + again->GetMediaName().Buffer() + " " + none->GetMediaName().Buffer() +
-                                            " " + camera->GetBackgroundMediaName());
+    // The names are the file's: the scene keeps its own.
+    for (KZeqTexture* texture : {a, b, again, none}) EXPECT_STREQ("", texture->GetMediaName().Buffer());
+    EXPECT_EQ(nullptr, camera->GetBackgroundMediaName());
     const std::string text = form.mMode ? "\nMedia: " : zeqtest::ReadFile(path);
     const std::string media = text.substr(text.find("\nMedia: "));
+    if (form.mMode == 0) {
+        EXPECT_LT(media.find("\"wood\""), media.find("\"wood1\"")) << media;
+        EXPECT_NE(std::string::npos, media.find("\"wood1\"")) << media;
+    }
     for (const char* absent : {"OriginalFormat", "Content", "Version"})
         EXPECT_EQ(std::string::npos, media.substr(0, media.find("\n}")).find(absent)) << absent;
     // The sources go away: a 5.8 read takes the file's own copy, or the file found.
@@ -544,7 +548,8 @@ TEST_F(MediaReadTest, AConvertedImageGetsNoMoreAccessThanItsFile) {
     for (const bool ownWriter : {true, false}) {
         const std::string path = mDir / (ownWriter ? "own.zeq" : "sdk.zeq");
         mScene = mManager.CreateKZeqScene();
-        KZeqTexture* texture = Texture(mDir / "b/wood.png");
+        // Named as the file names it: read over the scene written, the section finds it by that name.
+        KZeqTexture* texture = Texture(mDir / "b/wood.png", "wood");
         ASSERT_TRUE(Write(kZeqFileCases[4], path));
         ASSERT_EQ(0, ::chmod(path.c_str(), 0600));
         sOwnWriter = ownWriter;

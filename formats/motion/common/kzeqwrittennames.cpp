@@ -18,10 +18,18 @@ std::string Quoted(const std::string& name) {
 
 }  // namespace
 
-KZeqWrittenNames::KZeqWrittenNames(EForm form, std::size_t maxLength) : mForm(form), mMaxLength(maxLength) {}
+KZeqWrittenNames::KZeqWrittenNames(EForm form, std::size_t maxLength, KZeqReadAs readAs)
+    : mForm(form), mMaxLength(maxLength), mReadAs(readAs) {}
 
 KString KZeqWrittenNames::Form(const KZeqNode& node) const {
     return mForm == eWITHOUT_MODEL_PREFIX ? node.GetNameWithoutNameSpacePrefix() : KZeqObject::RemovePrefix(node.GetName());
+}
+
+KZeqNameRead KZeqWrittenNames::ReadAs(const std::string& name, std::size_t index) const {
+    if (mReadAs) return mReadAs(name, index);
+    KZeqNameRead read;
+    read.mName = name;
+    return read;
 }
 
 void KZeqWrittenNames::Name(const std::vector<KZeqNode*>& nodes, const std::vector<std::string>& reserved) {
@@ -29,38 +37,54 @@ void KZeqWrittenNames::Name(const std::vector<KZeqNode*>& nodes, const std::vect
     mOrder.clear();
     mRenames.clear();
     mRenamed.clear();
+    mUnnamed = nullptr;
     std::vector<std::string> forms;
+    std::vector<KZeqNameRead> reads;
     forms.reserve(nodes.size());
-    // Every form is taken, so that no number makes a name another node is written as.
+    reads.reserve(nodes.size());
+    // Every name as read is taken, so that no number makes a name another node reads back as.
     std::unordered_set<std::string> taken(reserved.begin(), reserved.end());
-    for (const KZeqNode* node : nodes) {
-        forms.emplace_back(Form(*node).Buffer());
-        taken.insert(forms.back());
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+        forms.emplace_back(Form(*nodes[i]).Buffer());
+        reads.push_back(ReadAs(forms.back(), i));
+        taken.insert(reads.back().mName);
     }
     const std::unordered_set<std::string> kept(reserved.begin(), reserved.end());
     std::unordered_set<std::string> given;
-    std::unordered_map<std::string, long long> numbers;  // form -> the last number tried on it
+    std::unordered_map<std::string, long long> numbers;  // name read -> the last number tried on it
+    auto say = [&](std::size_t i, const std::string& line) {
+        mRenamed.emplace(nodes[i], mRenames.size());
+        mRenames.push_back(KString(line.c_str()));
+    };
     for (std::size_t i = 0; i < nodes.size(); ++i) {
         const std::string& form = forms[i];
+        const KZeqNameRead& read = reads[i];
         std::string name = form;
-        if (kept.count(form) || !given.insert(form).second) {
-            long long& number = numbers[form];
-            do name = form + std::to_string(++number);
-            while (taken.count(name));
-            taken.insert(name);
-            given.insert(name);
-            mRenamed.emplace(nodes[i], mRenames.size());
-            mRenames.push_back(KString(("\"" + std::string(nodes[i]->GetName()) + "\" written as \"" + name + "\": " +
-                                        Quoted(form) + " names another node of the file.")
-                                           .c_str()));
-        } else if (mForm == eLAST_PART) {
+        if (read.mName.empty()) {
+            if (!mUnnamed) mUnnamed = nodes[i];
+        } else if (kept.count(read.mName) || !given.insert(read.mName).second) {
+            // Numbered after the name as read: a number after "A B" would still read as "A" where a
+            // name ends at a blank.
+            long long& number = numbers[read.mName];
+            std::string again;
+            do {
+                name = read.mName + std::to_string(++number);
+                again = ReadAs(name, i).mName;
+            } while (taken.count(again));
+            taken.insert(again);
+            given.insert(again);
+            say(i, "\"" + std::string(nodes[i]->GetName()) + "\" written as \"" + name + "\": " + Quoted(read.mName) +
+                       " names another node of the file.");
+        } else {
+            std::string line;
             // The namespaces dropped are a rename too, said once with any number.
-            const KString own = nodes[i]->GetNameWithoutNameSpacePrefix();
-            if (own != KString(form.c_str())) {
-                mRenamed.emplace(nodes[i], mRenames.size());
-                mRenames.push_back(KString("Node \"") + own + "\" is written as \"" + form.c_str() +
-                                   "\": the name keeps what follows its last ':'.");
-            }
+            const std::string own = nodes[i]->GetNameWithoutNameSpacePrefix().Buffer();
+            if (mForm == eLAST_PART && own != form)
+                line = "Node \"" + own + "\" is written as \"" + form + "\": the name keeps what follows its last ':'.";
+            if (read.mName != form)
+                line += (line.empty() ? "Node \"" + own + "\" reads" : std::string(" It reads")) + " back as \"" +
+                        read.mName + "\": " + (read.mWhy ? read.mWhy : "the reader reads it so") + ".";
+            if (!line.empty()) say(i, line);
         }
         if (mNames.emplace(nodes[i], name).second) mOrder.push_back(nodes[i]);
     }
@@ -78,7 +102,7 @@ KString KZeqWrittenNames::RenameOf(const KZeqNode& node) const {
 
 const KZeqNode* KZeqWrittenNames::FindTooLong() const {
     for (const KZeqNode* node : mOrder)
-        if (mNames.at(node).size() > mMaxLength) return node;
+        if (node == mUnnamed || mNames.at(node).size() > mMaxLength) return node;
     return nullptr;
 }
 
@@ -86,6 +110,11 @@ KString KZeqWrittenNames::TooLongText(const char* format) const {
     const KZeqNode* node = FindTooLong();
     if (!node) return KString();
     const std::string& name = mNames.at(node);
+    if (node == mUnnamed && name.size() <= mMaxLength)
+        return KString(("The name " + Quoted(name) + " of node \"" + node->GetName() + "\" reads back from " + format +
+                        " files as no name, and a " + format +
+                        " file holding a node without a name is not read; give the node a name (KZeqNode::SetName).")
+                           .c_str());
     return KString(("The name " + Quoted(name) + " is " + std::to_string(name.size()) + " bytes long: " + format +
                     " files are read with names of at most " + std::to_string(mMaxLength) +
                     " bytes, and a name cut would read back as another; give the node a shorter name "

@@ -12,13 +12,23 @@ namespace zeqsdk_400 {
 
 class KZeqNode;
 
+// What a format's reader gives back for a name written as the node at index (from 0) of its file:
+// the name, empty when the reader takes the field for no name, and why it differs from the node's
+// name (null when it does not). The format's file class gives it, from the code its reader uses.
+struct KZeqNameRead {
+    std::string mName;
+    const char* mWhy = nullptr;
+};
+typedef KZeqNameRead (*KZeqReadAs)(const std::string& written, std::size_t index);
+
 // The names a motion writer writes its nodes under. Every reader here refuses a file that names two
 // nodes alike, and reads a name only up to a length of its own. Nodes the file would name alike
 // (two "dup" under one joint, "a:dup" and "b:dup" where namespaces are dropped) keep the name for
 // the first written; each later one gets the first number after it that makes a name no node of
 // the file is written as ("dup1", "dup2"), and the change is said, as is a name whose namespaces
-// are dropped. A name longer than the reader
-// takes is found for the writer to refuse: cut, it would read back as another.
+// are dropped. Names are told apart as the format's reader reads them (a TRC reader reads "A B" as
+// "A_B"), and a name read otherwise than the node's is said. A name longer than the reader takes,
+// or that it reads as none, is found for the writer to refuse: cut, it would read back as another.
 class KZeqWrittenNames {
 public:
     enum EForm {
@@ -26,8 +36,9 @@ public:
         eLAST_PART,             // what follows the last ':' (TRC, C3D, VPM)
     };
 
-    // maxLength: the longest name the format's reader takes whole, in bytes.
-    KZeqWrittenNames(EForm form, std::size_t maxLength);
+    // maxLength: the longest name the format's reader takes whole, in bytes; readAs: what the
+    // reader makes of a name written, null for a reader that takes every name as written.
+    KZeqWrittenNames(EForm form, std::size_t maxLength, KZeqReadAs readAs = nullptr);
 
     // The name node is written under before any number.
     KString Form(const KZeqNode& node) const;
@@ -41,14 +52,20 @@ public:
     const std::vector<KString>& GetRenames() const { return mRenames; }
     // The line of node among them; empty for a node written under its own name.
     KString RenameOf(const KZeqNode& node) const;
-    // The first node whose written name is longer than maxLength; null when none is.
+    // The first node whose written name is longer than maxLength, or that the reader reads as no
+    // name; null when none is.
     const KZeqNode* FindTooLong() const;
     // Why a file of format is refused for that node, and what to do.
     KString TooLongText(const char* format) const;
 
 private:
+    // What the reader reads name as, the node's place in the file given.
+    KZeqNameRead ReadAs(const std::string& name, std::size_t index) const;
+
     EForm mForm;
     std::size_t mMaxLength;
+    KZeqReadAs mReadAs;
+    const KZeqNode* mUnnamed = nullptr;  // the first node the reader would read as no name
     std::unordered_map<const KZeqNode*, std::string> mNames;
     std::vector<const KZeqNode*> mOrder;
     std::vector<KString> mRenames;

@@ -53,7 +53,37 @@ std::string RateText(double rate) {
     return std::string(text, shortest.ptr);
 }
 
+// A name as the names line holds it: a tab or a line end inside it would shift every column after it.
+std::string NamesLineField(std::string name) {
+    std::replace_if(name.begin(), name.end(), [](char c) { return c == '\t' || c == '\r' || c == '\n'; }, '_');
+    return name;
+}
+
 }  // namespace
+
+KZeqNameRead KZeqFileMotionAnalysisTrc::MarkerName(std::string_view word, std::size_t index) {
+    KZeqNameRead read;
+    word = Trim(word);
+    if (word.find("Unnamed") != std::string_view::npos) {
+        read.mName = "*Unnamed_" + std::to_string(index + 1);
+        if (read.mName != word) read.mWhy = "an unnamed marker is named by its place";
+    } else {
+        read.mName = std::string(word);
+        std::replace(read.mName.begin(), read.mName.end(), ' ', '_');
+        if (read.mName != word) read.mWhy = "a marker name's blanks become '_'";
+    }
+    return read;
+}
+
+KZeqNameRead KZeqFileMotionAnalysisTrc::ReadBack(const std::string& name, std::size_t index) {
+    const std::string field = NamesLineField(name);
+    // The reader passes over an empty field: the name is none.
+    if (Trim(field).empty()) return KZeqNameRead();
+    KZeqNameRead read = MarkerName(field, index);
+    if (!read.mWhy && field != name) read.mWhy = "a tab or line break in a TRC name is written as '_'";
+    if (!read.mWhy && read.mName != name) read.mWhy = "the blanks around a TRC name are dropped";
+    return read;
+}
 
 KZeqFileMotionAnalysisTrc::KZeqFileMotionAnalysisTrc() : KTextFile("TRC", kDelimiters, "", true, false) {}
 
@@ -150,15 +180,9 @@ bool KZeqFileMotionAnalysisTrc::ReadAnimationHeader(KArrayTemplate<KString*>& na
         KString& name = *names[i];
         if (!NextWord(name, true)) return Error("Name of marker %d of %d expected\n", i + 1, names.GetCount()) && false;
         const KString written = name;
-        if (std::strstr(name.Buffer(), "Unnamed")) {
-            name = KString("*Unnamed_") + (i + 1);
-        } else {
-            for (char* c = name.Buffer(); *c; ++c)
-                if (*c == ' ') *c = '_';
-        }
-        if (name != written)
-            Warning("The marker \"%s\" is read as \"%s\": %s\n", written.Buffer(), name.Buffer(),
-                    name[0] == '*' ? "an unnamed marker is named by its place" : "a marker name's blanks become '_'");
+        const KZeqNameRead read = MarkerName(std::string_view(written.Buffer(), written.GetLen()), i);
+        name = read.mName.c_str();
+        if (read.mWhy) Warning("The marker \"%s\" is read as \"%s\": %s\n", written.Buffer(), name.Buffer(), read.mWhy);
     }
     if (!NextLine()) return Error("The X/Y/Z labels line expected\n") && false;
     KString label;
@@ -230,10 +254,7 @@ bool KZeqFileMotionAnalysisTrc::PrintHeader(int markerCount, KTime start, int fr
 bool KZeqFileMotionAnalysisTrc::PrintAnimationHeader(KArrayTemplate<KString*>& names) {
     mRow = "Frame#\tTime\t";
     for (int i = 0; i < names.GetCount(); ++i) {
-        // A tab or a line end inside a name would shift every column after it.
-        std::string name = names[i]->Buffer();
-        std::replace_if(name.begin(), name.end(), [](char c) { return c == '\t' || c == '\r' || c == '\n'; }, '_');
-        mRow += name;
+        mRow += NamesLineField(names[i]->Buffer());
         mRow += "\t\t\t";
     }
     mRow += "\n\t\t";

@@ -3,8 +3,10 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "fileio/ktextfile.h"
+#include "formats/motion/common/kzeqwrittennames.h"
 #include "formats/motion/marker/izeqfilemotionbase.h"
 
 namespace zeqsdk_400 {
@@ -41,6 +43,11 @@ public:
     bool PrintAnimationHeader(KArrayTemplate<KString*>& names) override;
     bool PrintAnimationFrame(KZeqVector4* points, int count, KTime time, int frameIndex) override;
     bool PrintFooter() override { return Flush(); }
+
+    // The name the reader gives the marker at index (from 0) whose names-line field is word.
+    static KZeqNameRead MarkerName(std::string_view word, std::size_t index);
+    // What the reader reads a name written as: the whole way through the names line.
+    static KZeqNameRead ReadBack(const std::string& name, std::size_t index);
 
 private:
     // The three header lines, read with blanks as separators.

@@ -242,6 +242,20 @@ void KZeqFileVicon::ReadAxes() {
     mAxisMap[2] = -sign * (k + 1);
 }
 
+KZeqNameRead KZeqFileVicon::LabelName(const std::string& label, std::size_t index) {
+    KZeqNameRead read;
+    read.mName = Trimmed(label);
+    if (read.mName.empty()) {
+        char place[32];
+        std::snprintf(place, sizeof(place), "%04zu", index);
+        read.mName = place;
+        read.mWhy = "a point without a label is named by its place";
+    } else if (read.mName != label) {
+        read.mWhy = "the blanks around a C3D label are dropped";
+    }
+    return read;
+}
+
 bool KZeqFileVicon::ReadAnimationHeader(KArrayTemplate<KString*>& names, bool actorPrefix) {
     if (!mFile || mWriting) return false;
     mPointGroup = 1;
@@ -263,17 +277,15 @@ bool KZeqFileVicon::ReadAnimationHeader(KArrayTemplate<KString*>& names, bool ac
         if (!array || array->GetType() != KViconArray::eChar) break;
         const int rows = std::min(array->GetRowCount(), kRowsPerParameter);
         for (int r = 0; r < rows && static_cast<int>(labels.size()) < names.GetCount(); ++r)
-            labels.push_back(Trimmed(array->GetRow(r)));
+            labels.push_back(array->GetRow(r));
         if (rows < kRowsPerParameter) break;
     }
     mRenames.Empty();
     for (int i = 0; i < names.GetCount(); ++i) {
-        std::string name = i < static_cast<int>(labels.size()) ? labels[static_cast<std::size_t>(i)] : std::string();
-        if (name.empty()) {
-            char index[16];
-            std::snprintf(index, sizeof(index), "%04d", i);
-            name = index;
-        }
+        std::string name =
+            LabelName(i < static_cast<int>(labels.size()) ? labels[static_cast<std::size_t>(i)] : std::string(),
+                      static_cast<std::size_t>(i))
+                .mName;
         const std::string label = name;
         const std::size_t colon = name.find(':');
         const bool dropped = !mKeepPrefixes && colon != std::string::npos;

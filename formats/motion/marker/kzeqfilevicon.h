@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "fileio/kfilereplacement.h"
+#include "formats/motion/common/kzeqwrittennames.h"
 #include "formats/motion/marker/izeqfilemotionbase.h"
 #include "formats/motion/marker/kviconloaderbase.h"
 #include "formats/motion/marker/kviconparameter.h"
@@ -55,6 +56,10 @@ public:
     bool GetTimeCode(int& hours, int& minutes, int& seconds, int& frames) const;
     // Points written invalid because they lay beyond 32767 integer steps.
     int GetClippedCount() const { return mClippedCount; }
+
+    // The name the reader gives the point at index (from 0) labelled label, before its prefix
+    // rules; also what a name written as a label reads back as.
+    static KZeqNameRead LabelName(const std::string& label, std::size_t index);
 
 private:
     const KViconParameter* FindParameter(int group, const char* name) const;

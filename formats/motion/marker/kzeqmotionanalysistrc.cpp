@@ -207,6 +207,7 @@ KZeqWriterMotionAnalysisTrc::KZeqWriterMotionAnalysisTrc(KZeqSdkManager& manager
     mTitle = "Motion Analysis TRC File Exporter";
     mFormat = "TRC";
     mNameLength = KTextFile::kMaxStringLength;
+    mReadAs = &KZeqFileMotionAnalysisTrc::ReadBack;
 }
 
 IZeqFileMotionBase* KZeqWriterMotionAnalysisTrc::CreateFileObject(std::FILE* stream) {

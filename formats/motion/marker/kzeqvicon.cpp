@@ -34,6 +34,7 @@ KZeqWriterVicon::KZeqWriterVicon(KZeqSdkManager& manager) : KZeqWriterMotionBase
     mTitle = "Vicon C3D File Exporter";
     mFormat = "C3D";
     mNameLength = KZeqFileVicon::kMaxLabelLength;
+    mReadAs = &KZeqFileVicon::LabelName;
 }
 
 IZeqFileMotionBase* KZeqWriterVicon::CreateFileObject(std::FILE* stream) {

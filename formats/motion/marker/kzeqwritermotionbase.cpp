@@ -100,7 +100,7 @@ bool KZeqWriterMotionBase::WriteMotion(KZeqScene& scene, KStreamOptionsMotion& o
     const int nodeCount = static_cast<int>(nodes.size());
     if (!AcceptMarkers(nodeCount, options.GetFrameCount())) return false;
     // Without their namespaces, numbered where two would read alike.
-    KZeqWrittenNames written(KZeqWrittenNames::eLAST_PART, mNameLength);
+    KZeqWrittenNames written(KZeqWrittenNames::eLAST_PART, mNameLength, mReadAs);
     if (mNameLength > 0) {
         written.Name(nodes);
         if (written.FindTooLong()) return Refuse(eUnidentifiedError, written.TooLongText(mFormat).Buffer());

@@ -6,6 +6,7 @@
 
 #include "base/kstring.h"
 #include "formats/motion/common/kzeqmotionfileio.h"
+#include "formats/motion/common/kzeqwrittennames.h"
 
 namespace zeqsdk_400 {
 
@@ -48,6 +49,8 @@ protected:
     // bytes: 0 for a format that writes no names (AOA, MCD).
     const char* mFormat = "";
     std::size_t mNameLength = 0;
+    // What the format's reader makes of a name written.
+    KZeqReadAs mReadAs = nullptr;
 };
 
 }  // namespace zeqsdk_400

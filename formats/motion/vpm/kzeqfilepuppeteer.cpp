@@ -1,5 +1,6 @@
 #include "formats/motion/vpm/kzeqfilepuppeteer.h"
 
+#include <algorithm>
 #include <string>
 
 namespace zeqsdk_400 {
@@ -13,7 +14,33 @@ namespace {
 
 constexpr double kInch = 2.54;
 
+std::string HeaderField(std::string name) {
+    for (char& c : name)
+        if (c == '\r' || c == '\n') c = '_';
+    return name;
+}
+
 }  // namespace
+
+std::string KZeqFilePuppeteer::SegmentName(std::string_view text) {
+    const std::size_t first = text.find_first_not_of(mDel);
+    if (first == std::string_view::npos) return std::string();
+    const std::size_t end = text.find_first_of(mDel, first);
+    const std::size_t length = (end == std::string_view::npos ? text.size() : end) - first;
+    return std::string(text.substr(first, std::min<std::size_t>(length, kMaxStringLength)));
+}
+
+KZeqNameRead KZeqFilePuppeteer::ReadBack(const std::string& name, std::size_t) {
+    const std::string field = HeaderField(name);
+    KZeqNameRead read;
+    read.mName = SegmentName(field);
+    if (read.mName.empty()) return read;
+    if (read.mName.size() != field.size())
+        read.mWhy = "a VPM name is read as its first word, blanks and tabs parting words";
+    else if (field != name)
+        read.mWhy = "a line break in a VPM name is written as '_'";
+    return read;
+}
 
 KZeqFilePuppeteer::KZeqFilePuppeteer() : KTextFile(mType, mDel, mCom, true, false) {}
 
@@ -27,7 +54,8 @@ bool KZeqFilePuppeteer::ReadHeader(KString& name, int& frames, double& frameTime
     if (!(first ? FirstLine() : NextLine())) return false;
     if (Handle(table) != 0) return Error("\"Segment:\" expected\n") && false;
     if (written) *written = GetCursor();
-    if (!GetString(name) || name.IsEmpty()) return Error("the segment has no name\n") && false;
+    name = SegmentName(GetCursor()).c_str();
+    if (name.IsEmpty()) return Error("the segment has no name\n") && false;
     if (!NextLine() || Handle(table) != 1) return Error("\"Frames:\" expected after \"Segment:\t%s\"\n", name.Buffer()) && false;
     if (!GetInteger(frames) || frames < 0)
         return Error("the frame count of \"%s\" is no number of 0 or more\n", name.Buffer()) && false;
@@ -66,7 +94,8 @@ bool KZeqFilePuppeteer::ReadAnimationFrame(KZeqVector4& t, KZeqVector4& r, KZeqV
 }
 
 bool KZeqFilePuppeteer::PrintHeader(const KString& name, int frames, double frameTime) {
-    return Print(0, "%s\t%s\n", mMain[0].mKeyword, name.Buffer()) && Print(0, "%s\t%d\n", mMain[1].mKeyword, frames) &&
+    return Print(0, "%s\t%s\n", mMain[0].mKeyword, HeaderField(name.Buffer()).c_str()) &&
+           Print(0, "%s\t%d\n", mMain[1].mKeyword, frames) &&
            Print(0, "%s\t%g\n", mMain[2].mKeyword, frameTime);
 }
 

@@ -1,9 +1,14 @@
 #ifndef ZEQ_FORMATS_MOTION_VPM_KZEQFILEPUPPETEER_H
 #define ZEQ_FORMATS_MOTION_VPM_KZEQFILEPUPPETEER_H
 
+#include <cstddef>
+#include <string>
+#include <string_view>
+
 #include "base/kstring.h"
 #include "base/kzeqvector.h"
 #include "fileio/ktextfile.h"
+#include "formats/motion/common/kzeqwrittennames.h"
 
 namespace zeqsdk_400 {
 
@@ -41,6 +46,13 @@ public:
     // Skips one line of a segment.
     bool SkipRow() { return NextLine(); }
 
+    // A segment's name as the reader takes it from what follows "Segment:": its first word, of at
+    // most kMaxStringLength bytes; empty for none.
+    static std::string SegmentName(std::string_view text);
+    // What the reader reads a name written as (index unused: a VPM name keeps no place).
+    static KZeqNameRead ReadBack(const std::string& name, std::size_t index);
+
+    // A line break in name is written as '_': the segment's lines would break there.
     bool PrintHeader(const KString& name, int frames, double frameTime);
     bool PrintAnimationHeader();
     // Translation in centimetres (written in inches), scaling as a factor

@@ -88,7 +88,7 @@ bool KZeqWriterPuppeteer::WriteMotion(KZeqScene& scene, KStreamOptionsMotion& mo
         return Refuse(eUnidentifiedError, noMemory);
     }
     // Without their namespaces, numbered where two would read alike.
-    KZeqWrittenNames names(KZeqWrittenNames::eLAST_PART, KTextFile::kMaxStringLength);
+    KZeqWrittenNames names(KZeqWrittenNames::eLAST_PART, KTextFile::kMaxStringLength, &KZeqFilePuppeteer::ReadBack);
     names.Name(std::vector<KZeqNode*>(nodes.GetArray(), nodes.GetArray() + count));
     if (names.FindTooLong()) return Refuse(eUnidentifiedError, names.TooLongText("VPM").Buffer());
     mStates = std::make_unique<KZeqMotionJointStates>(*root);

@@ -272,6 +272,7 @@ TEST_P(MotionWriterHardScenes, LongAndUtf8Names) {
     const Naming naming = NamingOf(GetParam().mName);
     std::vector<std::string> names = {"Schulter_\xC3\xA4\xE2\x82\xAC", std::string(127, 'n'), std::string(128, 'n'),
                                       std::string(255, 'n'), std::string(256, 'n'), std::string(300, 'n'),
+                                      std::string(1023, 'n'), std::string(1024, 'n'),
                                       // A name of UTF-8 longer than a reader takes: cut, it would split a character.
                                       std::string(127, 'n') + "\xE2\x82\xAC"};
     for (const std::string& name : names) {
@@ -351,6 +352,71 @@ TEST_P(MotionWriterHardScenes, JointsNamedAsTheReadersNodes) {
         chain.mNodes[2]->SetName((std::string(prefix) + ":reference").c_str());
         ASSERT_TRUE(Write()) << mError;
         ExpectReadBack(AsWritten(chain), kRate);
+        mManager.DestroyKZeqNode(chain.Top(), true);
+    }
+}
+
+// The name each reader gives a name written, by its own rules, written apart from the writers':
+// TRC trims blanks and turns the others into '_' (a tab or line break is written as '_'); C3D
+// trims blanks; VPM reads the first word, a line break written as '_'. The skeleton formats take
+// no blank, tab or line break, ASF/AMC no ',', '(' or ')' either. Empty for a name the way refuses.
+std::string ReadAsReference(const std::string& way, std::string name) {
+    auto trim = [](const std::string& text) {
+        const std::size_t first = text.find_first_not_of(' ');
+        return first == std::string::npos ? std::string() : text.substr(first, text.find_last_not_of(' ') - first + 1);
+    };
+    if (way == "trc") {
+        name = trim(name);
+        for (char& c : name)
+            if (c == ' ' || c == '\t' || c == '\r' || c == '\n') c = '_';
+        return name;
+    }
+    if (way == "c3d") return trim(name);
+    if (way == "vpm") {
+        for (char& c : name)
+            if (c == '\r' || c == '\n') c = '_';
+        const std::size_t first = name.find_first_not_of(" \t");
+        if (first == std::string::npos) return std::string();
+        return name.substr(first, name.find_first_of(" \t", first) - first);
+    }
+    return name.find_first_of(way == "asf" ? " \t\r\n,()" : " \t\r\n") == std::string::npos ? name : std::string();
+}
+
+// Pairs of names that some reader reads alike, given to two joints: the file names them apart as
+// its reader reads them, saying so, or the write is refused saying why; never a file the reader
+// refuses.
+TEST_P(MotionWriterHardScenes, NamesTheReadersReadAlike) {
+    const std::string way = GetParam().mName;
+    const Naming naming = NamingOf(way);
+    const std::pair<std::string, std::string> pairs[] = {
+        {"A B", "A_B"}, {"A_B", "A B"}, {"A", "A B"}, {"A B", "A"}, {"A", "A "}, {" A", "A"},
+        {"A\tB", "A_B"}, {"A\nB", "A"}, {"A\rB", "A_B"}, {"A", "A\tB"}, {"A(1)", "A"}, {"A,B", "A"}};
+    for (const auto& [one, other] : pairs) {
+        SCOPED_TRACE("\"" + one + "\" and \"" + other + "\"");
+        const zeqmotiontest::Chain chain = MakeChain();
+        chain.mNodes[2]->SetName(one.c_str());
+        chain.mNodes[4]->SetName(other.c_str());
+        const bool written = Write();
+        const std::string first = ReadAsReference(way, one), second = ReadAsReference(way, other);
+        if (naming.mWritten && (first.empty() || second.empty())) {
+            ASSERT_FALSE(written);
+            EXPECT_NE(std::string::npos, mSaid.find("not allowed")) << mSaid;
+            ExpectNoFile();
+        } else {
+            ASSERT_TRUE(written) << mError;
+            std::vector<Written> nodes = AsWritten(chain);
+            for (Written& node : nodes) {
+                if (!naming.mWritten) continue;
+                if (node.mNode == chain.mNodes[2]) node.mName = first;
+                if (node.mNode == chain.mNodes[4]) node.mName = second == first ? second + "1" : second;
+            }
+            if (naming.mWritten && second == first) {
+                EXPECT_NE(std::string::npos, mSaid.find("written as \"" + first + "1\"")) << mSaid;
+            } else if (naming.mWritten && second != other) {
+                EXPECT_NE(std::string::npos, mSaid.find("back as \"" + second + "\"")) << mSaid;
+            }
+            ExpectReadBack(nodes, kRate);
+        }
         mManager.DestroyKZeqNode(chain.Top(), true);
     }
 }
