@@ -215,6 +215,36 @@ TEST_F(ConfigFileTest, FailedRewriteLosesNothing) {
         << "the copy of the failed write was left";
 }
 
+// A file another writer left in UTF-16, or one over 16 MB, is not read, and a rewrite leaves it as it
+// is (it would add UTF-8 lines to it); each says why. A file of 16 MB is read.
+TEST_F(ConfigFileTest, AFileInAnotherEncodingOrTooLargeIsNeitherReadNorWritten) {
+    std::string large = "[S]\nk = v\n";
+    large += std::string((16u << 20) - large.size(), ';');
+    const struct {
+        std::string mContent;
+        std::string mWhy;
+    } kFiles[] = {
+        {std::string("\xFF\xFE[\0S\0]\0\n\0k\0=\0v\0", 14), " is UTF-16 (byte-order mark FF FE) and is not read"},
+        {std::string("\0\0\xFE\xFF\0\0\0[", 8), " is UTF-32 (byte-order mark 00 00 FE FF) and is not read"},
+        {large + ";", " holds 16777217 bytes and is not read"},
+        {large, ""},
+    };
+    for (const auto& f : kFiles) {
+        SCOPED_TRACE(f.mWhy);
+        WriteFile(mPath, f.mContent);
+        KConfigFile config("settings.txt", false);
+        EXPECT_STREQ(f.mWhy.empty() ? "v" : "d", config.Get("S", "k", "d"));
+        if (f.mWhy.empty()) {
+            EXPECT_STREQ("", config.GetRefusal());
+            continue;
+        }
+        EXPECT_EQ(std::string(config.GetRefusal()).rfind("\"" + mPath + "\"" + f.mWhy, 0), 0u) << config.GetRefusal();
+        EXPECT_FALSE(config.Set("S", "k", "w", nullptr));
+        EXPECT_EQ(std::string(config.GetError()), config.GetRefusal());
+        EXPECT_TRUE(ReadFile(mPath) == f.mContent) << "the file was written";
+    }
+}
+
 // The settings may live in a folder others may write (the shared fallback
 // folder): a file put there under any name is neither written nor made the
 // settings, the writer's own and (as root) another user's. Another user's file

@@ -156,6 +156,90 @@ TEST_F(ModuleTest, SettingsThatCannotBeSavedAtUnloadAreSaid) {
     EXPECT_NE(Settings().find("kImportHardEdges = 1"), std::string::npos);
 }
 
+// text with its first `from` put as `to`.
+std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+    const std::size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos) text.replace(at, from.size(), to);
+    return text;
+}
+
+// Two hosts on one settings file, each running while the other unloads: each keeps the other's
+// change, both after a save at its command (ZEQSetUserParams) and the one at its unload; with no file
+// at first, the one that unloads later adds nothing over the first's lines.
+TEST_F(ModuleTest, TwoHostsOnOneSettingsFileKeepEachOthersChanges) {
+    EXPECT_EQ(Settings(), "");
+    EXPECT_EQ(run("ZEQImportHardEdges 1; ZEQSetUserParams 0 1"), "");
+    std::string output;
+    EXPECT_EQ(RunStandin(mDirectory, "--strict -c \"ZEQExportHardEdges 1; ZEQImportShowUI 1\"", output), 0) << output;
+    Unload();
+    const std::string settings = Settings();
+    for (const char* line : {"\nkImportHardEdges = 1\n", "\nkExportHardEdges = 1\n", "\nkImportShowUI = 1\n",
+                             "\nkExportShowUI = 1\n"})
+        EXPECT_NE(settings.find(line), std::string::npos) << line << " in\n" << settings;
+    EXPECT_EQ(CountKeys(settings), 52) << settings;
+}
+
+// A hand edit made while a host runs stays byte for byte at its unload: the host wrote none of the
+// options it leaves, and of one it changes, only that value.
+TEST_F(ModuleTest, AHandEditWhileAHostRunsIsKept) {
+    Unload();
+    const std::string file = mDirectory + "zeqplugins6.0registry.txt";
+    std::ofstream(file, std::ios::binary) << kHandWrittenSettings;
+    LoadRootsModule();
+    const std::string edited = Replaced(kHandWrittenSettings, "kExportCameras = oN\r\n",
+                                        "kExportCameras = 0 ; no cameras for now\r\n");
+    std::ofstream(file, std::ios::binary) << edited;
+    Unload();
+    EXPECT_EQ(Settings(), edited);
+
+    LoadRootsModule();
+    EXPECT_EQ(run("ZEQImportHardEdges 1"), "");
+    const std::string again = Replaced(edited, "kExportLights = on ; lights too", "kExportLights = off ; not now");
+    std::ofstream(file, std::ios::binary) << again;
+    Unload();
+    EXPECT_EQ(Settings(), Replaced(again, "kImportHardEdges = False", "kImportHardEdges = 1"));
+}
+
+// A settings file in UTF-16 or UTF-32, or over 16 MB, is not read: start-up says why, once, and no
+// save writes it, at an option command's or at the unload.
+TEST_F(ModuleTest, ASettingsFileThatIsNotReadIsSaidAndLeftAsItIs) {
+    const std::string file = mDirectory + "zeqplugins6.0registry.txt";
+    const std::string text = "[Tulo60]\r\nkImportShowUI = 0\r\n";
+    std::string utf16le = "\xFF\xFE", utf16be = "\xFE\xFF";
+    for (char c : text) {
+        utf16le += {c, '\0'};
+        utf16be += {'\0', c};
+    }
+    std::string large = "[Tulo60]\nkImportShowUI = 0\n";
+    large += std::string((16u << 20) + 1 - large.size(), ';');
+    const struct {
+        const char* mName;
+        std::string mContent;
+        std::string mSaid;
+    } kFiles[] = {
+        {"UTF-16 LE", utf16le, "\"" + file + "\" is UTF-16 (byte-order mark FF FE) and is not read: settings are read as UTF-8"},
+        {"UTF-16 BE", utf16be, "\"" + file + "\" is UTF-16 (byte-order mark FE FF) and is not read"},
+        {"UTF-32 LE", std::string("\xFF\xFE\0\0[\0\0\0", 8), "is UTF-32 (byte-order mark FF FE 00 00)"},
+        {"over 16 MB", large,
+         "\"" + file + "\" holds 16777217 bytes and is not read: a settings file is read up to 16 MB (16777216 bytes)"},
+    };
+    for (const auto& f : kFiles) {
+        SCOPED_TRACE(f.mName);
+        Unload();
+        std::ofstream(file, std::ios::binary) << f.mContent;
+        standin::clearTranscript();
+        LoadRootsModule();
+        EXPECT_EQ(Said("// Warning: Zeq: the settings are neither read nor saved: "), 1);
+        EXPECT_EQ(Said(f.mSaid), 1);
+        EXPECT_EQ(run("ZEQImportShowUI 0; ZEQExportHardEdges 1"), "");
+        EXPECT_EQ(run("ZEQSetUserParams 0 0"), "<failed>");  // the file is not the plug-in's to write
+        Unload();
+        EXPECT_TRUE(Settings() == f.mContent) << "the file was written";
+        EXPECT_EQ(Said(f.mSaid), 2) << "said once more, by the command";
+    }
+}
+
 // The environment's variables named, set to values for the object's life.
 class ScopedEnvironment {
 public:
