@@ -32,6 +32,13 @@ int CountKeys(const std::string& settings) {
     return keys;
 }
 
+// How many lines the host's output holds with part in them.
+int Said(const std::string& part) {
+    int found = 0;
+    for (const std::string& line : standin::transcript()) found += line.find(part) != std::string::npos;
+    return found;
+}
+
 TEST_F(ModuleTest, StartUpRegistersTranslatorAndCommandsShutDownRemovesThem) {
     EXPECT_TRUE(standin::hasTranslator("Zeq"));
     for (const char* command : {"ZEQImportShowUI", "ZEQImportConvertDeformingNullsToJoint", "ZEQImportHardEdges",
@@ -202,7 +209,8 @@ TEST_F(ModuleTest, AHandEditWhileAHostRunsIsKept) {
 }
 
 // A settings file in UTF-16 or UTF-32, or over 16 MB, is not read: start-up says why, once, and no
-// save writes it, at an option command's or at the unload.
+// save writes it, at an option command's or at the unload (the large one, mostly a hole past its
+// lines, is looked at by its size, time and inode).
 TEST_F(ModuleTest, ASettingsFileThatIsNotReadIsSaidAndLeftAsItIs) {
     const std::string file = mDirectory + "zeqplugins6.0registry.txt";
     const std::string text = "[Tulo60]\r\nkImportShowUI = 0\r\n";
@@ -211,23 +219,28 @@ TEST_F(ModuleTest, ASettingsFileThatIsNotReadIsSaidAndLeftAsItIs) {
         utf16le += {c, '\0'};
         utf16be += {'\0', c};
     }
-    std::string large = "[Tulo60]\nkImportShowUI = 0\n";
-    large += std::string((16u << 20) + 1 - large.size(), ';');
     const struct {
         const char* mName;
         std::string mContent;
+        off_t mSize;  // its size where larger than its content
         std::string mSaid;
     } kFiles[] = {
-        {"UTF-16 LE", utf16le, "\"" + file + "\" is UTF-16 (byte-order mark FF FE) and is not read: settings are read as UTF-8"},
-        {"UTF-16 BE", utf16be, "\"" + file + "\" is UTF-16 (byte-order mark FE FF) and is not read"},
-        {"UTF-32 LE", std::string("\xFF\xFE\0\0[\0\0\0", 8), "is UTF-32 (byte-order mark FF FE 00 00)"},
-        {"over 16 MB", large,
+        {"UTF-16 LE", utf16le, 0,
+         "\"" + file + "\" is UTF-16 (byte-order mark FF FE) and is not read: settings are read as UTF-8"},
+        {"UTF-16 BE", utf16be, 0, "\"" + file + "\" is UTF-16 (byte-order mark FE FF) and is not read"},
+        {"UTF-32 LE", std::string("\xFF\xFE\0\0[\0\0\0", 8), 0, "is UTF-32 (byte-order mark FF FE 00 00)"},
+        {"over 16 MB", text, (16 << 20) + 1,
          "\"" + file + "\" holds 16777217 bytes and is not read: a settings file is read up to 16 MB (16777216 bytes)"},
     };
+    Unload();
     for (const auto& f : kFiles) {
         SCOPED_TRACE(f.mName);
-        Unload();
         std::ofstream(file, std::ios::binary) << f.mContent;
+        if (f.mSize) {
+            ASSERT_EQ(::truncate(file.c_str(), f.mSize), 0);
+        }
+        struct stat before {};
+        ASSERT_EQ(::stat(file.c_str(), &before), 0);
         standin::clearTranscript();
         LoadRootsModule();
         EXPECT_EQ(Said("// Warning: Zeq: the settings are neither read nor saved: "), 1);
@@ -235,7 +248,14 @@ TEST_F(ModuleTest, ASettingsFileThatIsNotReadIsSaidAndLeftAsItIs) {
         EXPECT_EQ(run("ZEQImportShowUI 0; ZEQExportHardEdges 1"), "");
         EXPECT_EQ(run("ZEQSetUserParams 0 0"), "<failed>");  // the file is not the plug-in's to write
         Unload();
-        EXPECT_TRUE(Settings() == f.mContent) << "the file was written";
+        struct stat after {};
+        ASSERT_EQ(::stat(file.c_str(), &after), 0);
+        EXPECT_TRUE(before.st_ino == after.st_ino && before.st_size == after.st_size &&
+                    before.st_mtim.tv_sec == after.st_mtim.tv_sec && before.st_mtim.tv_nsec == after.st_mtim.tv_nsec)
+            << "the file was written";
+        if (!f.mSize) {
+            EXPECT_TRUE(Settings() == f.mContent) << "the file was written";
+        }
         EXPECT_EQ(Said(f.mSaid), 2) << "said once more, by the command";
     }
 }
@@ -371,13 +391,6 @@ TEST_F(ModuleTest, PluginDirectoryIsTheFolderLoadedFrom) {
     unsetenv("XDG_CONFIG_HOME");
     setenv("HOME", "", 1);
     EXPECT_EQ("", directory(elsewhere, false));
-}
-
-// How many lines the host's output holds with part in them.
-int Said(const std::string& part) {
-    int found = 0;
-    for (const std::string& line : standin::transcript()) found += line.find(part) != std::string::npos;
-    return found;
 }
 
 // The names in folder, sorted.
