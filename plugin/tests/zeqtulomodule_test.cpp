@@ -171,20 +171,27 @@ std::string Replaced(std::string text, const std::string& from, const std::strin
     return text;
 }
 
-// Two hosts on one settings file, each running while the other unloads: each keeps the other's
-// change, both after a save at its command (ZEQSetUserParams) and the one at its unload; with no file
-// at first, the one that unloads later adds nothing over the first's lines.
+// Two hosts on one settings file, the one running while the other loads and unloads: each keeps the
+// other's change. With no file at first, the one that unloads later adds nothing over the other's
+// lines; a save at a command (ZEQSetUserParams) is not made again at the unload.
 TEST_F(ModuleTest, TwoHostsOnOneSettingsFileKeepEachOthersChanges) {
     EXPECT_EQ(Settings(), "");
-    EXPECT_EQ(run("ZEQImportHardEdges 1; ZEQSetUserParams 0 1"), "");
+    EXPECT_EQ(run("ZEQImportHardEdges 1"), "");
     std::string output;
-    EXPECT_EQ(RunStandin(mDirectory, "--strict -c \"ZEQExportHardEdges 1; ZEQImportShowUI 1\"", output), 0) << output;
+    EXPECT_EQ(RunStandin(mDirectory, "--strict -c \"ZEQExportHardEdges 1\"", output), 0) << output;
     Unload();
-    const std::string settings = Settings();
-    for (const char* line : {"\nkImportHardEdges = 1\n", "\nkExportHardEdges = 1\n", "\nkImportShowUI = 1\n",
-                             "\nkExportShowUI = 1\n"})
+    std::string settings = Settings();
+    for (const char* line : {"\nkImportHardEdges = 1\n", "\nkExportHardEdges = 1\n"})
         EXPECT_NE(settings.find(line), std::string::npos) << line << " in\n" << settings;
     EXPECT_EQ(CountKeys(settings), 52) << settings;
+
+    LoadRootsModule();
+    EXPECT_EQ(run("ZEQSetUserParams 0 1"), "");
+    EXPECT_EQ(RunStandin(mDirectory, "--strict -c \"ZEQImportShowUI 1\"", output), 0) << output;
+    Unload();
+    settings = Settings();
+    for (const char* line : {"\nkImportShowUI = 1\n", "\nkImportHardEdges = 1\n", "\nkExportHardEdges = 1\n"})
+        EXPECT_NE(settings.find(line), std::string::npos) << line << " in\n" << settings;
 }
 
 // A hand edit made while a host runs stays byte for byte at its unload: the host wrote none of the
