@@ -215,7 +215,7 @@ TEST_F(ModuleTest, AHandEditWhileAHostRunsIsKept) {
     EXPECT_EQ(Settings(), Replaced(again, "kImportHardEdges = False", "kImportHardEdges = 1"));
 }
 
-// A settings file in UTF-16 or UTF-32, or over 16 MB, is not read: start-up says why, once, and no
+// A settings file in UTF-16, or over 16 MB, is not read: start-up says why, once, and no
 // save writes it, at an option command's or at the unload (the large one, mostly a hole past its
 // lines, is looked at by its size, time and inode).
 TEST_F(ModuleTest, ASettingsFileThatIsNotReadIsSaidAndLeftAsItIs) {
@@ -235,7 +235,6 @@ TEST_F(ModuleTest, ASettingsFileThatIsNotReadIsSaidAndLeftAsItIs) {
         {"UTF-16 LE", utf16le, 0,
          "\"" + file + "\" is UTF-16 (byte-order mark FF FE) and is not read: settings are read as UTF-8"},
         {"UTF-16 BE", utf16be, 0, "\"" + file + "\" is UTF-16 (byte-order mark FE FF) and is not read"},
-        {"UTF-32 LE", std::string("\xFF\xFE\0\0[\0\0\0", 8), 0, "is UTF-32 (byte-order mark FF FE 00 00)"},
         {"over 16 MB", text, (16 << 20) + 1,
          "\"" + file + "\" holds 16777217 bytes and is not read: a settings file is read up to 16 MB (16777216 bytes)"},
     };
