@@ -94,6 +94,22 @@ bool ParseEntry(std::string_view line, std::string_view& key, std::string_view& 
 // The UTF-8 byte-order mark many editors put before the first line.
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
+// Text that begins with the mark of an encoding whose lines this file does not read (a rewrite
+// would add UTF-8 lines to it): that encoding and its mark as said; "" for any other text. UTF-32's
+// marks first: its little-endian one begins as UTF-16's does.
+std::string OtherEncoding(std::string_view content) {
+    static const struct {
+        std::string_view mMark;
+        const char* mSaid;
+    } kMarks[] = {{std::string_view("\xFF\xFE\0\0", 4), "UTF-32 (byte-order mark FF FE 00 00)"},
+                  {std::string_view("\0\0\xFE\xFF", 4), "UTF-32 (byte-order mark 00 00 FE FF)"},
+                  {"\xFF\xFE", "UTF-16 (byte-order mark FF FE)"},
+                  {"\xFE\xFF", "UTF-16 (byte-order mark FE FF)"}};
+    for (const auto& m : kMarks)
+        if (content.substr(0, m.mMark.size()) == m.mMark) return m.mSaid;
+    return "";
+}
+
 // The content's lines, each with its own end: a mixed file stays mixed.
 void SplitLines(std::string content, KConfigFile::Lines& lines) {
     if (std::string_view(content).substr(0, kByteOrderMark.size()) == kByteOrderMark) {
@@ -243,6 +259,19 @@ bool KConfigFile::LoadLines(Lines& lines, bool& exists, const KResolvedPath* hel
         std::fclose(file);
         return false;
     }
+    // Neither is a file too large to be settings, nor one in an encoding not read: each said, and
+    // left as it is (a rewrite refuses it too).
+    const auto tooLarge = [&](const std::string& size) {
+        mRefusal = ("\"" + held->mPath + "\" holds " + size +
+                    " bytes and is not read: a settings file is read up to 16 MB (" + std::to_string(kMaxFileSize) +
+                    " bytes)")
+                       .c_str();
+    };
+    if (S_ISREG(st.st_mode) && static_cast<unsigned long long>(st.st_size) > kMaxFileSize) {
+        tooLarge(std::to_string(st.st_size));
+        std::fclose(file);
+        return false;
+    }
     std::string content;
     char block[4096];
     bool ok = true;
@@ -250,6 +279,7 @@ bool KConfigFile::LoadLines(Lines& lines, bool& exists, const KResolvedPath* hel
         const std::size_t n = std::fread(block, 1, sizeof(block), file);
         if (n == 0) break;
         if (content.size() + n > kMaxFileSize) {
+            tooLarge("more than " + std::to_string(kMaxFileSize));  // grown since looked at
             ok = false;
             break;
         }
@@ -258,6 +288,12 @@ bool KConfigFile::LoadLines(Lines& lines, bool& exists, const KResolvedPath* hel
     if (std::ferror(file)) ok = false;
     std::fclose(file);
     if (!ok) return false;
+    const std::string encoding = OtherEncoding(content);
+    if (!encoding.empty()) {
+        mRefusal = ("\"" + held->mPath + "\" is " + encoding + " and is not read: settings are read as UTF-8")
+                       .c_str();
+        return false;
+    }
     exists = true;
     SplitLines(std::move(content), lines);
     return true;

@@ -70,8 +70,9 @@ public:
     // Why the last Set failed; "" after one that succeeded.
     const char* GetError() const { return mError.Buffer(); }
     // Why the last read did not use the settings file: another user may have put it under its name
-    // (KWhyFileIsNotTrusted): "Cannot read \"<path>\": <why> and is not read: Permission denied"; ""
-    // after a read that used it, found none, or failed for another reason.
+    // (KWhyFileIsNotTrusted): "Cannot read \"<path>\": <why> and is not read: Permission denied"; it
+    // holds over 16 MB, or begins with a UTF-16 or UTF-32 byte-order mark (a rewrite refuses such a
+    // file too, and says this); "" after a read that used it, found none, or failed for another reason.
     const char* GetRefusal() const { return mRefusal.Buffer(); }
 
     // The file's content as read: its byte-order mark, and each line with its end ("\n", "\r\n",

@@ -268,7 +268,6 @@ void ZeqTuloUserParams::NoteUnread(int index, const KString& text, Reading readi
     const bool isBool = entry->mType == KZeqUserParamEntry::eBool;
     char kept[64];
     std::snprintf(kept, sizeof kept, "%g", GetDouble(entry->mValue.Buffer()));
-    mUnread.push_back({index, text, entry->mValue});
     const char* why = isBool ? kSwitches
                       : reading == Reading::eOutOfRange ? "it is no finite number single precision holds"
                                                          : "it is no number such as 24.5";
@@ -278,9 +277,28 @@ void ZeqTuloUserParams::NoteUnread(int index, const KString& text, Reading readi
 
 void ZeqTuloUserParams::Load() {
     mLoadRefusal = "";
-    mUnread.clear();
     mUnreadSaid.clear();
-    if (!HaveConfigurationDirectory()) return;
+    mLacking.assign(static_cast<std::size_t>(GetNbParameters()), true);
+    if (HaveConfigurationDirectory()) ReadFile();
+    KeepAsStored();
+}
+
+// What the file now holds as far as this process knows: the entries as read or just written.
+void ZeqTuloUserParams::KeepAsStored() {
+    mStored.clear();
+    for (int i = 0; i < GetNbParameters(); ++i) {
+        const KZeqUserParamEntry* entry = Entry(static_cast<unsigned int>(i));
+        mStored.push_back(entry ? entry->mValue : KString());
+    }
+}
+
+// True when this process set the entry to another text since it last read or wrote the file.
+bool ZeqTuloUserParams::ChangedSinceStored(int index) const {
+    const std::size_t i = static_cast<std::size_t>(index);
+    return i >= mStored.size() || Entry(static_cast<unsigned int>(index))->mValue != mStored[i];
+}
+
+void ZeqTuloUserParams::ReadFile() {
     KRegistry* registry = KRegistry::Instance();
     registry->Connect(GetRegistryPath().Buffer(), mSection.Buffer());
     for (int i = 0; i < GetNbParameters(); ++i) {
@@ -304,6 +322,7 @@ void ZeqTuloUserParams::Load() {
             break;
         default: break;
         }
+        mLacking[static_cast<std::size_t>(i)] = lines == 0;
         if (lines > 1)
             mUnreadSaid.push_back(std::string(key) + " is on " + std::to_string(lines) +
                                   " lines: the first is read, and the others are left as written");
@@ -320,13 +339,6 @@ void ZeqTuloUserParams::Load() {
     registry->Close();
 }
 
-// The user's line that Load could not read, while its option holds what it kept: null otherwise.
-const KString* ZeqTuloUserParams::KeptLine(int index) const {
-    for (const UnreadLine& line : mUnread)
-        if (line.mIndex == index && Entry(static_cast<unsigned int>(index))->mValue == line.mTaken) return &line.mText;
-    return nullptr;
-}
-
 void ZeqTuloUserParams::Save() {
     mSaveError = "";
     if (!HaveConfigurationDirectory()) {
@@ -341,20 +353,21 @@ void ZeqTuloUserParams::Save() {
     KRegistry* registry = KRegistry::Instance();
     registry->Connect(GetRegistryPath().Buffer(), mSection.Buffer());
     SetStringParam(kImportLoadMode, LoadModeToString(mImportType));
+    // Only what this process changed, over the file as it is now: another host's change or the user's
+    // edit since the load stays. An option the file lacked when read is added while it still lacks it.
     // One rewrite of the file for the entries whose lines change rather than one per entry; none when
-    // every line reads as what its entry holds.
+    // every such line reads as what its entry holds.
     registry->BeginUpdate();
     for (int i = 0; i < GetNbParameters(); ++i) {
         const KZeqUserParamEntry* entry = Entry(static_cast<unsigned int>(i));
         if (!entry) continue;
+        const bool changed = ChangedSinceStored(i);
+        const std::size_t at = static_cast<std::size_t>(i);
+        if (!changed && !(at < mLacking.size() && mLacking[at])) continue;
         const char* key = entry->mName.Buffer();
         KString text;
         registry->ReadString(kIgnoredSection, key, kMissing, text);
-        if (text != kMissing) {
-            if (ReadsAsHeld(i, text)) continue;
-            const KString* kept = KeptLine(i);
-            if (kept && *kept == text) continue;
-        }
+        if (text != kMissing && (!changed || ReadsAsHeld(i, text))) continue;
         switch (entry->mType) {
         case KZeqUserParamEntry::eBool:
             registry->WriteInt(kIgnoredSection, key, GetBool(entry->mValue.Buffer()) ? 1 : 0);
@@ -370,7 +383,11 @@ void ZeqTuloUserParams::Save() {
         default: break;
         }
     }
-    if (!registry->EndUpdate())
+    if (registry->EndUpdate()) {
+        KeepAsStored();
+        mLacking.assign(mLacking.size(), false);
+    } else {
         mSaveError = *registry->GetError() ? registry->GetError() : "the settings file cannot be written";
+    }
     registry->Close();
 }

@@ -40,11 +40,14 @@ public:
     void ResetImport() override;
     void ResetExport() override;
     void Load() override;
+    // Writes the options this process changed since it last read or wrote the file (and those the file
+    // lacked when read), over the file as it is at the write: every other line stays as it is there.
     void Save() override;
     // Why the last Save left the settings file as it was; "" after one that wrote it.
     const zeqsdk_400::KString& GetSaveError() const { return mSaveError; }
-    // Why the last Load did not read the settings file: another user may have put it under its name
-    // (KConfigFile::GetRefusal). Such a file is not this user's: Save leaves it too, with this reason.
+    // Why the last Load did not read the settings file: another user may have put it under its name,
+    // it is too large or not UTF-8 (KConfigFile::GetRefusal). Save leaves such a file too, with this
+    // reason.
     const zeqsdk_400::KString& GetLoadRefusal() const { return mLoadRefusal; }
     // What the last Load found in the settings file and says at start-up, each with its option: a
     // value it could not read (a switch that is none of true/false, yes/no, on/off or a whole number
@@ -77,22 +80,23 @@ public:
     static zeqsdk_400::KString Unescape(const char* text);
 
 private:
-    struct UnreadLine {
-        int mIndex;
-        zeqsdk_400::KString mText;   // the line's value as the file has it
-        zeqsdk_400::KString mTaken;  // the entry's text it left
-    };
     Reading ReadEntry(int index, const zeqsdk_400::KString& text);
     bool ReadsAsHeld(int index, const zeqsdk_400::KString& text) const;
     void NoteUnread(int index, const zeqsdk_400::KString& text, Reading reading);
-    const zeqsdk_400::KString* KeptLine(int index) const;
+    void ReadFile();
+    void KeepAsStored();
+    bool ChangedSinceStored(int index) const;
 
     static ZeqTuloUserParams smInstance;
     zeqsdk_400::KString mSection;
     zeqsdk_400::KString mSaveError;
     zeqsdk_400::KString mLoadRefusal;
-    std::vector<UnreadLine> mUnread;
     std::vector<std::string> mUnreadSaid;
+    // Each entry's text as this process last read the file or wrote it: a save writes only the entries
+    // that hold another since.
+    std::vector<zeqsdk_400::KString> mStored;
+    // The entries whose option the file lacked when read, and no save of this process has added since.
+    std::vector<bool> mLacking;
 };
 
 #endif

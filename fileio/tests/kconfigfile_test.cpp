@@ -215,6 +215,42 @@ TEST_F(ConfigFileTest, FailedRewriteLosesNothing) {
         << "the copy of the failed write was left";
 }
 
+// A file another writer left in UTF-16 or UTF-32, or one over 16 MB (here a hole past its lines), is
+// not read, and a rewrite leaves it as it is (it would add UTF-8 lines to it); each says why.
+TEST_F(ConfigFileTest, AFileInAnotherEncodingOrTooLargeIsNeitherReadNorWritten) {
+    const struct {
+        std::string mContent;
+        off_t mSize;  // its size where larger than its content
+        std::string mWhy;
+    } kFiles[] = {
+        {std::string("\xFF\xFE[\0S\0]\0\n\0k\0=\0v\0", 14), 0, " is UTF-16 (byte-order mark FF FE) and is not read"},
+        {std::string("\0\0\xFE\xFF\0\0\0[", 8), 0, " is UTF-32 (byte-order mark 00 00 FE FF) and is not read"},
+        {"[S]\nk = v\n", (16 << 20) + 1, " holds 16777217 bytes and is not read"},
+    };
+    for (const auto& f : kFiles) {
+        SCOPED_TRACE(f.mWhy);
+        WriteFile(mPath, f.mContent);
+        if (f.mSize) {
+            ASSERT_EQ(0, ::truncate(mPath.c_str(), f.mSize));
+        }
+        struct stat before {};
+        ASSERT_EQ(0, ::stat(mPath.c_str(), &before));
+        KConfigFile config("settings.txt", false);
+        EXPECT_STREQ("d", config.Get("S", "k", "d"));
+        EXPECT_EQ(0u, std::string(config.GetRefusal()).rfind("\"" + mPath + "\"" + f.mWhy, 0)) << config.GetRefusal();
+        EXPECT_FALSE(config.Set("S", "k", "w", nullptr));
+        EXPECT_STREQ(config.GetRefusal(), config.GetError());
+        struct stat after {};
+        ASSERT_EQ(0, ::stat(mPath.c_str(), &after));
+        EXPECT_TRUE(before.st_ino == after.st_ino && before.st_size == after.st_size &&
+                    before.st_mtim.tv_sec == after.st_mtim.tv_sec && before.st_mtim.tv_nsec == after.st_mtim.tv_nsec)
+            << "the file was written";
+        if (!f.mSize) {
+            EXPECT_EQ(f.mContent, ReadFile(mPath));
+        }
+    }
+}
+
 // The settings may live in a folder others may write (the shared fallback
 // folder): a file put there under any name is neither written nor made the
 // settings, the writer's own and (as root) another user's. Another user's file

@@ -32,6 +32,13 @@ int CountKeys(const std::string& settings) {
     return keys;
 }
 
+// How many lines the host's output holds with part in them.
+int Said(const std::string& part) {
+    int found = 0;
+    for (const std::string& line : standin::transcript()) found += line.find(part) != std::string::npos;
+    return found;
+}
+
 TEST_F(ModuleTest, StartUpRegistersTranslatorAndCommandsShutDownRemovesThem) {
     EXPECT_TRUE(standin::hasTranslator("Zeq"));
     for (const char* command : {"ZEQImportShowUI", "ZEQImportConvertDeformingNullsToJoint", "ZEQImportHardEdges",
@@ -154,6 +161,109 @@ TEST_F(ModuleTest, SettingsThatCannotBeSavedAtUnloadAreSaid) {
     EXPECT_EQ(RunStandin(mDirectory, "--strict -c \"ZEQImportHardEdges 1\"", output), 0) << output;
     EXPECT_EQ(output.find("not saved"), std::string::npos) << output;
     EXPECT_NE(Settings().find("kImportHardEdges = 1"), std::string::npos);
+}
+
+// text with its first `from` put as `to`.
+std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+    const std::size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos) text.replace(at, from.size(), to);
+    return text;
+}
+
+// Two hosts on one settings file, the one running while the other loads and unloads: each keeps the
+// other's change. With no file at first, the one that unloads later adds nothing over the other's
+// lines; a save at a command (ZEQSetUserParams) is not made again at the unload.
+TEST_F(ModuleTest, TwoHostsOnOneSettingsFileKeepEachOthersChanges) {
+    EXPECT_EQ(Settings(), "");
+    EXPECT_EQ(run("ZEQImportHardEdges 1"), "");
+    std::string output;
+    EXPECT_EQ(RunStandin(mDirectory, "--strict -c \"ZEQExportHardEdges 1\"", output), 0) << output;
+    Unload();
+    std::string settings = Settings();
+    for (const char* line : {"\nkImportHardEdges = 1\n", "\nkExportHardEdges = 1\n"})
+        EXPECT_NE(settings.find(line), std::string::npos) << line << " in\n" << settings;
+    EXPECT_EQ(CountKeys(settings), 52) << settings;
+
+    LoadRootsModule();
+    EXPECT_EQ(run("ZEQSetUserParams 0 1"), "");
+    EXPECT_EQ(RunStandin(mDirectory, "--strict -c \"ZEQImportShowUI 1\"", output), 0) << output;
+    Unload();
+    settings = Settings();
+    for (const char* line : {"\nkImportShowUI = 1\n", "\nkImportHardEdges = 1\n", "\nkExportHardEdges = 1\n"})
+        EXPECT_NE(settings.find(line), std::string::npos) << line << " in\n" << settings;
+}
+
+// A hand edit made while a host runs stays byte for byte at its unload: the host wrote none of the
+// options it leaves, and of one it changes, only that value.
+TEST_F(ModuleTest, AHandEditWhileAHostRunsIsKept) {
+    Unload();
+    const std::string file = mDirectory + "zeqplugins6.0registry.txt";
+    std::ofstream(file, std::ios::binary) << kHandWrittenSettings;
+    LoadRootsModule();
+    const std::string edited = Replaced(kHandWrittenSettings, "kExportCameras = oN\r\n",
+                                        "kExportCameras = 0 ; no cameras for now\r\n");
+    std::ofstream(file, std::ios::binary) << edited;
+    Unload();
+    EXPECT_EQ(Settings(), edited);
+
+    LoadRootsModule();
+    EXPECT_EQ(run("ZEQImportHardEdges 1"), "");
+    const std::string again = Replaced(edited, "kExportLights = on ; lights too", "kExportLights = off ; not now");
+    std::ofstream(file, std::ios::binary) << again;
+    Unload();
+    EXPECT_EQ(Settings(), Replaced(again, "kImportHardEdges = False", "kImportHardEdges = 1"));
+}
+
+// A settings file in UTF-16, or over 16 MB, is not read: start-up says why, once, and no
+// save writes it, at an option command's or at the unload (the large one, mostly a hole past its
+// lines, is looked at by its size, time and inode).
+TEST_F(ModuleTest, ASettingsFileThatIsNotReadIsSaidAndLeftAsItIs) {
+    const std::string file = mDirectory + "zeqplugins6.0registry.txt";
+    const std::string text = "[Tulo60]\r\nkImportShowUI = 0\r\n";
+    std::string utf16le = "\xFF\xFE", utf16be = "\xFE\xFF";
+    for (char c : text) {
+        utf16le += {c, '\0'};
+        utf16be += {'\0', c};
+    }
+    const struct {
+        const char* mName;
+        std::string mContent;
+        off_t mSize;  // its size where larger than its content
+        std::string mSaid;
+    } kFiles[] = {
+        {"UTF-16 LE", utf16le, 0,
+         "\"" + file + "\" is UTF-16 (byte-order mark FF FE) and is not read: settings are read as UTF-8"},
+        {"UTF-16 BE", utf16be, 0, "\"" + file + "\" is UTF-16 (byte-order mark FE FF) and is not read"},
+        {"over 16 MB", text, (16 << 20) + 1,
+         "\"" + file + "\" holds 16777217 bytes and is not read: a settings file is read up to 16 MB (16777216 bytes)"},
+    };
+    Unload();
+    for (const auto& f : kFiles) {
+        SCOPED_TRACE(f.mName);
+        std::ofstream(file, std::ios::binary) << f.mContent;
+        if (f.mSize) {
+            ASSERT_EQ(::truncate(file.c_str(), f.mSize), 0);
+        }
+        struct stat before {};
+        ASSERT_EQ(::stat(file.c_str(), &before), 0);
+        standin::clearTranscript();
+        LoadRootsModule();
+        EXPECT_EQ(Said("// Warning: Zeq: the settings are neither read nor saved: "), 1);
+        EXPECT_EQ(Said(f.mSaid), 1);
+        EXPECT_EQ(run("ZEQImportShowUI 0; ZEQExportHardEdges 1"), "");
+        EXPECT_EQ(run("ZEQSetUserParams 0 0"), "<failed>");  // the file is not the plug-in's to write
+        Unload();
+        struct stat after {};
+        ASSERT_EQ(::stat(file.c_str(), &after), 0);
+        EXPECT_TRUE(before.st_ino == after.st_ino && before.st_size == after.st_size &&
+                    before.st_mtim.tv_sec == after.st_mtim.tv_sec && before.st_mtim.tv_nsec == after.st_mtim.tv_nsec)
+            << "the file was written";
+        if (!f.mSize) {
+            EXPECT_TRUE(Settings() == f.mContent) << "the file was written";
+        }
+        EXPECT_EQ(Said(f.mSaid), 2) << "said once more, by the command";
+    }
 }
 
 // The environment's variables named, set to values for the object's life.
@@ -287,13 +397,6 @@ TEST_F(ModuleTest, PluginDirectoryIsTheFolderLoadedFrom) {
     unsetenv("XDG_CONFIG_HOME");
     setenv("HOME", "", 1);
     EXPECT_EQ("", directory(elsewhere, false));
-}
-
-// How many lines the host's output holds with part in them.
-int Said(const std::string& part) {
-    int found = 0;
-    for (const std::string& line : standin::transcript()) found += line.find(part) != std::string::npos;
-    return found;
 }
 
 // The names in folder, sorted.
