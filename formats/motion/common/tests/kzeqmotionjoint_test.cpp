@@ -759,12 +759,15 @@ TEST_F(MotionJointWrite, CaptureJitterIsNotSaidARealMoveIs) {
 
 // J0's scaling keyed from 1 at 0 s to 2 at 1 s (J1 and J2 ten units below each other): the files
 // that keep one offset a joint (BVH without translation channels, the AMC) keep the first frame's
-// bone lengths and say so once for each joint they lengthen, naming J0; BVH with translation
-// channels and HTR keep the lengths, saying nothing. Keyed at 2 throughout, the scaling moves no
-// joint: nothing is said, and every file places every joint at every frame.
+// bone lengths and say so once for each joint they lengthen, naming J0; HTR keeps the lengths,
+// saying nothing, and BVH with translation channels too but for an End Site. J2 keyed, or without
+// a take (an End Site of J1 in BVH, the end of J1's bone in the ASF skeleton). Keyed at 2
+// throughout, the scaling moves no joint: nothing is said, and every file places every joint at
+// every frame.
 TEST_F(MotionJointWrite, AParentsAnimatedScalingIsSaidOncePerJoint) {
-    for (bool animated : {true, false}) {
-        SCOPED_TRACE(animated ? "scaling from 1 to 2" : "scaling 2 throughout");
+    for (const auto& [animated, leafKeyed] : {std::pair{true, true}, {true, false}, {false, true}}) {
+        SCOPED_TRACE(std::string(animated ? "scaling from 1 to 2" : "scaling 2 throughout") +
+                     (leafKeyed ? "" : ", J2 without a take"));
         StartAgain();
         for (int n = 0; n < 3; ++n) {
             FileTransformValues v = Standing(n), doubled = v;
@@ -772,7 +775,7 @@ TEST_F(MotionJointWrite, AParentsAnimatedScalingIsSaidOncePerJoint) {
                 for (double& s : doubled.s) s = 2.0;
                 if (!animated) v = doubled;
             }
-            Append(v, {{0.0, v}, {1.0, doubled}, {2.0, doubled}});
+            Append(v, n < 2 || leafKeyed ? Keys{{0.0, v}, {1.0, doubled}, {2.0, doubled}} : Keys());
         }
         UseTake();
         const Positions expected = Expected();
@@ -782,24 +785,23 @@ TEST_F(MotionJointWrite, AParentsAnimatedScalingIsSaidOncePerJoint) {
         ASSERT_TRUE(writers.WriteAll(*mScene, kFrames, kRate, KTime(), out, error)) << error;
         for (const Way& way : Ways()) {
             const std::string name = way.mName;
-            const bool said = animated && (name == "bvh" || name == "asf");
+            std::vector<int> said;  // the joints named, in order
+            if (animated && (name == "bvh" || name == "asf")) said = {1, 2};
+            if (animated && name == "bvh-translation" && !leafKeyed) said = {2};
             const Output& written = out[name == "asf" ? "amc" : name];
-            if (!said) {
-                EXPECT_TRUE(written.mCallbacks.empty() && written.mMessages.empty()) << name << ": " << written.mMessages;
-            } else {
-                ASSERT_EQ(written.mCallbacks.size(), 2u) << name << ": " << written.mMessages;
-                for (int j = 0; j < 2; ++j) {
-                    const std::string line =
-                        "\"J" + std::to_string(j + 1) + "\": animated scaling of \"J0\" not held";
-                    EXPECT_EQ(written.mCallbacks[static_cast<std::size_t>(j)].rfind("Warning: " + line, 0), 0u)
-                        << name << ": " << written.mMessages;
-                    EXPECT_EQ(Count(written.mMessages, line), 2) << name << ": " << written.mMessages;
-                }
+            ASSERT_EQ(written.mCallbacks.size(), said.size()) << name << ": " << written.mMessages;
+            for (std::size_t i = 0; i < said.size(); ++i) {
+                const std::string line = "\"J" + std::to_string(said[i]) + "\": animated scaling of \"J0\" not held";
+                EXPECT_EQ(written.mCallbacks[i].rfind("Warning: " + line, 0), 0u) << name << ": " << written.mMessages;
+                EXPECT_EQ(Count(written.mMessages, line), 2) << name << ": " << written.mMessages;
+            }
+            if (said.empty()) {
+                EXPECT_TRUE(written.mMessages.empty()) << name << ": " << written.mMessages;
             }
             if (name != "bvh" && name != "bvh-translation" && name != "asf" && name != "htr") continue;
             ASSERT_TRUE(ReadBack(name, out, error)) << name << ": " << error;
             // Only the joints said may be off, after the first frame.
-            EXPECT_TRUE(Placed(name, expected, said ? written.mMessages : "", 1e-4 * SizeOf(expected)));
+            EXPECT_TRUE(Placed(name, expected, written.mMessages, 1e-4 * SizeOf(expected)));
         }
     }
 }
