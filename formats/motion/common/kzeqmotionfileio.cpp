@@ -73,8 +73,8 @@ bool ZeqOpenTextFile(KTextFile& file, const char* path, const char* mode, std::u
 }
 
 KZeqOriginMotion::KZeqOriginMotion(KZeqScene& scene, KZeqNode& origin, KStreamOptionsMotion& options)
-    : mOrigin(&origin == scene.GetRootNode() ? nullptr : &origin), mOptions(options), mStart(options.GetStart()) {
-    if (mOrigin) mAtStart = KZeqMotionJoint::Global(*mOrigin, mStart);
+    : mOrigin(&origin == scene.GetRootNode() ? nullptr : &origin), mOptions(options) {
+    if (mOrigin) mAtStart = KZeqMotionJoint::Global(*mOrigin, options.GetStart());
 }
 
 void KZeqOriginMotion::Frame(KTime time) {

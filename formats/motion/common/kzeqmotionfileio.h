@@ -73,7 +73,6 @@ public:
 private:
     KZeqNode* mOrigin;  // null once said, or with nothing to say
     KStreamOptionsMotion& mOptions;
-    KTime mStart;
     KZeqXMatrix mAtStart;
     KZeqXMatrix mNow;
     bool mMoved = false;  // the origin at the frame parts from the start

@@ -218,9 +218,11 @@ void KZeqJointNotes::CheckHeldTranslation(KZeqNode& node, KTime time, KZeqMotion
         }
     }
     const bool moves = start.mPlayed || start.mCurves[0] || start.mCurves[1] || start.mCurves[2];
-    if (moves && !WasSaid(node, eMoved) && KZeqMotionJoint::Parts(start.mTake, TakeTranslation(node, start, time), start.mOffset))
+    if (moves && !WasSaid(node, eMoved) &&
+        KZeqMotionJoint::Parts(start.mTake, TakeTranslation(node, start, time), start.mOffset))
         SayNotHeld(node, eMoved, "animated translation");
-    if (!start.mFull || WasSaid(node, eHeld) || !KZeqMotionJoint::Parts(start.mAdded, added(time), start.mOffset)) return;
+    if (!start.mFull || WasSaid(node, eHeld) || !KZeqMotionJoint::Parts(start.mAdded, added(time), start.mOffset))
+        return;
     KZeqNode::EPivotState state = KZeqNode::ePIVOT_STATE_REFERENCE;
     node.GetPivotState(KZeqNode::eSOURCE_SET, state);
     if (state != KZeqNode::ePIVOT_STATE_ACTIVE) return;
