@@ -322,6 +322,16 @@ KZeqFileAcclaimAmc::EFrame KZeqFileAcclaimAmc::ReadFrame(Reading& reading) {
 
 // ---- Writing ---------------------------------------------------------------------------------
 
+namespace {
+
+// What carries a translation into the file: the scaling per component (x, y, z) the bones carry,
+// or where they follow it as a matrix and it turns, exact.
+KZeqCarriedScaling Carrying(const KZeqCarriedScaling& exact, double x, double y, double z) {
+    return exact.IsAligned() ? KZeqCarriedScaling(false, KZeqVector4(x, y, z, 1.0)) : exact;
+}
+
+}  // namespace
+
 bool KZeqFileAcclaimAmc::WriteHeader(KZeqAsfScene*, bool writeRate, double rate, bool writeRange, int first,
                                      int last) {
     bool ok = true;
@@ -409,7 +419,11 @@ bool KZeqFileAcclaimAmc::WriteBone(KZeqAsfScene* scene, KZeqAsfNode* bone, KTime
         for (int j = 0; j < 3; ++j)
             u[j] = t[0] * bone->mParentAxisMatrix[0][j] + t[1] * bone->mParentAxisMatrix[1][j] +
                    t[2] * bone->mParentAxisMatrix[2][j] - bone->mOffset[j];
-        if (node && notes && bone->TranslationDofCount() == 0) notes->CheckHeldTranslation(*node, time, locals);
+        if (node && notes && bone->TranslationDofCount() == 0) {
+            // Its translation as the scene's parents scale it now.
+            const KZeqCarriedScaling held = Carrying(above, s[0], s[1], s[2]);
+            notes->CheckHeldTranslation(*node, time, locals, &held);
+        }
         const double toFile = 1.0 / scene->LengthToScene();
         for (int j = 0; j < 3; ++j)
             values[j] = (u[0] * bone->mInvAxisMatrix[0][j] + u[1] * bone->mInvAxisMatrix[1][j] +
@@ -429,6 +443,12 @@ bool KZeqFileAcclaimAmc::WriteBone(KZeqAsfScene* scene, KZeqAsfNode* bone, KTime
         ok = Print(0, "%s ", bone->GetName());
         for (int i = 0; i < count; ++i) ok = Print(0, " %g", written[i]) && ok;
         ok = Print(0, "\n") && ok;
+        if (node && notes && bone->GetChildCount() == 0) {
+            // The joints at its end, which the skeleton keeps as its length alone.
+            const KZeqCarriedScaling end = Carrying(below, carried[0][0], carried[1][1], carried[2][2]);
+            for (int i = 0; i < node->GetChildCount(); ++i)
+                notes->CheckHeldTranslation(*node->GetChild(i), time, locals, &end);
+        }
     }
     for (int i = 0; i < bone->GetChildCount(); ++i)
         ok = WriteBone(scene, bone->GetChild(i), time, &carried, false, below, notes, locals, nonFinite) && ok;

@@ -31,6 +31,12 @@ void KZeqWriterAscension::FillNodeArray(KArrayTemplate<KZeqNode*>& nodes, KZeqNo
     for (KZeqNode* each : selected) nodes.Add(each);
 }
 
+bool KZeqWriterAscension::IsOccluded(KZeqNode& node, KTime time) {
+    KZeqTakeNode* take = node.GetCurrentTakeNode();
+    KFCurve* occlusion = take ? take->GetOcclusion() : nullptr;
+    return occlusion && occlusion->Evaluate(time) >= 0.5f;
+}
+
 bool KZeqWriterAscension::WriteMotion(KZeqScene& scene, KStreamOptionsMotion& motion) {
     KStreamOptionsMotion* options = &motion;
     const int frames = options->GetFrameCount();
@@ -48,15 +54,20 @@ bool KZeqWriterAscension::WriteMotion(KZeqScene& scene, KStreamOptionsMotion& mo
     KZeqJointNotes notes(options);
     const KZeqJointShear shear(*root, KZeqJointShear::eROOT_ORIGIN, true);
     mNonFinite = KZeqNonFinite();
+    KZeqOriginMotion moving(scene, *root, motion);
     for (int i = 0; i < frames; ++i) {
         const KTime time = start + period * i;
         if (i % 64 == 0) options->ProgressCallback(nullptr, "Writing BRD animation frames", static_cast<float>(i * 100.0 / frames));
         states.SetFromRoot(time);
         if (!WriteFrame(nodes, time, i, skipOccluded))
             return mNonFinite.Found() ? RefuseNonFinite(mNonFinite, *options, "BRD") : WriteFailed();
+        moving.Frame(time);
+        for (int j = 0; j < nodes.GetCount(); ++j)
+            if (!skipOccluded || !IsOccluded(*nodes[j], time)) moving.Check(nodes[j]->GetGlobalState().GetT());
         shear.Check(time, notes, &states.GetLocals());
     }
     AddMessageLines(notes);
+    AddMessageLines(moving.GetLines());
     return mFile->Flush() || WriteFailed();
 }
 
@@ -68,11 +79,7 @@ bool KZeqWriterAscension::WriteFrame(KArrayTemplate<KZeqNode*>& nodes, KTime tim
 }
 
 bool KZeqWriterAscension::WriteNode(KZeqNode* node, KTime time, int frame, int sensor, bool skipOccluded) {
-    if (skipOccluded) {
-        KZeqTakeNode* take = node->GetCurrentTakeNode();
-        KFCurve* occlusion = take ? take->GetOcclusion() : nullptr;
-        if (occlusion && occlusion->Evaluate(time) >= 0.5f) return true;
-    }
+    if (skipOccluded && IsOccluded(*node, time)) return true;
     node->ComputeGlobalState(1, false);
     const KZeqXMatrix& global = node->GetGlobalState();
     // The matrix itself: the quaternion taken from one that is no number may be numbers.

@@ -31,6 +31,9 @@ public:
     bool WriteFrame(KArrayTemplate<KZeqNode*>& nodes, KTime time, int frame, bool skipOccluded);
     bool WriteNode(KZeqNode* node, KTime time, int frame, int sensor, bool skipOccluded);
 
+    // Whether the node's occlusion at time leaves it out of a frame that skips the occluded.
+    static bool IsOccluded(KZeqNode& node, KTime time);
+
 protected:
     bool WriteMotion(KZeqScene& scene, KStreamOptionsMotion& options) override;
 

@@ -232,8 +232,8 @@ bool KZeqWriterBiovision::WriteNode(KZeqNode* node, int indent, bool rotationOnl
     return true;
 }
 
-void KZeqWriterBiovision::CheckHeldTranslation(KZeqNode& node, KTime time) {
-    if (mNotes && mHeld.count(&node)) mNotes->CheckHeldTranslation(node, time, mLocals);
+void KZeqWriterBiovision::CheckHeldTranslation(KZeqNode& node, KTime time, const KZeqCarriedScaling& carried) {
+    if (mNotes && mHeld.count(&node)) mNotes->CheckHeldTranslation(node, time, mLocals, &carried);
 }
 
 bool KZeqWriterBiovision::WriteNodeMotion(KZeqNode* node, KTime time, bool rotationOnly, bool zxyOrder,
@@ -246,7 +246,7 @@ bool KZeqWriterBiovision::WriteNodeMotion(KZeqNode* node, KTime time, bool rotat
         KZeqNode* current = entry.first;
         const bool isRoot = current == mRoot;
         if (!isRoot && IsEndSite(current)) {
-            CheckHeldTranslation(*current, time);
+            CheckHeldTranslation(*current, time, entry.second);
             continue;
         }
         KZeqXMatrix folded;
@@ -269,7 +269,7 @@ bool KZeqWriterBiovision::WriteNodeMotion(KZeqNode* node, KTime time, bool rotat
         if (!mFile->PrintMotion(isRoot, t, r, rotationOnly, zxyOrder)) return false;
         const KZeqCarriedScaling carried = Below(entry.second, *matrix, &r, zxyOrder);
         // After the matrix's last use: it may be the node's own cache of its take, which the check reads.
-        CheckHeldTranslation(*current, time);
+        CheckHeldTranslation(*current, time, entry.second);
         for (int i = current->GetChildCount(); i-- > 0;) pending.emplace_back(current->GetChild(i), carried);
     }
     return true;

@@ -51,8 +51,9 @@ protected:
     bool WriteMotion(KZeqScene& scene, KStreamOptionsMotion& options) override;
 
 private:
-    // Says through the notes what of a joint held in mHeld the file cannot hold at time.
-    void CheckHeldTranslation(KZeqNode& node, KTime time);
+    // Says through the notes what of a joint held in mHeld the file cannot hold at time, carried
+    // the scaling its parent carries into its offset then.
+    void CheckHeldTranslation(KZeqNode& node, KTime time, const KZeqCarriedScaling& carried);
 
     // Names the joints the file names (the root and every joint not written as an End Site).
     void NameJoints();

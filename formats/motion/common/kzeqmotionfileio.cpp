@@ -72,6 +72,31 @@ bool ZeqOpenTextFile(KTextFile& file, const char* path, const char* mode, std::u
     return file.Adopt(stream, mode);
 }
 
+KZeqOriginMotion::KZeqOriginMotion(KZeqScene& scene, KZeqNode& origin, KStreamOptionsMotion& options)
+    : mOrigin(&origin == scene.GetRootNode() ? nullptr : &origin), mOptions(options) {
+    if (mOrigin) mAtStart = KZeqMotionJoint::Global(*mOrigin, options.GetStart());
+}
+
+void KZeqOriginMotion::Frame(KTime time) {
+    mMoved = false;
+    if (!mOrigin) return;
+    mNow = KZeqMotionJoint::Global(*mOrigin, time);
+    for (int r = 0; r < 4 && !mMoved; ++r)
+        for (int c = 0; c < 4 && !mMoved; ++c) mMoved = mNow.mData[r][c] != mAtStart.mData[r][c];
+}
+
+void KZeqOriginMotion::Check(const KZeqVector4& point) {
+    if (!mMoved || !mOrigin) return;
+    const KZeqVector4 held = mAtStart.MultT(point);
+    if (!KZeqMotionJoint::Parts(held, mNow.MultT(point), held.Length())) return;
+    const KString line = KString("Positions relative to \"") + mOrigin->GetNameWithoutNameSpacePrefix() +
+                         "\", whose motion is not written; the option \"ExportFromGlobalPosition\" "
+                         "(KStreamOptionsMotion::SetOption) writes it.";
+    mOptions.MessageCallback(1, "Warning", line.Buffer(), "Ok", nullptr, nullptr, 0);
+    mLines.push_back(line);
+    mOrigin = nullptr;
+}
+
 bool KZeqNonFinite::Check(const KZeqNode& node, KTime time, const double* values, int count) {
     for (int i = 0; i < count; ++i) {
         if (std::isfinite(values[i])) continue;

@@ -9,6 +9,7 @@
 
 #include "base/kstring.h"
 #include "base/ktime.h"
+#include "base/kzeqmatrix.h"
 #include "base/kzeqvector.h"
 #include "fileio/kfilereplacement.h"
 #include "fileio/ktextfile.h"
@@ -50,6 +51,32 @@ public:
 private:
     const KZeqNode* mNode = nullptr;
     KTime mTime;
+};
+
+// Where a format gives its nodes in the space of a node above them (the origin
+// KZeqMotionWriterBase::FindNodesWritten finds below the scene's root node), the
+// origin's motion is not written. Said once, as a warning through the options'
+// message callback and kept for the writer's message, only where it moves a
+// point written (KZeqMotionJoint::Parts): a still origin loses nothing.
+class KZeqOriginMotion {
+public:
+    // Points given in origin's space over frames from start; the scene's root node, which the
+    // writers hold at the identity, moves nothing.
+    KZeqOriginMotion(KZeqScene& scene, KZeqNode& origin, KStreamOptionsMotion& options);
+    // The origin at time, for the points of that frame.
+    void Frame(KTime time);
+    // A point written at the frame, in the origin's space.
+    void Check(const KZeqVector4& point);
+    // What was said: a line, or none.
+    const std::vector<KString>& GetLines() const { return mLines; }
+
+private:
+    KZeqNode* mOrigin;  // null once said, or with nothing to say
+    KStreamOptionsMotion& mOptions;
+    KZeqXMatrix mAtStart;
+    KZeqXMatrix mNow;
+    bool mMoved = false;  // the origin at the frame parts from the start
+    std::vector<KString> mLines;
 };
 
 // What every motion reader does around its format: a file object opened on

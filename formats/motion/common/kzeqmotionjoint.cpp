@@ -7,6 +7,7 @@
 #include "base/kstepcount.h"
 #include "fcurve/kfcurve.h"
 #include "fcurve/kfcurvenode.h"
+#include "formats/motion/common/kzeqjointshear.h"
 #include "io/kstreamoptionsmotion.h"
 #include "scene/kzeqnode.h"
 #include "scene/kzeqnodeproperties.h"
@@ -18,16 +19,18 @@ namespace {
 
 bool NonZero(const KZeqVector4& v) { return v[0] != 0.0 || v[1] != 0.0 || v[2] != 0.0; }
 
-// Whether the held offset puts a joint farther from where the take has it than the files show: a
-// ten-thousandth of the offset's length, and at least that of a unit. The six significant digits
-// the files print, and the single precision of the curves the readers make (a few millionths of a
-// bone), move a joint less; such jitter is no animated translation.
-constexpr double kHeldTolerance = 1e-4;
-bool Parts(const KZeqVector4& held, const KZeqVector4& now, double offset) {
-    return (held - now).Length() > kHeldTolerance * std::max(1.0, offset);
+// A translation scaled per component as carried scales it.
+KZeqVector4 Scaled(const KZeqVector4& t, const KZeqCarriedScaling& carried) {
+    const KZeqVector4& s = carried.GetScaling();
+    return KZeqVector4(t[0] * s[0], t[1] * s[1], t[2] * s[2], 0.0);
 }
 
 }  // namespace
+
+bool KZeqMotionJoint::Parts(const KZeqVector4& held, const KZeqVector4& now, double length) {
+    constexpr double kTolerance = 1e-4;
+    return (held - now).Length() > kTolerance * std::max(1.0, length);
+}
 
 bool KZeqMotionJoint::HasFullTransformUp(KZeqNode& node) {
     for (KZeqNode* n = &node; n; n = n->GetParent())
@@ -172,7 +175,8 @@ KZeqVector4 KZeqJointNotes::TakeTranslation(KZeqNode& node, Start& start, KTime 
     return t;
 }
 
-void KZeqJointNotes::CheckHeldTranslation(KZeqNode& node, KTime time, KZeqMotionJointLocals* locals) {
+void KZeqJointNotes::CheckHeldTranslation(KZeqNode& node, KTime time, KZeqMotionJointLocals* locals,
+                                          const KZeqCarriedScaling* carried) {
     // The full transform's translation less the take's own: what the pivots and offsets add.
     const auto added = [&node, locals](KTime at) {
         const KZeqVector4 full = locals ? locals->Get(node, at).GetT() : node.EvaluateLocalTransform(at).GetT();
@@ -196,11 +200,29 @@ void KZeqJointNotes::CheckHeldTranslation(KZeqNode& node, KTime time, KZeqMotion
         start.mFull = node.NeedsFullTransform();
         if (start.mFull) start.mAdded = added(mStart);
         start.mOffset = (start.mFull ? start.mTake + start.mAdded : start.mTake).Length();
+        if (carried) start.mWritten = Scaled(start.mFull ? start.mTake + start.mAdded : start.mTake, *carried);
+        start.mScaling = carried != nullptr;
+    }
+    if (carried && start.mScaling) {
+        // The start's translation scaled as now: what parts is the scaling's alone (a turn under an
+        // uneven scaling is shear, said apart).
+        const KZeqVector4 now = Scaled(start.mFull ? start.mTake + start.mAdded : start.mTake, *carried);
+        if (KZeqMotionJoint::Parts(start.mWritten, now, start.mWritten.Length())) {
+            start.mScaling = false;
+            KZeqNode* scaled = ScaledAbove(node, time);
+            SayNotHeld(node, eScaled,
+                       scaled ? (KString("animated scaling of \"") + scaled->GetNameWithoutNameSpacePrefix() + "\"")
+                                    .Buffer()
+                              : "animated scaling above it");
+            mScaledAbove[&node] = scaled;
+        }
     }
     const bool moves = start.mPlayed || start.mCurves[0] || start.mCurves[1] || start.mCurves[2];
-    if (moves && !WasSaid(node, eMoved) && Parts(start.mTake, TakeTranslation(node, start, time), start.mOffset))
+    if (moves && !WasSaid(node, eMoved) &&
+        KZeqMotionJoint::Parts(start.mTake, TakeTranslation(node, start, time), start.mOffset))
         SayNotHeld(node, eMoved, "animated translation");
-    if (!start.mFull || WasSaid(node, eHeld) || !Parts(start.mAdded, added(time), start.mOffset)) return;
+    if (!start.mFull || WasSaid(node, eHeld) || !KZeqMotionJoint::Parts(start.mAdded, added(time), start.mOffset))
+        return;
     KZeqNode::EPivotState state = KZeqNode::ePIVOT_STATE_REFERENCE;
     node.GetPivotState(KZeqNode::eSOURCE_SET, state);
     if (state != KZeqNode::ePIVOT_STATE_ACTIVE) return;
@@ -212,6 +234,19 @@ void KZeqJointNotes::CheckHeldTranslation(KZeqNode& node, KTime time, KZeqMotion
     for (std::size_t i = 0; i < names.size(); ++i)
         what += KString(i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
     if (!what.IsEmpty()) NotHeld(node, what.Buffer());
+}
+
+KZeqNode* KZeqJointNotes::ScaledAbove(KZeqNode& node, KTime time) const {
+    // Evaluated afresh (the nodes' own caches hold the frame being written), up to a joint said
+    // before, whose answer holds below it: a chain is walked once.
+    for (KZeqNode* above = node.GetParent(); above; above = above->GetParent()) {
+        if (KZeqMotionJoint::Parts(above->EvaluateLocalTransform(mStart).GetS(),
+                                   above->EvaluateLocalTransform(time).GetS(), 1.0))
+            return above;
+        const auto said = mScaledAbove.find(above);
+        if (said != mScaledAbove.end()) return said->second;
+    }
+    return nullptr;
 }
 
 bool KZeqJointNotes::WasSaid(const KZeqNode& node, EKind kind) const {

@@ -24,6 +24,7 @@ namespace zeqsdk_400 {
 class KFCurve;
 class KFCurveNode;
 class KStreamOptionsMotion;
+class KZeqCarriedScaling;
 class KZeqMotionJointLocals;
 class KZeqNode;
 
@@ -59,6 +60,11 @@ public:
     // value other than 0 without keys (a constant channel, as the readers' constant-key reducer
     // leaves one). A leaf that does not turn ends its file's chain; one that does keeps its turn.
     static bool Turns(const KFCurveNode* rotation);
+    // Whether a point held where now has it is farther off than the files show: by more than a
+    // ten-thousandth of length (a joint's offset, a point's distance), and at least of a unit. The
+    // six significant digits the files print, and the single precision of the curves the readers
+    // make (a few millionths of a bone), move a point less: such jitter is no motion.
+    static bool Parts(const KZeqVector4& held, const KZeqVector4& now, double length);
 };
 
 // The local matrices of joints at one time after another, as
@@ -145,8 +151,12 @@ public:
     // they add at the start, those of them that are not zero are not held.
     // Parting is by more than a ten-thousandth of the offset's length (at
     // least of a unit): less is jitter the files do not show. The full
-    // transforms from locals when given.
-    void CheckHeldTranslation(KZeqNode& node, KTime time, KZeqMotionJointLocals* locals = nullptr);
+    // transforms from locals when given. With carried, the scaling of the joints above it that the
+    // file carries into its offset at time (the first call's that of the start): when the start's
+    // translation scaled by it per component parts from the offset written, the scaling's
+    // animation is not held, named by the nearest node above whose scaling moves.
+    void CheckHeldTranslation(KZeqNode& node, KTime time, KZeqMotionJointLocals* locals = nullptr,
+                              const KZeqCarriedScaling* carried = nullptr);
     // Says once for node that what is not held.
     void NotHeld(KZeqNode& node, const char* what);
     // Says once for node that the shear the uneven scaling of scaled (one
@@ -156,7 +166,7 @@ public:
     const std::vector<KString>& GetLines() const { return mLines; }
 
 private:
-    enum EKind { eHeld, eShear, eMoved };
+    enum EKind { eHeld, eShear, eMoved, eScaled };
     // A held joint at the start. Its take's translation curves that may move it, read alone
     // (with where the last reading found its keys), or whether the take plays layers or time
     // warps, its evaluation then read; that translation. Whether it has a full transform, and
@@ -169,7 +179,11 @@ private:
         KZeqVector4 mTake;
         KZeqVector4 mAdded;
         double mOffset = 0.0;  // the length of the offset written
+        bool mScaling = false;  // its scaling checked, not said yet
+        KZeqVector4 mWritten;   // the offset as the scaling carried at the start gives it
     };
+    // The nearest node above node whose scaling at time parts from the start's; null for none.
+    KZeqNode* ScaledAbove(KZeqNode& node, KTime time) const;
     // The take's translation of the node at time, as start reads it.
     static KZeqVector4 TakeTranslation(KZeqNode& node, Start& start, KTime time);
     bool WasSaid(const KZeqNode& node, EKind kind) const;
@@ -182,6 +196,8 @@ private:
     // The kinds said of each node, a bit each: looked up for every joint at every frame.
     std::unordered_map<const KZeqNode*, unsigned> mSaid;
     std::unordered_map<KZeqNode*, Start> mAtStart;
+    // The node ScaledAbove named for each joint said.
+    std::unordered_map<const KZeqNode*, KZeqNode*> mScaledAbove;
     std::vector<KString> mLines;
 };
 

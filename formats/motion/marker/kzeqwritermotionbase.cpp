@@ -123,6 +123,7 @@ bool KZeqWriterMotionBase::WriteMotion(KZeqScene& scene, KStreamOptionsMotion& o
     }
 
     const KZeqMotionJointStates states(*placed.mOrigin);
+    KZeqOriginMotion origin(scene, *placed.mOrigin, options);
     const int frameCount = options.GetFrameCount();
     KTime time = options.GetStart();
     const KTime period = options.GetFramePeriod();
@@ -136,10 +137,14 @@ bool KZeqWriterMotionBase::WriteMotion(KZeqScene& scene, KStreamOptionsMotion& o
         // Full transforms folded in: each node is sampled from its global state.
         states.SetFromRoot(time);
         UpdateTranslationArray(sampled, time, points.data());
+        origin.Frame(time);
+        for (int k = 0; k < nodeCount; ++k)
+            if (points[static_cast<std::size_t>(k)][3] == 0.0) origin.Check(points[static_cast<std::size_t>(k)]);
         if (!mFile->PrintAnimationFrame(points.data(), nodeCount, time, i)) return WriteFailed();
         time += period;
     }
     if (!mFile->PrintFooter()) return WriteFailed();
+    AddMessageLines(origin.GetLines());
     for (const Sampled& each : sampled)
         if (each.mNonFinite > 0)
             AddMessageLine((KString("\"") + each.mNode->GetName() + "\": " + std::to_string(each.mNonFinite).c_str() +

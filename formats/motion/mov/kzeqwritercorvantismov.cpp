@@ -50,15 +50,19 @@ bool KZeqWriterCorvantisMov::WriteMotion(KZeqScene& scene, KStreamOptionsMotion&
     KZeqJointNotes notes(options);
     const KZeqJointShear shear(*origin, KZeqJointShear::eROOT_ORIGIN, true);
     mNonFinite = KZeqNonFinite();
+    KZeqOriginMotion moving(scene, *origin, motion);
     for (int k = 0; k < frames; ++k) {
         const KTime time = start + period * k;
         if (k % 64 == 0) options->ProgressCallback(nullptr, "Writing MOV animation frames", static_cast<float>(k * 100.0 / frames));
         states.SetFromRoot(time);
         if (!WriteFrame(nodes, time, t, r, s))
             return mNonFinite.Found() ? RefuseNonFinite(mNonFinite, *options, "MOV") : WriteFailed();
+        moving.Frame(time);
+        for (int i = 0; i < nodes.GetCount() && t; ++i) moving.Check(nodes[i]->GetGlobalState().GetT());
         shear.Check(time, notes, &states.GetLocals());
     }
     AddMessageLines(notes);
+    AddMessageLines(moving.GetLines());
     return mFile->Flush() || WriteFailed();
 }
 

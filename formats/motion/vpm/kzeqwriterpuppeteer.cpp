@@ -94,12 +94,15 @@ bool KZeqWriterPuppeteer::WriteMotion(KZeqScene& scene, KStreamOptionsMotion& mo
     mStates = std::make_unique<KZeqMotionJointStates>(*root);
     KZeqJointNotes notes(options);
     const KZeqJointShear shear(*root, KZeqJointShear::eROOT_ORIGIN, true);
+    KZeqOriginMotion origin(scene, *root, motion);
     KZeqNonFinite nonFinite;
     for (int i = 0; i < frames; ++i) {
         options->ProgressCallback(nullptr, "Computing VPM animation frames", static_cast<float>(i * 50.0 / frames));
         KVPMFrame* row = buffer.get() + static_cast<std::size_t>(i) * static_cast<std::size_t>(count);
         const KTime time = start + period * i;
         FillAnimationFrames(nodes, root, row, time);
+        origin.Frame(time);
+        for (int k = 0; k < count; ++k) origin.Check(row[k].mTranslation);
         // The global matrices themselves: the angles taken from one that is no number may be numbers.
         for (int k = 0; k < count; ++k)
             if (!nonFinite.Check(*nodes[k], time, nodes[k]->GetGlobalState(), 16)) {
@@ -111,6 +114,7 @@ bool KZeqWriterPuppeteer::WriteMotion(KZeqScene& scene, KStreamOptionsMotion& mo
     mStates.reset();
     AddMessageLines(names.GetRenames());
     AddMessageLines(notes);
+    AddMessageLines(origin.GetLines());
     for (int j = 0; j < count; ++j) {
         options->ProgressCallback(nullptr, "Writing VPM nodes", static_cast<float>(50.0 + j * 50.0 / count));
         if (!WriteNode(nodes[j], names.Of(*nodes[j]), frames, period, buffer.get() + j, count)) return WriteFailed();

@@ -757,6 +757,55 @@ TEST_F(MotionJointWrite, CaptureJitterIsNotSaidARealMoveIs) {
     }
 }
 
+// J0's scaling keyed from 1 at 0 s to 2 at 1 s (J1 and J2 ten units below each other): the files
+// that keep one offset a joint (BVH without translation channels, the AMC) keep the first frame's
+// bone lengths and say so once for each joint they lengthen, naming J0; HTR keeps the lengths,
+// saying nothing, and BVH with translation channels too but for an End Site. J2 keyed, or without
+// a take (an End Site of J1 in BVH, the end of J1's bone in the ASF skeleton). Keyed at 2
+// throughout, the scaling moves no joint: nothing is said, and every file places every joint at
+// every frame.
+TEST_F(MotionJointWrite, AParentsAnimatedScalingIsSaidOncePerJoint) {
+    for (const auto& [animated, leafKeyed] : {std::pair{true, true}, {true, false}, {false, true}}) {
+        SCOPED_TRACE(std::string(animated ? "scaling from 1 to 2" : "scaling 2 throughout") +
+                     (leafKeyed ? "" : ", J2 without a take"));
+        StartAgain();
+        for (int n = 0; n < 3; ++n) {
+            FileTransformValues v = Standing(n), doubled = v;
+            if (n == 0) {
+                for (double& s : doubled.s) s = 2.0;
+                if (!animated) v = doubled;
+            }
+            Append(v, n < 2 || leafKeyed ? Keys{{0.0, v}, {1.0, doubled}, {2.0, doubled}} : Keys());
+        }
+        UseTake();
+        const Positions expected = Expected();
+        Writers writers(mManager, mDir.Path());
+        std::map<std::string, Output> out;
+        std::string error;
+        ASSERT_TRUE(writers.WriteAll(*mScene, kFrames, kRate, KTime(), out, error)) << error;
+        for (const Way& way : Ways()) {
+            const std::string name = way.mName;
+            std::vector<int> said;  // the joints named, in order
+            if (animated && (name == "bvh" || name == "asf")) said = {1, 2};
+            if (animated && name == "bvh-translation" && !leafKeyed) said = {2};
+            const Output& written = out[name == "asf" ? "amc" : name];
+            ASSERT_EQ(written.mCallbacks.size(), said.size()) << name << ": " << written.mMessages;
+            for (std::size_t i = 0; i < said.size(); ++i) {
+                const std::string line = "\"J" + std::to_string(said[i]) + "\": animated scaling of \"J0\" not held";
+                EXPECT_EQ(written.mCallbacks[i].rfind("Warning: " + line, 0), 0u) << name << ": " << written.mMessages;
+                EXPECT_EQ(Count(written.mMessages, line), 2) << name << ": " << written.mMessages;
+            }
+            if (said.empty()) {
+                EXPECT_TRUE(written.mMessages.empty()) << name << ": " << written.mMessages;
+            }
+            if (name != "bvh" && name != "bvh-translation" && name != "asf" && name != "htr") continue;
+            ASSERT_TRUE(ReadBack(name, out, error)) << name << ": " << error;
+            // Only the joints said may be off, after the first frame.
+            EXPECT_TRUE(Placed(name, expected, written.mMessages, 1e-4 * SizeOf(expected)));
+        }
+    }
+}
+
 // J0 scaled (2, 1, 1), J1 one bone below it, J2 one bone below J1 turned 45
 // degrees about Z, J3 below J2: J2's axes are sheared (J1's are not: it is
 // not turned), which no motion file holds. Each writer of joints and of
