@@ -99,10 +99,10 @@ TEST_F(TcbSamplingTest, HeldStretchesPlayHeldAtEveryFrameAndStepWhereTheFileStep
         // A hold a tick long and one beside a grid point (10 ticks after 1/3 s).
         {"ATickLong", {{0, 0}, {0.4, 0}, {0.4, 1}, {1, 0}}, {kTcb, kHold, kTcb, kTcb}, {0, 5, -5, 1}},
         {"BesideAGridPoint", {{0, 0}, {1.0 / 3, 10}, {0.8, 0}, {1.2, 0}}, {kTcb, kHold, kTcb, kTcb}, {0, 5, -5, 1}},
-        // 500 ticks before the frame at 0.5 s taking the next value, a key 200 ticks after it: the
-        // frame plays the next value 8, not the 4 held up to the key.
+        // 500 ticks before the 24 fps frame at 0.125 s (off the grid) taking the next value, a key 200
+        // ticks after it: the frame plays the next value 8, not the 4 held up to the key.
         {"NextNanosecondsBeforeAKeyAcrossAFrame",
-         {{0, 0}, {0.5, -500}, {0.5, 200}, {1.4, 0}},
+         {{0, 0}, {0.125, -500}, {0.125, 200}, {1.4, 0}},
          {kTcb, kNext, kTcb, kTcb},
          {1, 4, 8, 6}},
     };
@@ -323,7 +323,8 @@ TEST_F(TcbFiguresTest, RandomCurvesPlayTheFileWithinTheDocumentedShares) {
 // A TCB key a tick (or up to a nanosecond) after a held or "next" key, among TCB keys a fiftieth of a
 // second to a second apart, at 0 s, a little after it and from random instants far along (1e5 to 1.9e8
 // s either side of 0): each curve comes in within the transfer's limit, is counted among those whose
-// keys stand closer than a sample period, and plays the file within that set's figure.
+// keys stand closer than a sample period, and plays the file within that set's figure (over 10,000
+// such curves from this seed, 42% played beyond 1% of their range, the worst the whole range).
 TEST_F(TcbFiguresTest, TcbKeysATickAfterAHoldComeInCountedWithinTheFigure) {
     std::mt19937 random(186);
     const auto uniform = [&random](double low, double high) {
