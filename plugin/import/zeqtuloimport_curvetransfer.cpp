@@ -758,7 +758,7 @@ public:
                 mLast = sample;
                 return;
             }
-            // At once, not a last bit at a time: near 0 s a nanosecond is some 1e16 of them.
+            // At once, not a last bit at a time: a tick after 0 s a nanosecond is some 1e17 of them.
             sample.mSeconds = HeldApart(mLast.mSeconds, HUGE_VAL);
         }
         if (mPending) Send(mLast);

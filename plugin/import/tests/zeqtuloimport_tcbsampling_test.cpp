@@ -148,41 +148,6 @@ TEST_F(TcbSamplingTest, HeldStretchesPlayHeldAtEveryFrameAndStepWhereTheFileStep
     EXPECT_EQ(mHost.evaluate(TTime(59, TTime::kNTSCField)), 5.0);
 }
 
-// ---- A TCB key a tick after a held key.
-
-// How long one curve's transfer may take before the test calls it a loop: it takes milliseconds.
-constexpr std::chrono::seconds kTransferLimit(10);
-
-// 0 held at 0 s (and at 1e-4 s), TCB keys of 1 a tick after it and of 2 a second on: the sample of the
-// key a tick on goes to the first instant the host holds apart from the hold's, a nanosecond on, at
-// once (a last bit at a time, some 1e16 of them near 0 s, the transfer never ended). The host holds 0
-// up to there and plays 1 from there; the curve is counted among those whose keys stand closer than
-// a sample period, and plays the file within that figure.
-TEST_F(TcbSamplingTest, ATcbKeyATickAfterAHoldComesInAtOnceAndCounted) {
-    for (const double start : {0.0, 1e-4}) {
-        SCOPED_TRACE(start);
-        KFCurve file;
-        AddKind(file, start, 0, 0, kHold);
-        AddKind(file, start, 1, 1, kTcb);
-        AddKind(file, start + 1, 0, 2, kTcb);
-        mImport->mCloselySampledCurves = 0;
-        EndsWithin(kTransferLimit, "a TCB key a tick after a hold at " + std::to_string(start) + " s",
-                   [&] { Transfer(file); });
-        // The hold's key, after a sample of the grid before it where the hold is off the grid.
-        const double held = ZeqTuloCurveRules::HostSecondsOf(file.KeyGetPtr(0)->GetTime().Get());
-        unsigned k = 0;
-        while (k + 1 < mHost.numKeys() && mHost.unitlessInput(k) < held) ++k;
-        ASSERT_LT(k + 2, mHost.numKeys());
-        EXPECT_EQ(mHost.unitlessInput(k), held);
-        const double next = mHost.unitlessInput(k + 1);
-        EXPECT_GT(next - held, ZeqTuloCurveRules::kOneKeySeconds);
-        EXPECT_LT(next - held, 2 * ZeqTuloCurveRules::kOneKeySeconds);
-        EXPECT_EQ(Host(std::nextafter(next, -HUGE_VAL)), 0.0);
-        EXPECT_EQ(Host(next), 1.0);
-        EXPECT_EQ(mImport->mCloselySampledCurves, 1);
-    }
-}
-
 // ---- Random curves against the shares docs/limits.md gives.
 
 // The sets: TCB keys on the 30 fps grid, off it, 0.1 s apart, TCB keys among held ("next" too),
@@ -269,6 +234,44 @@ Shares Measure(std::mt19937& random, KFCurve& file, TFnAnimCurve& host) {
         shares.mKeys = std::max(shares.mKeys, std::fabs(played - file.Evaluate(t)) / range);
     }
     return shares;
+}
+
+// ---- A TCB key a tick after a held key.
+
+// How long one curve's transfer may take before the test calls it a loop: it takes milliseconds.
+constexpr std::chrono::seconds kTransferLimit(10);
+
+// 0 held at 0 s (and at 1e-4 s), TCB keys of 1 a tick after it and of 2 a second on: the sample of the
+// key a tick on goes to the first instant the host holds apart from the hold's, a nanosecond on, at
+// once (a last bit at a time, some 1e16 of them near 0 s, the transfer never ended). The host holds 0
+// up to there and plays 1 from there; the curve is counted among those whose keys stand closer than
+// a sample period, and plays the file within that figure.
+TEST_F(TcbSamplingTest, ATcbKeyATickAfterAHoldComesInAtOnceAndCounted) {
+    for (const double start : {0.0, 1e-4}) {
+        SCOPED_TRACE(start);
+        KFCurve file;
+        AddKind(file, start, 0, 0, kHold);
+        AddKind(file, start, 1, 1, kTcb);
+        AddKind(file, start + 1, 0, 2, kTcb);
+        mImport->mCloselySampledCurves = 0;
+        EndsWithin(kTransferLimit, "a TCB key a tick after a hold at " + std::to_string(start) + " s",
+                   [&] { Transfer(file); });
+        // The hold's key, after a sample of the grid before it where the hold is off the grid.
+        const double held = ZeqTuloCurveRules::HostSecondsOf(file.KeyGetPtr(0)->GetTime().Get());
+        unsigned k = 0;
+        while (k + 1 < mHost.numKeys() && mHost.unitlessInput(k) < held) ++k;
+        ASSERT_LT(k + 2, mHost.numKeys());
+        EXPECT_EQ(mHost.unitlessInput(k), held);
+        const double next = mHost.unitlessInput(k + 1);
+        EXPECT_GT(next - held, ZeqTuloCurveRules::kOneKeySeconds);
+        EXPECT_LT(next - held, 2 * ZeqTuloCurveRules::kOneKeySeconds);
+        EXPECT_EQ(Host(std::nextafter(next, -HUGE_VAL)), 0.0);
+        EXPECT_EQ(Host(next), 1.0);
+        EXPECT_EQ(mImport->mCloselySampledCurves, 1);
+        std::mt19937 random(186);
+        const Shares shares = Measure(random, file, mHost);
+        EXPECT_LE(std::max({shares.mBetween, shares.mFrames, shares.mKeys}), 1.01);
+    }
 }
 
 // The median of a set's curves' worst shares between samples, and the set's worst shares.
