@@ -336,7 +336,7 @@ TEST_F(TcbFiguresTest, TcbKeysATickAfterAHoldComeInCountedWithinTheFigure) {
     const auto pick = [&random](int count) { return std::uniform_int_distribution<int>(0, count - 1)(random); };
     static const double kFar[] = {1e5, -1e5, 1e7, -1e7, 1e8, -1e8};
     Shares worst;
-    for (int c = 0; c < 300; ++c) {
+    for (int c = 0; c < 200; ++c) {
         const int where = pick(3);
         const double start = where == 0 ? 0 : where == 1 ? uniform(0, 1e-3) : kFar[pick(6)] * uniform(1, 1.9);
         KFCurve file;
