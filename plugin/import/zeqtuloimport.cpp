@@ -162,7 +162,7 @@ void ZeqTuloImport::SayCurveNotes() {
     sampled << " with TCB keys came in sampled at " << rate << " a second.";
     say(mSampledCurves, " curve" + sampled.str(), " curves" + sampled.str());
     close << " closer together than a sample period (1/" << rate
-          << " s), between which the samples do not follow the file.";
+          << " s), near which the samples do not follow the file.";
     say(mCloselySampledCurves, " curve with TCB keys has keys" + close.str(),
         " curves with TCB keys have keys" + close.str());
     say(mCurvesPlayingPastKeys,

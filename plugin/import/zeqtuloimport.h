@@ -354,7 +354,7 @@ protected:
     bool mAttributeEditorChecked = false;
     int mLockedAttributePolicy = 1;
     // Curves of the running pass sampled for their TCB keys, those of them with keys closer together
-    // than a sample period (which the samples do not follow between them), and curves whose
+    // than a sample period (which the samples do not follow near them), and curves whose
     // extrapolation the host holds (ZeqTuloPlaysPastItsKeys): said by SayCurveNotes.
     int mSampledCurves = 0;
     int mCloselySampledCurves = 0;

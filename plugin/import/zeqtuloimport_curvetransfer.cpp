@@ -13,6 +13,9 @@
 // and the UI unit of the channel.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
 #include <vector>
 
 #include "fcurve/kfcurve.h"
@@ -110,8 +113,9 @@ NextValueStep StepToNextValue(KFCurve& curve, int i, bool hasPrevious, kLongLong
         if (at - kNextStepTicks >= earliest) own = at - kNextStepTicks;
     }
     // A next key within the step's gap plays its value soon enough, but for a frame between them: the
-    // step goes on that frame.
-    if (at >= t1 || (!onFrame && t1 - at < kNextStepTicks)) return step;
+    // step stays (on the frame where that comes first, else before it).
+    const bool frameBefore = about.mFramed && about.mAfter < t1;
+    if (at >= t1 || (!frameBefore && t1 - at < kNextStepTicks)) return step;
     step.mTaken = true;
     step.mKey = static_cast<kLongLong>(own);
     step.mStep = static_cast<kLongLong>(at);
@@ -324,14 +328,49 @@ bool IsJump(const PlannedKey& a, const PlannedKey& b) {
            !(b.mSeconds - a.mSeconds > ZeqTuloCurveRules::kOneKeySeconds);
 }
 
+// Doubles as integers in the doubles' order (negative ones below -0, which is +0), and back.
+std::int64_t OrderOf(double x) {
+    std::int64_t bits = 0;
+    std::memcpy(&bits, &x, sizeof bits);
+    return bits < 0 ? std::numeric_limits<std::int64_t>::min() - bits : bits;
+}
+double OfOrder(std::int64_t order) {
+    const std::int64_t bits = order < 0 ? std::numeric_limits<std::int64_t>::min() - order : order;
+    double x = 0;
+    std::memcpy(&x, &bits, sizeof x);
+    return x;
+}
+
+// The first double from the given seconds toward the side given that the host holds apart from them
+// (more than kOneKeySeconds away, as the difference rounds): sought by halving among the doubles in
+// their order, some 60 steps at most. A last bit at a time may take millions (from -1 ns toward 0 s,
+// where the last bits are those of numbers near 0).
+double FirstHeldApart(double seconds, double toward) {
+    const double gap = std::copysign(ZeqTuloCurveRules::kOneKeySeconds, toward);
+    const auto apart = [seconds](double held) {
+        return std::fabs(held - seconds) > ZeqTuloCurveRules::kOneKeySeconds;
+    };
+    const double near = seconds + gap;
+    if (apart(near) || !std::isfinite(seconds)) return near;
+    // Twice the gap, or (far along, where the gap is under a last bit) some last bits, are apart.
+    double far = seconds + 2 * gap;
+    for (int doubled = 0; doubled < 64 && !apart(far); ++doubled) far = seconds + std::ldexp(gap, doubled + 2);
+    std::int64_t within = OrderOf(near), beyond = OrderOf(far);
+    while (beyond - within > 1 || within - beyond > 1) {
+        const std::int64_t middle = within + (beyond - within) / 2;
+        (apart(OfOrder(middle)) ? beyond : within) = middle;
+    }
+    return OfOrder(beyond);
+}
+
 // The first seconds after (or before) the given ones that the host holds apart from them and that a
 // tick plays at (so that an export writes the key on that tick and a second import brings it back
 // there).
 double HeldApart(double seconds, double toward) {
     using ZeqTuloCurveRules::FirstTickFrom;
     using ZeqTuloCurveRules::SecondsOf;
-    double held = seconds + std::copysign(ZeqTuloCurveRules::kOneKeySeconds, toward);
-    while (!(std::fabs(held - seconds) > ZeqTuloCurveRules::kOneKeySeconds)) held = std::nextafter(held, toward);
+    const double held = FirstHeldApart(seconds, toward);
+    if (!std::isfinite(held)) return held;
     return toward > 0 ? SecondsOf(FirstTickFrom(held)) : SecondsOf(FirstTickFrom(std::nextafter(held, HUGE_VAL)) - 1);
 }
 
@@ -719,7 +758,8 @@ public:
                 mLast = sample;
                 return;
             }
-            while (!Apart(mLast, sample)) sample.mSeconds = std::nextafter(sample.mSeconds, HUGE_VAL);
+            // At once, not a last bit at a time: a tick after 0 s a nanosecond is some 1e17 of them.
+            sample.mSeconds = HeldApart(mLast.mSeconds, HUGE_VAL);
         }
         if (mPending) Send(mLast);
         mLast = sample;
@@ -757,8 +797,16 @@ private:
     int mSkipped = 0;
 };
 
+// Whether Zeq key i is a TCB key, whose slopes the gaps to the keys on both sides of it shape.
+bool IsTcb(KFCurve& curve, int i) {
+    const KFCurveKey& key = *curve.KeyGetPtr(i);
+    return key.GetInterpolation() == KFCURVE_INTERPOLATION_CUBIC && key.GetTangeantMode() == KFCURVE_TANGEANT_TCB;
+}
+
 // Whether a key sampled on the grid alone (IsKeyedSample) stands less than a period from a key beside
-// it: between the two the samples do not follow the file.
+// it: between the two the samples do not follow the file. So for a TCB key that is a sample of its
+// own (after a hold): a key that close to it gives it a slope the gap's steepness, with which the
+// file's segment after it runs far past what the samples there follow.
 bool KeysCloserThanASample(KFCurve& curve, KTime period) {
     const int n = curve.KeyGetCount();
     // In 128 bits: keys at the ends of the time line lie further apart than 64 bits hold.
@@ -767,7 +815,7 @@ bool KeysCloserThanASample(KFCurve& curve, KTime period) {
                period.Get();
     };
     for (int i = 1; i + 1 < n; ++i)
-        if (!IsKeyedSample(curve, i) && (close(i - 1) || close(i))) return true;
+        if ((!IsKeyedSample(curve, i) || IsTcb(curve, i)) && (close(i - 1) || close(i))) return true;
     return false;
 }
 

@@ -3,9 +3,16 @@
 // by kind.
 #pragma once
 
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "zeqtulo_test_support.h"
@@ -27,6 +34,7 @@ class TestImport : public ZeqTuloImport {
 public:
     using ZeqTuloImport::mAttributeEditorChecked;
     using ZeqTuloImport::mBlendShapeFailures;
+    using ZeqTuloImport::mCloselySampledCurves;
     using ZeqTuloImport::mCurrentTime;
     using ZeqTuloImport::mIsOldVersion;
     using ZeqTuloImport::mLockedAttributePolicy;
@@ -120,6 +128,28 @@ protected:
     std::unique_ptr<TestImport> mImport;
     std::unique_ptr<zeqsdk_400::ZeqLogFile> mLog;
 };
+
+// Runs body; one still running after limit (a loop that does not end) stops the test program there,
+// saying what did not end, rather than at the test runner's timeout minutes later.
+inline void EndsWithin(std::chrono::seconds limit, const std::string& what, const std::function<void()>& body) {
+    std::mutex mutex;
+    std::condition_variable finished;
+    bool done = false;
+    std::thread watchdog([&] {
+        std::unique_lock<std::mutex> lock(mutex);
+        if (finished.wait_for(lock, limit, [&] { return done; })) return;
+        std::fprintf(stderr, "%s did not end within %lld s\n", what.c_str(), static_cast<long long>(limit.count()));
+        std::fflush(nullptr);
+        std::_Exit(1);
+    });
+    body();
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        done = true;
+    }
+    finished.notify_all();
+    watchdog.join();
+}
 
 // The commands sent to the host since the transcript was last cleared, as sent.
 inline std::vector<std::string> SentCommands() {

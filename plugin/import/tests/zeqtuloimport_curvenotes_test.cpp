@@ -20,10 +20,10 @@ using namespace importtest;
 
 namespace {
 
-const std::string kSampledThree = "3 curves with TCB keys came in sampled at 30 a second.";
 const std::string kSampledTwo = "2 curves with TCB keys came in sampled at 30 a second.";
-const std::string kCloseTwo =
-    "2 curves with TCB keys have keys closer together than a sample period (1/30 s), between which the samples do "
+const std::string kSampledFour = "4 curves with TCB keys came in sampled at 30 a second.";
+const std::string kCloseThree =
+    "3 curves with TCB keys have keys closer together than a sample period (1/30 s), near which the samples do "
     "not follow the file.";
 const std::string kSampledOne = "1 curve with TCB keys came in sampled at 30 a second.";
 const std::string kHeldThree =
@@ -122,8 +122,10 @@ TEST_F(CurveNotesTest, EachLossIsSaidOnceAnImportWithItsCountOfCurves) {
 }
 
 // TCB curves with keys closer together than a sample period are counted apart: a TCB key a tick after
-// a line's, a line's key 20 ms before a TCB key. Not a TCB curve whose close keys are samples of their
-// own (a hold a tick long, its two keys 0.5 s from the TCB key).
+// a line's, a line's key 20 ms before a TCB key, a TCB key a tick after a held key (a sample of its own,
+// whose slope the tick makes steep: 0 held at 0 s, 1 a tick on, 2 at 1 s). Not a TCB curve whose close
+// keys are samples of their own and not TCB keys (a hold a tick long, its two keys 0.5 s from the TCB
+// key).
 TEST_F(CurveNotesTest, TcbCurvesWithKeysCloserThanASampleAreCounted) {
     const std::string path = Write("close", [](KZeqSdkManager& manager, KZeqScene& scene) {
         const auto tcb = [](KFCurve* curve, KTime at, float value) {
@@ -146,11 +148,18 @@ TEST_F(CurveNotesTest, TcbCurvesWithKeysCloserThanASampleAreCounted) {
                     KFCURVE_DEFAULT_WEIGHT, KFCURVE_DEFAULT_WEIGHT, 0, 0);
             held->KeyAdd(at, key);
         }
+        KFCurve* afterHold = Scaling(manager, scene, "B", 0);
+        KFCurveKey hold;
+        hold.Set(KTime(0), 0.0f, KFCURVE_INTERPOLATION_CONSTANT, KFCURVE_CONSTANT_STANDARD, 0, 0, KFCURVE_WEIGHTED_NONE,
+                 KFCURVE_DEFAULT_WEIGHT, KFCURVE_DEFAULT_WEIGHT, 0, 0);
+        afterHold->KeyAdd(KTime(0), hold);
+        tcb(afterHold, KTime(1), 1.0f);
+        tcb(afterHold, Seconds(1), 2.0f);
     });
     ASSERT_TRUE(Import(path, "Take 001")) << Log();
     EXPECT_EQ(Warnings("TCB keys"),
-              std::vector<std::string>({"// Warning: " + kSampledThree, "// Warning: " + kCloseTwo}));
-    EXPECT_EQ(LogLines(Log(), kCloseTwo), 1) << Log();
+              std::vector<std::string>({"// Warning: " + kSampledFour, "// Warning: " + kCloseThree}));
+    EXPECT_EQ(LogLines(Log(), kCloseThree), 1) << Log();
 }
 
 // Curves whose play past their keys the host's hold loses nothing of: constant extrapolation, no

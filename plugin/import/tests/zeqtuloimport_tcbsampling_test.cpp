@@ -5,6 +5,7 @@
 #include "zeqtuloimport_animation_test_support.h"
 
 #include <algorithm>
+#include <chrono>
 #include <random>
 #include <string>
 #include <tuple>
@@ -98,6 +99,12 @@ TEST_F(TcbSamplingTest, HeldStretchesPlayHeldAtEveryFrameAndStepWhereTheFileStep
         // A hold a tick long and one beside a grid point (10 ticks after 1/3 s).
         {"ATickLong", {{0, 0}, {0.4, 0}, {0.4, 1}, {1, 0}}, {kTcb, kHold, kTcb, kTcb}, {0, 5, -5, 1}},
         {"BesideAGridPoint", {{0, 0}, {1.0 / 3, 10}, {0.8, 0}, {1.2, 0}}, {kTcb, kHold, kTcb, kTcb}, {0, 5, -5, 1}},
+        // 500 ticks before the 24 fps frame at 0.125 s (off the grid) taking the next value, a key 200
+        // ticks after it: the frame plays the next value 8, not the 4 held up to the key.
+        {"NextNanosecondsBeforeAKeyAcrossAFrame",
+         {{0, 0}, {0.125, -500}, {0.125, 200}, {1.4, 0}},
+         {kTcb, kNext, kTcb, kTcb},
+         {1, 4, 8, 6}},
     };
     std::mt19937 random(173);
     for (const HoldCase& c : cases) {
@@ -121,15 +128,15 @@ TEST_F(TcbSamplingTest, HeldStretchesPlayHeldAtEveryFrameAndStepWhereTheFileStep
             EXPECT_EQ(Host(at), file.Evaluate(tick)) << at << " s";
         }
         EXPECT_GT(held, 100);
-        // Each key's value at its instant; of a hold a tick long, the later key's from the first
-        // instant the host holds apart from the earlier (a nanosecond on), its value lost nowhere.
+        // Each key's value at its instant; of a hold a tick long, the later key's from the first tick
+        // the host holds apart from the earlier (a nanosecond on), its value lost nowhere.
         for (int k = 0; k < n; ++k) {
             const KTime t = file.KeyGetPtr(k)->GetTime();
-            double seconds = ZeqTuloCurveRules::HostSecondsOf(t.Get());
+            kLongLong tick = t.Get();
             const double before = k > 0 ? ZeqTuloCurveRules::HostSecondsOf(file.KeyGetPtr(k - 1)->GetTime().Get()) : 0;
-            while (k > 0 && !(seconds - before > ZeqTuloCurveRules::kOneKeySeconds))
-                seconds = std::nextafter(seconds, HUGE_VAL);
-            EXPECT_EQ(Host(seconds), file.Evaluate(t)) << "key " << k;
+            while (k > 0 && !(ZeqTuloCurveRules::HostSecondsOf(tick) - before > ZeqTuloCurveRules::kOneKeySeconds))
+                ++tick;
+            EXPECT_EQ(Host(ZeqTuloCurveRules::HostSecondsOf(tick)), file.Evaluate(t)) << "key " << k;
         }
     }
     // That frame plays the hold.
@@ -229,6 +236,44 @@ Shares Measure(std::mt19937& random, KFCurve& file, TFnAnimCurve& host) {
     return shares;
 }
 
+// ---- A TCB key a tick after a held key.
+
+// How long one curve's transfer may take before the test calls it a loop: it takes milliseconds.
+constexpr std::chrono::seconds kTransferLimit(10);
+
+// 0 held at 0 s (and at 1e-4 s), TCB keys of 1 a tick after it and of 2 a second on: the sample of the
+// key a tick on goes to the first instant the host holds apart from the hold's, a nanosecond on, at
+// once (a last bit at a time, some 1e16 of them near 0 s, the transfer never ended). The host holds 0
+// up to there and plays 1 from there; the curve is counted among those whose keys stand closer than
+// a sample period, and plays the file within that figure.
+TEST_F(TcbSamplingTest, ATcbKeyATickAfterAHoldComesInAtOnceAndCounted) {
+    for (const double start : {0.0, 1e-4}) {
+        SCOPED_TRACE(start);
+        KFCurve file;
+        AddKind(file, start, 0, 0, kHold);
+        AddKind(file, start, 1, 1, kTcb);
+        AddKind(file, start + 1, 0, 2, kTcb);
+        mImport->mCloselySampledCurves = 0;
+        EndsWithin(kTransferLimit, "a TCB key a tick after a hold at " + std::to_string(start) + " s",
+                   [&] { Transfer(file); });
+        // The hold's key, after a sample of the grid before it where the hold is off the grid.
+        const double held = ZeqTuloCurveRules::HostSecondsOf(file.KeyGetPtr(0)->GetTime().Get());
+        unsigned k = 0;
+        while (k + 1 < mHost.numKeys() && mHost.unitlessInput(k) < held) ++k;
+        ASSERT_LT(k + 2, mHost.numKeys());
+        EXPECT_EQ(mHost.unitlessInput(k), held);
+        const double next = mHost.unitlessInput(k + 1);
+        EXPECT_GT(next - held, ZeqTuloCurveRules::kOneKeySeconds);
+        EXPECT_LT(next - held, 2 * ZeqTuloCurveRules::kOneKeySeconds);
+        EXPECT_EQ(Host(std::nextafter(next, -HUGE_VAL)), 0.0);
+        EXPECT_EQ(Host(next), 1.0);
+        EXPECT_EQ(mImport->mCloselySampledCurves, 1);
+        std::mt19937 random(186);
+        const Shares shares = Measure(random, file, mHost);
+        EXPECT_LE(std::max({shares.mBetween, shares.mFrames, shares.mKeys}), 1.01);
+    }
+}
+
 // The median of a set's curves' worst shares between samples, and the set's worst shares.
 struct Figures {
     double mMedian;
@@ -276,6 +321,52 @@ TEST_F(TcbFiguresTest, RandomCurvesPlayTheFileWithinTheDocumentedShares) {
         EXPECT_LE(measured.mWorst.mFrames, figures.mWorst.mFrames);
         EXPECT_LE(measured.mWorst.mKeys, figures.mWorst.mKeys);
     }
+}
+
+// A TCB key a tick (or up to a nanosecond) after a held or "next" key, among TCB keys a fiftieth of a
+// second to a second apart, at 0 s, a little after it and from random instants far along (1e5 to 1.9e8
+// s either side of 0): each curve comes in within the transfer's limit, is counted among those whose
+// keys stand closer than a sample period, and plays the file within that set's figure (over 10,000
+// such curves from this seed, 42% played beyond 1% of their range, the worst the whole range).
+TEST_F(TcbFiguresTest, TcbKeysATickAfterAHoldComeInCountedWithinTheFigure) {
+    std::mt19937 random(186);
+    const auto uniform = [&random](double low, double high) {
+        return std::uniform_real_distribution<double>(low, high)(random);
+    };
+    const auto pick = [&random](int count) { return std::uniform_int_distribution<int>(0, count - 1)(random); };
+    static const double kFar[] = {1e5, -1e5, 1e7, -1e7, 1e8, -1e8};
+    Shares worst;
+    for (int c = 0; c < 200; ++c) {
+        const int where = pick(3);
+        const double start = where == 0 ? 0 : where == 1 ? uniform(0, 1e-3) : kFar[pick(6)] * uniform(1, 1.9);
+        KFCurve file;
+        double t = start;
+        for (int k = pick(3); k > 0; --k) {
+            t -= uniform(0.02, 1);
+            AddKind(file, t, 0, float(uniform(-10, 10)), kTcb, float(uniform(-0.5, 0.5)));
+        }
+        AddKind(file, start, 0, float(uniform(-10, 10)), pick(2) == 0 ? kHold : kNext);
+        const kLongLong after = pick(2) == 0 ? 1 : 1 + pick(46);
+        AddKind(file, start, after, float(uniform(-10, 10)), kTcb, float(uniform(-0.5, 0.5)));
+        t = start;
+        for (int k = 1 + pick(3); k > 0; --k) {
+            t += uniform(0.02, 1);
+            AddKind(file, t, after, float(uniform(-10, 10)), kTcb, float(uniform(-0.5, 0.5)));
+        }
+        mImport->mCloselySampledCurves = 0;
+        EndsWithin(kTransferLimit, "a TCB key " + std::to_string(after) + " ticks after a hold at " +
+                                       std::to_string(start) + " s", [&] { Transfer(file); });
+        EXPECT_EQ(mImport->mCloselySampledCurves, 1) << c;
+        const Shares shares = Measure(random, file, mHost);
+        worst.mBetween = std::max(worst.mBetween, shares.mBetween);
+        worst.mFrames = std::max(worst.mFrames, shares.mFrames);
+        worst.mKeys = std::max(worst.mKeys, shares.mKeys);
+    }
+    EXPECT_LE(worst.mBetween, 1.01);
+    EXPECT_LE(worst.mFrames, 1.01);
+    EXPECT_LE(worst.mKeys, 1.01);
+    RecordProperty("worstBetween", std::to_string(worst.mBetween));
+    RecordProperty("worstFrames", std::to_string(worst.mFrames));
 }
 
 }  // namespace

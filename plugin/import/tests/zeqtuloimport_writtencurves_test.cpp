@@ -18,6 +18,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fcurve/kfcurve.h"
@@ -515,6 +516,54 @@ TEST_P(WrittenCurvesTest, KeysJustBeforeAFrameAfterAnotherPlayTheFile) {
     const TTime one(1, GetParam());
     EXPECT_EQ(TFnAnimCurve(standin::plug("N0.translateX")).evaluate(one), 5.0);
     EXPECT_NEAR(TFnAnimCurve(standin::plug("N0.translateY")).evaluate(one), 10.0 * 39 / 139, 1e-5);
+}
+
+// A "next" key with another key 1 to 20 ns (46 to 924 ticks) after it and a frame between them, of the
+// host's rate or of 25 a second, near 0 s and from random frames far along: the frame plays the next
+// key's value, as the file does. The worked one: "next" 0 at tick 1,924,422,750, 5 (linear) 700 ticks
+// on and at 24 fps frame 11; 24 fps frame 1 (tick 1,924,423,250) plays 5, not the 0 held up to the key
+// after. Each curve plays the file at every frame and between, and nothing is said.
+TEST_P(WrittenCurvesTest, ANextKeyNanosecondsBeforeAnotherAcrossAFramePlaysTheNextValue) {
+    const auto key = [](kLongLong tick, float value, unsigned interpolation, unsigned mode) {
+        return WrittenKey{tick, value, interpolation, mode, 0, 0};
+    };
+    const unsigned line = KFCURVE_INTERPOLATION_LINEAR, held = KFCURVE_INTERPOLATION_CONSTANT;
+    const kLongLong film = kSecond / 24;
+    std::vector<WrittenCurve> written(1);
+    written[0].mKeys = {key(1924422750, 0, held, KFCURVE_CONSTANT_NEXT), key(1924423450, 5, line, 0),
+                        key(11 * film, 5, line, 0)};
+    std::mt19937 random(186u + unsigned(PerSecond()));
+    const auto pick = [&random](int count) { return std::uniform_int_distribution<int>(0, count - 1)(random); };
+    const auto uniform = [&random](double low, double high) {
+        return std::uniform_real_distribution<double>(low, high)(random);
+    };
+    static const double kStarts[] = {0, 1e5, -1e5, 1e7, -1e7, 1e8, -1e8};
+    // The key after the "next" key: straight, held, automatic or user.
+    static const std::pair<unsigned, unsigned> kAfter[] = {{line, 0},
+                                                           {held, KFCURVE_CONSTANT_STANDARD},
+                                                           {KFCURVE_INTERPOLATION_CUBIC, KFCURVE_TANGEANT_AUTO},
+                                                           {KFCURVE_INTERPOLATION_CUBIC, KFCURVE_TANGEANT_USER}};
+    while (written.size() < kNodes * std::size(kChannels)) {
+        const kLongLong rate = pick(2) == 0 ? PerSecond() : 25;
+        kLongLong number = std::llround(kStarts[pick(7)] * uniform(1.0, 1.9) * double(rate));
+        if (number == 0) number = 1 + pick(100);
+        const kLongLong frame = number * (kSecond / rate);
+        const kLongLong gap = 46 + pick(879), next = frame - 1 - pick(int(gap - 1));
+        const float value = float(uniform(-10, 10)), other = float(uniform(-10, 10));
+        const auto [interpolation, mode] = kAfter[pick(4)];
+        WrittenCurve curve;
+        curve.mKeys = {key(next - std::llround(uniform(0.02, 1) * double(kSecond)), float(uniform(-10, 10)), line, 0),
+                       key(next, value, held, KFCURVE_CONSTANT_NEXT), key(next + gap, other, interpolation, mode),
+                       key(next + gap + std::llround(uniform(0.02, 1) * double(kSecond)), value, line, 0)};
+        curve.mKeys[2].mRight = curve.mKeys[2].mNextLeft = float(uniform(-10, 10));
+        written.push_back(curve);
+    }
+    for (WrittenCurve& curve : written) curve.mWeights.assign(2 * curve.mKeys.size(), 1.0f / 3);
+    Scan scan;
+    ImportAndWeigh("nanoseconds", written, false, scan);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(scan.mWrong, 0) << "of " << scan.mCurves << " curves (the first three):" << scan.mReport;
+    EXPECT_EQ(TFnAnimCurve(standin::plug("N0.translateX")).evaluate(TTime(1, TTime::kFilm)), 5.0);
 }
 
 // With the import's master scale at 2 (kImportMasterScale in the settings file), the translation
