@@ -93,11 +93,14 @@ bool KZeq::ProjectOpen(const char* pName, bool pReadOnly, bool pOpenMainSection,
     return Guard(*mImpl, false, [&] {
         if (!pName || !*pName) return mImpl->Open(pName, pReadOnly, pOpenMainSection, pHeader);
         // A name without an extension gets ".zeq" only when it names nothing to open as it is
-        // (a folder named like the file beside it included).
+        // (a folder named like the file beside it included); a folder alone is refused as one.
         KString path(pName);
         struct stat st;
-        if (KExtensionOfPath(pName).IsEmpty() && (::stat(pName, &st) != 0 || S_ISDIR(st.st_mode)))
-            path += ".zeq";
+        if (KExtensionOfPath(pName).IsEmpty()) {
+            const KString withExtension = path + ".zeq";
+            const bool named = ::stat(pName, &st) == 0;
+            if (!named || (S_ISDIR(st.st_mode) && ::stat(withExtension.Buffer(), &st) == 0)) path = withExtension;
+        }
         return mImpl->Open(path.Buffer(), pReadOnly, pOpenMainSection, pHeader);
     });
 }

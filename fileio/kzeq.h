@@ -120,7 +120,8 @@ public:
 
     // Opens an existing file, in any of the three encodings. A name without an
     // extension opens as it is when it names something other than a folder, else
-    // with ".zeq" added. Only a regular file (or a link to one) opens: anything
+    // with ".zeq" added (a folder without that file beside it: as it is, and is
+    // refused). Only a regular file (or a link to one) opens: anything
     // else fails at once, without waiting on a pipe, with error 3 and a text
     // naming the path and what it is (a folder: the system's EISDIR instead).
     // pReadOnly refuses every later write-back (ProjectCreateExtensionSection);

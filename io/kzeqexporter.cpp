@@ -1,5 +1,6 @@
 #include "io/kzeqexporter.h"
 
+#include <cstring>
 #include <memory>
 
 #include "io/kstreamoptionszeq.h"
@@ -120,9 +121,13 @@ bool KZeqExporter::FileCreatePart2() {
                                                                    : eUnidentifiedError;
     mError.CopyLastError(error, mWriter->GetError());
     // Why: the writer's message (a target that is not a regular file ...),
-    // else its error text.
+    // else its error text, unless that is the bare text of its error with the
+    // system's reason behind it: the reason says why, and callers show it.
     mWriter->GetMessage(mMessage);
-    if (mMessage.IsEmpty()) mMessage = mWriter->GetLastErrorString();
+    const KError& refusal = mWriter->GetError();
+    const bool bare = refusal.GetLastSystemError() != 0 &&
+                      std::strcmp(refusal.GetLastErrorString(), refusal.GetErrorString(writerError)) == 0;
+    if (mMessage.IsEmpty() && !bare) mMessage = mWriter->GetLastErrorString();
     mWriterRefusedFile = true;
     FileClose();
     return false;

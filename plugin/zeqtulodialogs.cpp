@@ -1,5 +1,10 @@
 #include "plugin/zeqtulodialogs.h"
 
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
 #include "plugin/zeqtulouserparams.h"
 #include "tglobal.h"
 
@@ -27,6 +32,25 @@ KString Confirm(const KString& title, const KString& message, const KString* but
 
 const char* OnOff(bool on) { return on ? "on" : "off"; }
 
+// The unit message with its second line ("1 centimeter = 1 unit") made true of the master scale
+// the import or export applies; a scale that cannot be applied is not (the scene goes unscaled).
+KString ScaledUnitMessage(const KString& message, double scale) {
+    if (!(scale > 0) || !std::isfinite(scale) || scale == 1.0) return message;
+    const std::string text = message.Buffer();
+    const std::size_t line = text.find('\n');
+    const std::size_t equals = line == std::string::npos ? line : text.find(" = ", line);
+    if (equals == std::string::npos) return message;
+    const char* number = text.c_str() + equals + 3;
+    char* end = nullptr;
+    const double value = std::strtod(number, &end);
+    if (end == number || *end != ' ') return message;
+    std::string unit = end + 1;
+    if (!unit.empty() && unit.back() != 's' && unit != "feet") unit += 's';
+    char scaled[32];
+    std::snprintf(scaled, sizeof(scaled), "%.7g", value * scale);
+    return KString((text.substr(0, equals + 3) + scaled + " " + unit).c_str());
+}
+
 void AddOption(KString& message, const char* label, unsigned int index) {
     message += "\\n";
     message += label;
@@ -40,7 +64,7 @@ bool OptionsDialog(const char* title, const char* action, const KString& options
     else params->ResetExport();
     ZeqTuloConfirmDialog dialog;
     dialog.Title(title);
-    KString message = params->GetMasterUnitStr(import);
+    KString message = ScaledUnitMessage(params->GetMasterUnitStr(import), params->GetMasterScale(import));
     message += "\\n";
     message += options;
     dialog.Message(message);

@@ -477,11 +477,13 @@ TEST_P(KZeqProject, AFullDiskGivesTheSystemsReason) {
 // Opened for reading, only a regular file (or a link to one) is read: a pipe is
 // refused at once with a text naming it, in every encoding's file name alike. A
 // name without an extension is taken as it is when something has that name, and
-// gets ".zeq" only when nothing has it (or a folder, beside its file, has it).
+// gets ".zeq" only when nothing has it (or a folder, beside its file, has it): a
+// folder alone is refused as the folder it is.
 TEST_P(KZeqProject, OpensFilesAsNamedAndRefusesWhatIsNoRegularFile) {
     WriteScene(mPath, GetParam(), {"summary"});
     fs::copy_file(mPath, mDir / "noext");
     fs::create_directory(mDir / "scene");
+    fs::create_directory(mDir / "lone");
     const std::string pipe = mDir / "pipe";
     ASSERT_EQ(0, ::mkfifo(pipe.c_str(), 0600));
     fs::create_symlink("pipe", mDir / "to-pipe.zeq");
@@ -507,6 +509,10 @@ TEST_P(KZeqProject, OpensFilesAsNamedAndRefusesWhatIsNoRegularFile) {
         EXPECT_EQ(text, z.GetLastErrorString());
         EXPECT_EQ(0, z.GetError().GetLastSystemError()) << name;
     }
+    KZeq folder;
+    EXPECT_FALSE(folder.ProjectOpen((mDir / "lone").c_str()));
+    EXPECT_EQ(KZeq::eFileNotOpened, folder.GetLastErrorID());
+    EXPECT_EQ(EISDIR, folder.GetError().GetLastSystemError());
     EXPECT_TRUE(fs::is_fifo(pipe));
 }
 

@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 
 #include "fileio/tests/fileio_test_support.h"
 #include "io/kstreamoptionsmotion.h"
@@ -124,6 +128,35 @@ TEST_F(ExporterTest, FilesNotCreatedKeepTheSystemsReason) {
         EXPECT_STREQ("File not created", mExporter.GetLastErrorString()) << path;
     }
     EXPECT_TRUE(std::filesystem::is_directory(mDir / "folder.zeq") && std::filesystem::is_empty(mDir / "folder.zeq"));
+}
+
+// A user writing into a folder only its owner may write is told "Permission denied", as a caller
+// telling the error and its reason (the message, else the system's) says it.
+TEST(ExporterAsAnotherUserTest, AFolderThatMayNotBeWrittenSaysPermissionDenied) {
+    zeqtest::TempDir dir(zeqtest::TempDir::kOtherUsers);
+    const std::string folder = dir / "ro";
+    ASSERT_EQ(0, ::mkdir(folder.c_str(), 0555));
+    std::filesystem::permissions(dir.Path(), std::filesystem::perms::all);
+    const std::optional<std::string> said = zeqtest::AsUnprivileged(dir.Path().string(), [&]() -> std::string {
+        KZeqSdkManager manager;
+        KZeqScene* scene = manager.CreateKZeqScene();
+        KZeqExporter exporter(manager);
+        exporter.SetFileFormat(KZeqExporter::eZEQ_BINARY);
+        KStreamOptions* write = exporter.Initialize((folder + "/t.zeq").c_str()) ? exporter.GetExportOptions() : nullptr;
+        if (!write) return "no options";
+        const bool written = exporter.Export(*scene, write);
+        exporter.ReleaseExportOptions(write);
+        if (written) return "written";
+        KString refused;
+        exporter.GetMessage(refused);
+        const int reason = exporter.GetError().GetLastSystemError();
+        return std::string(exporter.GetLastErrorString()) + " (" +
+               (refused.IsEmpty() && reason ? std::strerror(reason) : refused.Buffer()) + ")";
+    });
+    if (!said) GTEST_SKIP() << zeqtest::NoUnprivilegedUser(dir.Path().string());
+    EXPECT_EQ("File not created (Permission denied)", *said);
+    EXPECT_TRUE(std::filesystem::is_empty(folder));
+    ::chmod(folder.c_str(), 0755);
 }
 
 // The file is only there once closed: a close that fails fails the export.

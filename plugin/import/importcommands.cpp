@@ -96,7 +96,8 @@ TStatus CommandImport::doIt(const TArgList& args) {
         } else {
             take = args.asInt(++i, &status);
             if (!status) return SyntaxError("the take index is not a number");
-            takeGiven = true;
+            // An index below 0 names no take: no animation, as without -take.
+            takeGiven = take >= 0;
         }
     }
     if (!hasFile || file.empty()) return SyntaxError("needs a file (-f)");
@@ -104,8 +105,7 @@ TStatus CommandImport::doIt(const TArgList& args) {
     ZeqTuloUserParams* params = ZeqTuloUserParams::Instance();
     ZeqTuloImport* driver = DriverFor(file.c_str(), true);
     KZeqImporter* importer = driver->GetImporter();
-    // A take given must be one of the file's (-1 too, which ZEQGetTakeIndex answers for a name
-    // no take has); without one, no animation.
+    // A take given must be one of the file's; without one, no animation.
     if (takeGiven) {
         const int count = importer ? importer->GetTakeCount() : 0;
         // A file that cannot be read has no takes: why it cannot comes first.

@@ -3,6 +3,7 @@
 #include "zeqtulo_test_support.h"
 
 #include "plugin/zeqtulodialogs.h"
+#include "plugin/zeqtulouserparams.h"
 
 using zeqsdk_400::KString;
 
@@ -83,6 +84,30 @@ TEST_F(DialogTest, OptionDialogsShowUnitsAndOptions) {
     EXPECT_FALSE(ZeqTuloExportOptionsDialog(&unanswered));  // closed: refused, and unanswered
     EXPECT_TRUE(unanswered);
     expectFaults({"unanswered dialog"});
+}
+
+// With a master scale set, the unit line says the scale the import or export applies; one that
+// cannot be applied (the scene goes unscaled) leaves the unit's own line.
+TEST_F(DialogTest, OptionDialogsSayTheMasterScale) {
+    ZeqTuloUserParams* params = ZeqTuloUserParams::Instance();
+    const double importScale = params->GetMasterScale(true), exportScale = params->GetMasterScale(false);
+    const auto lines = [](bool import) {
+        standin::dialogs().push(import ? "Import" : "Export", import ? "ZEQ Import Options" : "ZEQ Export Options");
+        EXPECT_TRUE(import ? ZeqTuloImportOptionsDialog() : ZeqTuloExportOptionsDialog());
+        const std::string message = standin::dialogs().records().back().message;
+        return message.substr(0, message.find('\n', message.find('\n') + 1));
+    };
+    params->SetMasterScale(2.5, true);
+    params->SetMasterScale(2.5, false);
+    EXPECT_EQ(lines(true), "Detected destination world unit = Centimeters\n1 centimeter = 2.5 centimeters");
+    EXPECT_EQ(lines(false), "Detected source world unit = Centimeter\n1 centimeter = 2.5 centimeters");
+    standin::setUnits(TDistance::kMeters, TAngle::kDegrees, TTime::kFilm);
+    EXPECT_EQ(lines(true), "Detected destination world unit = Meter\n1 centimeter = 0.025 meters");
+    EXPECT_EQ(lines(false), "Detected source world unit = Meter\n1 meter = 250 centimeters");
+    params->SetMasterScale(-1, true);
+    EXPECT_EQ(lines(true), "Detected destination world unit = Meter\n1 centimeter = 0.01 meter");
+    params->SetMasterScale(importScale, true);
+    params->SetMasterScale(exportScale, false);
 }
 
 }  // namespace

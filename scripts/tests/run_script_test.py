@@ -177,6 +177,7 @@ class RunScript(unittest.TestCase):
             path.parent.mkdir(parents=True, exist_ok=True)
             path.write_text(text)
             path.chmod(stat.S_IRWXU)
+        self.build = self.folder / "build"
         self.out = self.folder / "out"
         self.log = self.out / "main-job.log"
 
@@ -187,7 +188,7 @@ class RunScript(unittest.TestCase):
     def environment(self, stub, jobs=None):
         env = {k: v for k, v in os.environ.items() if not k.startswith(("ZEQ_", "STUB_"))}
         env.update({"PATH": f"{self.folder / 'bin'}:{env.get('PATH', '/usr/bin:/bin')}",
-                    "ZEQ_RUN_BUILD_DIR": str(self.folder / "build"), "ZEQ_RUN_OUTPUT_DIR": str(self.out),
+                    "ZEQ_RUN_BUILD_DIR": str(self.build), "ZEQ_RUN_OUTPUT_DIR": str(self.out),
                     "STUB_BIN": str(self.folder / "bin"), "STUB_HOST": str(self.host)})
         env.update({f"STUB_{k.upper()}": v for k, v in stub.items()})
         if jobs is not None:
@@ -376,6 +377,17 @@ class RunScript(unittest.TestCase):
         self.assertEqual(0, status, lines)
         self.assertEqual(f"Main job: output in {here / 'results'}", lines[2])
         self.assertFalse((self.folder / "tree" / "results").exists())
+
+    def test_a_relative_build_folder_is_taken_where_the_user_stands(self):
+        # Standing beside the build the stand-ins are in; taken from the checkout, it would be
+        # a fresh build folder there, without the programs the later stages run.
+        self.build = "build"
+        self.out = "results"
+        self.log = self.folder / "results" / "main-job.log"
+        status, lines = self.run_script(cwd=self.folder)
+        self.assertEqual(0, status, lines)
+        self.assertIn(f"cmake -S . -B {self.folder / 'build'} ", self.log.read_text())
+        self.assertFalse((self.folder / "tree" / "build").exists())
 
     def test_a_relative_name_where_the_user_stands_in_a_folder_whose_path_ends_in_a_line_break_is_refused(self):
         # Read without its last line break, the working folder was the one beside it.

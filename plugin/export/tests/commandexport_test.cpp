@@ -149,9 +149,9 @@ TEST_F(CommandExportTest, AFailedWriteSaysWhy) {
     EXPECT_EQ(ZeqTuloReadFile(mDirectory + "plain.txt"), "text");
 }
 
-// A full disk and a file that may not be written say the system's reason, in the host's output and
-// in the log, and leave the file as it was.
-TEST_F(CommandExportAsAnotherUserTest, AFullDiskOrAProtectedFileSaysWhy) {
+// A full disk, and a file or a folder that may not be written, say the system's reason, in the
+// host's output and in the log, and leave the file or folder as it was.
+TEST_F(CommandExportAsAnotherUserTest, AFullDiskOrAProtectedFileOrFolderSaysWhy) {
     ZEQ_IN_A_PROCESS_OF_ITS_OWN();
     ASSERT_NE(run("ZEQExportShowUI 0"), "<failed>");
     ASSERT_TRUE(standin::buildScene("cube"));
@@ -177,15 +177,22 @@ TEST_F(CommandExportAsAnotherUserTest, AFullDiskOrAProtectedFileSaysWhy) {
     const std::string protectedFile = mDirectory + "protected.zeq";
     std::ofstream(protectedFile) << "kept";
     ASSERT_EQ(::chmod(protectedFile.c_str(), 0444), 0);
+    const std::string protectedFolder = mDirectory + "ro";
+    std::filesystem::create_directory(protectedFolder);
+    ASSERT_EQ(::chmod(protectedFolder.c_str(), 0555), 0);
     // The other user writes a log of its own.
     std::filesystem::remove(log);
     std::filesystem::permissions(mDirectory, std::filesystem::perms::all);
-    const std::optional<std::string> refused =
-        zeqtest::AsUnprivileged(mDirectory, [&] { return said(protectedFile, "Permission denied"); });
+    const std::optional<std::string> refused = zeqtest::AsUnprivileged(mDirectory, [&] {
+        const std::string file = said(protectedFile, "Permission denied");
+        return file.empty() ? said(protectedFolder + "/t.zeq", "Permission denied") : "the file: " + file;
+    });
     if (refused) {
         EXPECT_EQ("", *refused);
     }
     EXPECT_EQ(ZeqTuloReadFile(protectedFile), "kept");
+    EXPECT_TRUE(std::filesystem::is_empty(protectedFolder));
+    ::chmod(protectedFolder.c_str(), 0755);
     if (!onFullDisk || !refused) GTEST_SKIP() << "no memory file system to fill, or no user other than root to be";
 }
 

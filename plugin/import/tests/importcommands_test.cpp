@@ -178,13 +178,26 @@ TEST_F(CommandsTest, MisuseFailsWithItsReason) {
     EXPECT_FALSE(Run("ZEQImport -f \"" + file + "\" -bogus 1"));
     EXPECT_FALSE(Run("ZEQImport -f \"" + file + "\" -take 5"));
     EXPECT_TRUE(transcribed("ZEQImport: take index 5 out of range (the file has 2 takes)"));
-    // -1, what ZEQGetTakeIndex answers for a name no take has, is no take either: refused as -5 is,
-    // rather than read as the import without animation that leaving out -take asks for.
-    for (const char* take : {"-1", "-5"}) {
-        EXPECT_FALSE(Run("ZEQImport -f \"" + file + "\" -take " + take));
-        EXPECT_TRUE(transcribed(std::string("ZEQImport: take index ") + take + " out of range (the file has 2 takes)"));
-    }
     EXPECT_EQ(HostPath("box"), "");  // nothing imported by the refused commands
+}
+
+// An index below 0 names no take: the import brings the file's static values without a curve, as
+// an import without -take does.
+TEST_F(CommandsTest, ATakeBelowZeroImportsNoAnimation) {
+    const std::string file = Write("takes", [](KZeqSdkManager& manager, KZeqScene& scene) {
+        TwoTakes(manager, scene);
+        scene.GetRootNode()->GetChild(0)->SetDefaultT(KZeqVector4(4, 5, 6, 0));
+    });
+    for (const char* take : {"-1", "-5"}) {
+        standin::clearTranscript();
+        std::string result;
+        ASSERT_TRUE(Run("ZEQImport -f \"" + file + "\" -take " + take, &result)) << take;
+        EXPECT_EQ(result, "1") << take;
+        EXPECT_FALSE(transcribed("out of range")) << take;
+        EXPECT_EQ(HostPath("box"), "|box") << take;
+        EXPECT_EQ(HostAttr("box.translate"), "4 5 6") << take;
+        EXPECT_EQ(standin::dump().find("animCurve"), std::string::npos) << take << "\n" << standin::dump();
+    }
 }
 
 // The take chosen sets the playback range from its keys. Without a take the import brings no
@@ -282,6 +295,7 @@ TEST_F(UnreadableFileTest, SaysWhyBeforeTheTakeCheck) {
     std::ofstream(mDirectory + "plain.txt") << "text";
     std::ofstream(mDirectory + "broken.zeq") << "@Zeq: 6000\n@Section: 6000\nnot a field\n@End\n";
     std::filesystem::create_directory(mDirectory + "folder.zeq");
+    std::filesystem::create_directory(mDirectory + "adir");  // a folder without a file beside it
     std::string error;
     ASSERT_TRUE(WriteSceneAs(mDirectory + "locked.zeq", TwoTakes, KZeqExporter::eZEQ_ENCRYPTED, &error, "secret"))
         << error;
@@ -289,6 +303,7 @@ TEST_F(UnreadableFileTest, SaysWhyBeforeTheTakeCheck) {
         {"missing/none.zeq", "File not opened: " + mDirectory + "missing/none.zeq (No such file or directory)"},
         {"plain.txt/x.zeq", "File not opened: " + mDirectory + "plain.txt/x.zeq (Not a directory)"},
         {"folder.zeq", "File not opened: " + mDirectory + "folder.zeq (Is a directory)"},
+        {"adir", "File not opened: " + mDirectory + "adir (Is a directory)"},
         {"broken.zeq", "File is corrupted: " + mDirectory + "broken.zeq"},
         {"locked.zeq", "File is password-protected, and the plug-in reads no password-protected file (no command "
                        "takes a password): " + mDirectory + "locked.zeq"},
