@@ -51,6 +51,15 @@ public:
     // Frame ranges beyond this are refused.
     static constexpr long long kMaxFrameSpan = 10000000;
 
+    // The last frame of a file that ends inside it: its lines, which lack mMissing of the
+    // mSensorsBefore sensors of the frame before; no lines when the file ends with a whole frame.
+    struct CutFrame {
+        int mFrame = 0;
+        int mLines = 0;
+        int mMissing = 0;
+        int mSensorsBefore = 0;
+    };
+
     explicit KZeqReaderAscension(KZeqSdkManager& manager);
     ~KZeqReaderAscension() override;
     KStreamOptions* GetReadOptions(bool parseFile = true) override;
@@ -61,7 +70,8 @@ public:
     // Reads the whole file once; false (the information cleared, error 0 with
     // the reason) when it holds no sample line, a line does not read or the
     // frames span more than the reader takes. A last line without its line
-    // end that does not read is where the file was cut: left out (Read says so).
+    // end that does not read is where the file was cut: left out (Read says so),
+    // and so is a last frame cut short (FindCutFrame).
     bool LoadFileInfo();
     int GetSensorCount() const { return static_cast<int>(mNodes.size()); }
     int GetFrameCount() const { return mFrameCount; }
@@ -89,6 +99,7 @@ private:
     KTime mLargestTime;
     // The line the file ends inside, left out; 0 when the last line read.
     int mCutLine = 0;
+    CutFrame mCutFrame;
 };
 
 }  // namespace zeqsdk_400
