@@ -34,8 +34,8 @@ KZeqVector4 EulerOf(const KZeqQuaternion& q) {
 }
 
 // The last frame of lines (in file order), when it is the file's last in time and lacks a sensor
-// the frame before it holds: the file was cut inside it. A frame whose later sensors are occluded
-// looks the same, and is left out too: nothing in the file tells the two apart.
+// the frame before it holds: where the file ends at a line end, a frame cut there and one whose
+// other sensors are occluded look the same.
 KZeqReaderAscension::CutFrame FindCutFrame(const std::vector<Line>& lines) {
     // The lines of the last frame in the file and of the one before it, in file order.
     KZeqReaderAscension::CutFrame cut;
@@ -116,10 +116,13 @@ bool KZeqReaderAscension::LoadFileInfo() {
     // A last line without its line end that does not read is where the file was cut: left out.
     const int cutLine = !mFile->IsEndOfFile() && mFile->IsLineUnended() ? mFile->GetLineNumber() : 0;
     if (!mFile->IsEndOfFile() && cutLine == 0) return FailFileInfo(nullptr);
-    const CutFrame cut = FindCutFrame(lines);
-    lines.resize(lines.size() - static_cast<std::size_t>(cut.mLines));
+    CutFrame cut = FindCutFrame(lines);
+    // Where the file ends inside a line it was cut: the short frame goes. At a line end the frame
+    // may be whole, its other sensors occluded (a writer leaves occluded samples out): kept.
+    cut.mLeftOut = cut.mLines != 0 && (cutLine != 0 || mFile->EndsWithoutLineEnd());
+    if (cut.mLeftOut) lines.resize(lines.size() - static_cast<std::size_t>(cut.mLines));
     if (lines.empty())
-        return FailFileInfo(cutLine || cut.mLines ? "The file holds no whole sample line." : "The file holds no sample line.");
+        return FailFileInfo(cutLine || cut.mLeftOut ? "The file holds no whole sample line." : "The file holds no sample line.");
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const KFrameEntry& entry = lines[i].mEntry;
         if (i == 0 || entry.mFrame < mSmallestFrame) mSmallestFrame = entry.mFrame, mSmallestTime = entry.mTime;
@@ -258,13 +261,17 @@ bool KZeqReaderAscension::Read(KZeqScene& scene, KStreamOptions* streamOptions) 
         for (int i = 0; i < nodes.GetCount(); ++i) mManager.DestroyKZeqNode(nodes[i], true);
         return RefuseFile("The sensors' nodes could not be made.");
     }
-    if (mCutFrame.mLines != 0)
-        AddMessageLine(FileNameForMessages() + " ends inside frame " + mCutFrame.mFrame + ", which lacks " +
-                       mCutFrame.mMissing + " of the " + mCutFrame.mSensorsBefore +
-                       " sensors of the frame before: it is left out, and the frames before it are read.");
+    const KString lacks = KString(", which lacks ") + mCutFrame.mMissing + " of the " + mCutFrame.mSensorsBefore +
+                          " sensors of the frame before: ";
+    if (mCutFrame.mLeftOut)
+        AddMessageLine(FileNameForMessages() + " ends inside frame " + mCutFrame.mFrame + lacks +
+                       "it is left out, and the frames before it are read.");
     else if (mCutLine != 0)
         AddMessageLine(FileNameForMessages() + " ends inside line " + mCutLine +
                        ", which does not read and is left out: the lines before it are read.");
+    else if (mCutFrame.mLines != 0)
+        AddMessageLine(FileNameForMessages() + " ends with frame " + mCutFrame.mFrame + lacks +
+                       "they read as occluded there; if the file was cut inside that frame, its other lines are lost.");
     else
         SayUnendedLastLine(*mFile);
     const KTime start = options->GetStart();

@@ -133,6 +133,7 @@ TEST_F(BvhWrite, FractionalAndSlowRatesReadBackAsWritten) {
         ChainSpec spec;
         spec.mFrames = 10;
         spec.mRate = rate;
+        spec.mEndSites = true;
         const Chain chain = MakeAnimatedChain(*scene.mManager, *scene.mScene, spec);
         ASSERT_TRUE(Write(scene, spec.mFrames, rate)) << mError;
         double read = 0.0;
@@ -143,8 +144,10 @@ TEST_F(BvhWrite, FractionalAndSlowRatesReadBackAsWritten) {
         const KZeqTakeInfo* take = back.mScene->GetTakeInfo(back.mScene->GetCurrentTakeName());
         ASSERT_NE(nullptr, take);
         EXPECT_NEAR(9.0 / rate, take->mLocalTimeSpan.GetStop().GetSecondDouble(), 1e-6);
+        CompareParts parts;
+        parts.mOffsets = false;  // a read root's default stays at the origin
         EXPECT_TRUE(CompareMotion(SampleMotion(chain.Top(), chain.Times()),
-                                  SampleMotion(back.Find("Joint0"), chain.Times()), 0.01));
+                                  SampleMotion(back.Find("Joint0"), chain.Times()), 0.01, parts));
     }
     Scene scene;
     MakeAnimatedChain(*scene.mManager, *scene.mScene, ChainSpec());

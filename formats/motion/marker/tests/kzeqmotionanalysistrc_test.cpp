@@ -268,7 +268,8 @@ TEST_F(TrcTest, AFileCutInsideAFramesLastNumberLeavesTheFrameOut) {
                          [&](KStreamOptionsMotion& o) { frames = o.GetFrameCount(); }))
         << mErrorText.Buffer();
     EXPECT_EQ(3, frames);
-    EXPECT_EQ((std::vector<float>{6.0f}), TrackOf(1, 2).mValues);
+    // B's z at frames 1 and 2: the frame read held on, never the cut number.
+    EXPECT_EQ((std::vector<double>{6.0, 6.0}), Values(1, 2, 1.0, 30.0, 2));
     EXPECT_NEAR(1.0, mScene->GetTakeInfo("take")->mLocalTimeSpan.GetStop().GetSecondDouble(), 1e-9);
     EXPECT_STREQ("take.trc declares 3 frames but ends inside frame 2: the 1 frame before it is read.", mMessage.Buffer());
 }
