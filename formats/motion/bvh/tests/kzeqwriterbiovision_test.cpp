@@ -151,6 +151,7 @@ TEST_F(BvhWrite, FractionalAndSlowRatesReadBackAsWritten) {
     }
     Scene scene;
     MakeAnimatedChain(*scene.mManager, *scene.mScene, ChainSpec());
+    mPath = mDir / "slow.bvh";
     EXPECT_FALSE(Write(scene, 2, 1e-320));
     EXPECT_NE(mError.find("A BVH file cannot hold the take's rate of "), std::string::npos)
         << mError;
