@@ -188,11 +188,11 @@ TEST(ReaderRefusalWords, TheReasonIsTheErrorAndALineOfTheMessage) {
             const bool read = options && importer.Import(*scene, options);
             if (options) importer.ReleaseImportOptions(options);
             const std::string name = row.mName;
-            // What must be refused: an empty file of any but AMC, BVH text through HTR.
-            if ((text.empty() && name != "AMC") || (text == bvh && name == "HTR")) {
-                EXPECT_FALSE(read);
-            }
-            if (read || importer.GetLastErrorID() != KZeqIO::eFileCorrupted) continue;
+            // An AMC file without its skeleton is refused for want of it; BVH reads its own.
+            if (name == "AMC" || (name == "BVH" && text == bvh)) continue;
+            EXPECT_FALSE(read);
+            EXPECT_EQ(KZeqIO::eFileCorrupted, importer.GetLastErrorID()) << importer.GetLastErrorString();
+            if (read) continue;
             ++refusals;
             const std::string error = importer.GetLastErrorString(), prefix = "File is corrupted: ";
             ASSERT_EQ(0u, error.rfind(prefix, 0)) << error;
@@ -207,7 +207,7 @@ TEST(ReaderRefusalWords, TheReasonIsTheErrorAndALineOfTheMessage) {
             }
         }
     }
-    EXPECT_GE(refusals, 20);
+    EXPECT_EQ(29, refusals);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, ReaderRefusal, testing::ValuesIn(kRows),
