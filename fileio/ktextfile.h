@@ -83,6 +83,8 @@ public:
     bool EndsWithoutLineEnd() const { return mEndsUnended; }
     // The rest of the current line from the cursor.
     const char* GetCursor() const { return mLine.c_str() + mPos; }
+    // The format its reports name ("<type> read error"), for a file class that reads two formats.
+    void SetType(const char* type) { mType = type ? type : ""; }
 
     // Resets the hit counts of a table.
     void InitTokens(KToken* table);

@@ -178,6 +178,12 @@ KStreamOptions* KZeqImporter::GetImportOptions(EStreamOptionsGeneration generati
     KStreamOptions* options = mReader->GetReadOptions(generation == eParseFile);
     if (options && options->Is(KStreamOptionsZeq::ClassId)) GetImportOptionsInfo(static_cast<KStreamOptionsZeq*>(options));
     if (!options && generation == eParseFile) {
+        // A format reader's refusal, the same line as in the error, and what it said before it (the
+        // plug-in says a Zeq file's refusal from the error alone).
+        if (!IsZeqRow()) {
+            mMessage.Empty();
+            mReader->GetMessage(mMessage);
+        }
         if (mReader->GetLastErrorID() == KZeqReader::eWrongPassword)
             mError.SetLastError(ePasswordError, kWrongPasswordText);
         else if (mReader->GetLastErrorID() == KZeqReader::eFileCorrupted)

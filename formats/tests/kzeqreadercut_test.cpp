@@ -159,7 +159,8 @@ TEST_P(ReaderCut, ACutFileIsRefusedWithItsReasonOrReadAndSaid) {
         for (const std::string& name : dir.empty() ? std::vector<std::string>() : zeqmotiontest::TestDataFiles(row.mSamples, row.mExtension))
             files.push_back(dir + "/" + name);
     }
-    if (row.mExport >= 0) files.push_back(Written());
+    const std::string own = row.mExport >= 0 ? Written() : std::string();
+    if (!own.empty()) files.push_back(own);
     if (files.empty()) GTEST_SKIP() << "sample files of " << row.mSamples << " not found (ZEQ_TESTDATA_DIR)";
     int refused = 0, said = 0, whole = 0;
     for (const std::string& file : files) {
@@ -168,6 +169,10 @@ TEST_P(ReaderCut, ACutFileIsRefusedWithItsReasonOrReadAndSaid) {
         int before = 0, after = 0;
         const Outcome full = Read(file, skeleton, before, after);
         if (!full.mRead) {
+            // Our own writer's file reads whole: cuts of one that does not would prove nothing.
+            if (file == own) {
+                ADD_FAILURE() << "our own file is refused: " << full.mError;
+            }
             // A sample the reader refuses whole (a comma-separated TRC file) is refused with its reason.
             EXPECT_GT(full.mError.size(), std::string("File is corrupted: ").size()) << file << ": " << full.mError;
             continue;
@@ -198,6 +203,9 @@ TEST_P(ReaderCut, ACutFileIsRefusedWithItsReasonOrReadAndSaid) {
                 ++refused;
                 EXPECT_EQ(0u, outcome.mError.rfind("File is corrupted: ", 0)) << trace.str();
                 EXPECT_GT(outcome.mError.size(), std::string("File is corrupted: ").size()) << trace.str();
+                // The same reason as a line of the message.
+                const std::vector<std::string> said = Lines(outcome.mMessage);
+                EXPECT_NE(said.end(), std::find(said.begin(), said.end(), outcome.mError.substr(19))) << trace.str();
                 EXPECT_EQ(before, after) << "the scene changed: " << trace.str();
             } else if (saysMore) {
                 ++said;

@@ -22,6 +22,7 @@
 #include "formats/kzeqformats.h"
 #include "object/kstreamoptions.h"
 #include "io/kzeqimporter.h"
+#include "scene/kzeqscene.h"
 #include "scene/kzeqsdkmanager.h"
 
 namespace zeqsdk_400 {
@@ -160,6 +161,53 @@ TEST_P(ReaderRefusal, WhatTheSystemRefusesIsSaidWithThePathAndTheReason) {
     });
     if (!answer) GTEST_SKIP() << zeqtest::NoUnprivilegedUser(shared.Path().string());
     EXPECT_EQ("", *answer);
+}
+
+// A file a motion reader refuses as damaged says why in the error ("File is corrupted: <why>") and
+// the same line in the message, whether the options or the read refused it: an empty file, a BVH
+// file through every other row, a line of no format. An MCD file's refusal names MCD.
+TEST(ReaderRefusalWords, TheReasonIsTheErrorAndALineOfTheMessage) {
+    ZeqRegisterFormats();
+    zeqtest::TempDir dir;
+    const std::string bvh = "HIERARCHY\nROOT A\n{\nOFFSET 0 0 0\nCHANNELS 3 Zrotation Xrotation Yrotation\n}\n"
+                            "MOTION\nFrames: 1\nFrame Time: 0.04\n1 2 3\n";
+    const std::string texts[] = {"", bvh, "no format's words\n"};
+    int refusals = 0;
+    for (const ReaderRow& row : kRows) {
+        if (row.mRow < KZeqImporter::eBIOVISION_BVH || row.mRow > KZeqImporter::eASCENSION_BRD) continue;
+        for (const std::string& text : texts) {
+            SCOPED_TRACE(std::string(row.mName) + " reading \"" + text.substr(0, 12) + "\"");
+            const std::string path = dir / (std::string("file.") + row.mExtension);
+            zeqtest::WriteFile(path, text);
+            KZeqSdkManager manager;
+            KZeqScene* scene = manager.CreateKZeqScene();
+            KZeqImporter importer(manager);
+            importer.SetFileFormat(row.mRow);
+            ASSERT_TRUE(importer.Initialize(path.c_str())) << importer.GetLastErrorString();
+            KStreamOptions* options = importer.GetImportOptions();
+            const bool read = options && importer.Import(*scene, options);
+            if (options) importer.ReleaseImportOptions(options);
+            const std::string name = row.mName;
+            // An AMC file without its skeleton is refused for want of it; BVH reads its own.
+            if (name == "AMC" || (name == "BVH" && text == bvh)) continue;
+            EXPECT_FALSE(read);
+            EXPECT_EQ(KZeqIO::eFileCorrupted, importer.GetLastErrorID()) << importer.GetLastErrorString();
+            if (read) continue;
+            ++refusals;
+            const std::string error = importer.GetLastErrorString(), prefix = "File is corrupted: ";
+            ASSERT_EQ(0u, error.rfind(prefix, 0)) << error;
+            const std::string why = error.substr(prefix.size());
+            EXPECT_FALSE(why.empty());
+            KString message;
+            importer.GetMessage(message);
+            const std::string said = std::string("\n") + message.Buffer() + "\n";
+            EXPECT_NE(std::string::npos, said.find("\n" + why + "\n")) << "error: " << error << "\nmessage: " << said;
+            if (name == "MCD") {
+                EXPECT_EQ(std::string::npos, why.find("AOA")) << why;
+            }
+        }
+    }
+    EXPECT_EQ(29, refusals);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, ReaderRefusal, testing::ValuesIn(kRows),

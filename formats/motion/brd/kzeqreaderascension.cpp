@@ -33,6 +33,40 @@ KZeqVector4 EulerOf(const KZeqQuaternion& q) {
     return KZeqVector4(angles[0], angles[1], angles[2], 0.0);
 }
 
+// The last frame of lines (in file order), when it is the file's last in time and lacks a sensor
+// the frame before it holds: where the file ends at a line end, a frame cut there and one whose
+// other sensors are occluded look the same.
+KZeqReaderAscension::CutFrame FindCutFrame(const std::vector<Line>& lines) {
+    // The lines of the last frame in the file and of the one before it, in file order.
+    KZeqReaderAscension::CutFrame cut;
+    const std::size_t count = lines.size();
+    if (count == 0) return cut;
+    std::size_t last = count;
+    while (last > 0 && lines[last - 1].mEntry.mFrame == lines[count - 1].mEntry.mFrame) --last;
+    std::size_t before = last;
+    while (before > 0 && lines[before - 1].mEntry.mFrame == lines[last - 1].mEntry.mFrame) --before;
+    if (before == last) return cut;
+    // Only the file's end in time can be cut off; a frame read out of order keeps its lines.
+    for (std::size_t i = 0; i < last; ++i)
+        if (lines[i].mEntry.mFrame > lines[count - 1].mEntry.mFrame) return cut;
+    std::vector<int> held, lastHeld;
+    for (std::size_t i = before; i < last; ++i) held.push_back(lines[i].mSensor);
+    for (std::size_t i = last; i < count; ++i) lastHeld.push_back(lines[i].mSensor);
+    std::sort(held.begin(), held.end());
+    held.erase(std::unique(held.begin(), held.end()), held.end());
+    std::sort(lastHeld.begin(), lastHeld.end());
+    // A sensor of the frame before that the last lacks: the file ends inside that frame.
+    const auto missing = std::count_if(held.begin(), held.end(), [&](int sensor) {
+        return !std::binary_search(lastHeld.begin(), lastHeld.end(), sensor);
+    });
+    if (missing == 0) return cut;
+    cut.mFrame = lines[count - 1].mEntry.mFrame;
+    cut.mLines = static_cast<int>(count - last);
+    cut.mMissing = static_cast<int>(missing);
+    cut.mSensorsBefore = static_cast<int>(held.size());
+    return cut;
+}
+
 }  // namespace
 
 bool KNodeEntry::FindFrameEntry(int frame, KZeqVector4& position, KZeqQuaternion& rotation, int& cursor) const {
@@ -64,6 +98,7 @@ void KZeqReaderAscension::ResetFileInfo() {
     mSmallestFrame = mLargestFrame = 0;
     mSmallestTime = mLargestTime = KTime();
     mCutLine = 0;
+    mCutFrame = CutFrame();
 }
 
 bool KZeqReaderAscension::LoadFileInfo() {
@@ -76,17 +111,23 @@ bool KZeqReaderAscension::LoadFileInfo() {
     Line line;
     for (bool first = true; mFile->ReadLine(line.mEntry.mFrame, line.mSensor, line.mEntry.mPosition, line.mEntry.mRotation,
                                             line.mEntry.mTime, first);
-         first = false) {
-        if (lines.empty() || line.mEntry.mFrame < mSmallestFrame)
-            mSmallestFrame = line.mEntry.mFrame, mSmallestTime = line.mEntry.mTime;
-        if (lines.empty() || line.mEntry.mFrame > mLargestFrame)
-            mLargestFrame = line.mEntry.mFrame, mLargestTime = line.mEntry.mTime;
+         first = false)
         lines.push_back(line);
-    }
     // A last line without its line end that does not read is where the file was cut: left out.
     const int cutLine = !mFile->IsEndOfFile() && mFile->IsLineUnended() ? mFile->GetLineNumber() : 0;
     if (!mFile->IsEndOfFile() && cutLine == 0) return FailFileInfo(nullptr);
-    if (lines.empty()) return FailFileInfo(cutLine ? "The file holds no whole sample line." : "The file holds no sample line.");
+    CutFrame cut = FindCutFrame(lines);
+    // Where the file ends inside a line it was cut: the short frame goes. At a line end the frame
+    // may be whole, its other sensors occluded (a writer leaves occluded samples out): kept.
+    cut.mLeftOut = cut.mLines != 0 && (cutLine != 0 || mFile->EndsWithoutLineEnd());
+    if (cut.mLeftOut) lines.resize(lines.size() - static_cast<std::size_t>(cut.mLines));
+    if (lines.empty())
+        return FailFileInfo(cutLine || cut.mLeftOut ? "The file holds no whole sample line." : "The file holds no sample line.");
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const KFrameEntry& entry = lines[i].mEntry;
+        if (i == 0 || entry.mFrame < mSmallestFrame) mSmallestFrame = entry.mFrame, mSmallestTime = entry.mTime;
+        if (i == 0 || entry.mFrame > mLargestFrame) mLargestFrame = entry.mFrame, mLargestTime = entry.mTime;
+    }
     const long long span = static_cast<long long>(mLargestFrame) - mSmallestFrame + 1;
     if (span > kMaxFrameSpan)
         return FailFileInfo((KString("Its frames span ") + KString(std::to_string(span).c_str()) +
@@ -112,6 +153,7 @@ bool KZeqReaderAscension::LoadFileInfo() {
                                 .Buffer());
     mLoaded = true;
     mCutLine = cutLine;
+    mCutFrame = cut;
     mFrameCount = static_cast<int>(span);
     // The rate from the time stamps; a span of no time, or running backwards, takes the global rate.
     const double seconds = (mLargestTime - mSmallestTime).GetSecondDouble();
@@ -219,9 +261,17 @@ bool KZeqReaderAscension::Read(KZeqScene& scene, KStreamOptions* streamOptions) 
         for (int i = 0; i < nodes.GetCount(); ++i) mManager.DestroyKZeqNode(nodes[i], true);
         return RefuseFile("The sensors' nodes could not be made.");
     }
-    if (mCutLine != 0)
+    const KString lacks = KString(", which lacks ") + mCutFrame.mMissing + " of the " + mCutFrame.mSensorsBefore +
+                          " sensors of the frame before: ";
+    if (mCutFrame.mLeftOut)
+        AddMessageLine(FileNameForMessages() + " ends inside frame " + mCutFrame.mFrame + lacks +
+                       "it is left out, and the frames before it are read.");
+    else if (mCutLine != 0)
         AddMessageLine(FileNameForMessages() + " ends inside line " + mCutLine +
                        ", which does not read and is left out: the lines before it are read.");
+    else if (mCutFrame.mLines != 0)
+        AddMessageLine(FileNameForMessages() + " ends with frame " + mCutFrame.mFrame + lacks +
+                       "they read as occluded there; if the file was cut inside that frame, its other lines are lost.");
     else
         SayUnendedLastLine(*mFile);
     const KTime start = options->GetStart();

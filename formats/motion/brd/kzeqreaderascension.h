@@ -51,6 +51,17 @@ public:
     // Frame ranges beyond this are refused.
     static constexpr long long kMaxFrameSpan = 10000000;
 
+    // The last frame of a file when it lacks sensors of the frame before: its lines, which lack
+    // mMissing of the mSensorsBefore sensors of the frame before (no lines when it lacks none), and
+    // whether it is left out, as where the file ends inside a line.
+    struct CutFrame {
+        int mFrame = 0;
+        int mLines = 0;
+        int mMissing = 0;
+        int mSensorsBefore = 0;
+        bool mLeftOut = false;
+    };
+
     explicit KZeqReaderAscension(KZeqSdkManager& manager);
     ~KZeqReaderAscension() override;
     KStreamOptions* GetReadOptions(bool parseFile = true) override;
@@ -61,7 +72,9 @@ public:
     // Reads the whole file once; false (the information cleared, error 0 with
     // the reason) when it holds no sample line, a line does not read or the
     // frames span more than the reader takes. A last line without its line
-    // end that does not read is where the file was cut: left out (Read says so).
+    // end that does not read is where the file was cut: left out (Read says so),
+    // and so is then a last frame lacking sensors of the frame before; at a line
+    // end such a frame is kept, its missing sensors occluded, and said.
     bool LoadFileInfo();
     int GetSensorCount() const { return static_cast<int>(mNodes.size()); }
     int GetFrameCount() const { return mFrameCount; }
@@ -89,6 +102,7 @@ private:
     KTime mLargestTime;
     // The line the file ends inside, left out; 0 when the last line read.
     int mCutLine = 0;
+    CutFrame mCutFrame;
 };
 
 }  // namespace zeqsdk_400

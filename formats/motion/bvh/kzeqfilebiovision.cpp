@@ -28,8 +28,10 @@
 // blanks, tabs and line ends (LF, CR or CRLF, mixed as they come).
 #include "formats/motion/bvh/kzeqfilebiovision.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <limits>
 
 #include "formats/motion/common/kzeqmotionfileio.h"
@@ -47,6 +49,64 @@ const char* const kRotationNames[2] = {"Zrotation Yrotation Xrotation", "Zrotati
 
 // An offset component this close to 0 is written as 0.
 double Printable(double value) { return std::fabs(value) <= 1e-5 ? 0.0 : value; }
+
+// Half a unit of the last digit of the decimal number text begins with ("0.008333": 5e-7), what
+// its writer may have rounded away; 0 when text begins with no digits.
+double HalfLastDigit(const char* text) {
+    const char* p = text;
+    while (*p == ' ' || *p == '\t') ++p;
+    if (*p == '+' || *p == '-') ++p;
+    int digits = 0, fraction = 0;
+    for (; *p >= '0' && *p <= '9'; ++p) ++digits;
+    if (*p == '.')
+        for (++p; *p >= '0' && *p <= '9'; ++p) ++digits, ++fraction;
+    if (digits == 0) return 0.0;
+    long exponent = 0;
+    if (*p == 'e' || *p == 'E') exponent = std::strtol(p + 1, nullptr, 10);
+    // Past these bounds the unit is no double anyway.
+    exponent = std::max(-400L, std::min(400L, exponent));
+    return 0.5 * std::pow(10.0, static_cast<double>(exponent - fraction));
+}
+
+}  // namespace
+
+double KZeqFileBiovision::RateOfFrameTime(double frameTime, double halfLastDigit) {
+    const double exact = 1.0 / frameTime;
+    // The nearest whole rate and the time modes' rates (29.97 and 23.976 among them).
+    double candidates[KTime::eModeCount];
+    int count = 0;
+    candidates[count++] = std::round(exact);
+    for (int mode = KTime::eModeDefault + 1; mode < KTime::eModeCount; ++mode)
+        candidates[count++] = KTime::GetFrameRate(static_cast<KTime::ETimeMode>(mode));
+    double rate = exact, closest = halfLastDigit;
+    for (int i = 0; i < count; ++i) {
+        if (!(candidates[i] > 0.0) || !std::isfinite(candidates[i])) continue;
+        const double off = std::fabs(1.0 / candidates[i] - frameTime);
+        if (off <= closest) rate = candidates[i], closest = off;
+    }
+    return rate;
+}
+
+double KZeqFileBiovision::RateReadBack(double frameTime) {
+    return RateOfText(FrameTimeText(frameTime).c_str());
+}
+
+double KZeqFileBiovision::RateOfText(const char* text) {
+    return RateOfFrameTime(std::strtod(text, nullptr), HalfLastDigit(text));
+}
+
+std::string KZeqFileBiovision::FrameTimeText(double frameTime) {
+    // "%g" as far as it reads back (0.0333333 for 30 frames a second), else as many digits as needed.
+    char text[40];
+    const double rate = 1.0 / frameTime;
+    for (int digits = 6; digits <= 17; ++digits) {
+        std::snprintf(text, sizeof(text), "%.*g", digits, frameTime);
+        if (std::fabs(RateOfText(text) - rate) <= 1e-9 * rate) break;
+    }
+    return text;
+}
+
+namespace {
 
 }  // namespace
 
@@ -202,16 +262,14 @@ bool KZeqFileBiovision::ReadMotionHeader(KStreamOptionsMotion* options) {
     int frames = 0;
     double frameTime = 0.0;
     if (Handle(mMotion) != eFrames || !GetInteger(frames)) return Error("Frames: and their count expected\n") && false;
-    if (!NextLine() || Handle(mMotion) != eFrameTime || !GetDouble(frameTime, 1.0))
-        return Error("Frame Time: and its seconds expected\n") && false;
+    if (!NextLine() || Handle(mMotion) != eFrameTime) return Error("Frame Time: and its seconds expected\n") && false;
+    const double halfLastDigit = HalfLastDigit(GetCursor());
+    if (!GetDouble(frameTime, 1.0)) return Error("Frame Time: and its seconds expected\n") && false;
     mFrameCount = frames < 0 ? 0 : frames;
     mFrameTime = frameTime;
     if (frameTime > 0.0 && frameTime < std::numeric_limits<double>::max()) {
-        // The nearest whole rate, a half going down (29.97 frames a second become 30).
-        const double exact = 1.0 / frameTime;
-        double rate = std::floor(exact);
-        if (exact - rate > 0.5) rate += 1.0;
-        if (options) options->SetTimeMode(KTime::eModeDefault, rate);
+        // The rate the file holds; where no time mode has it, the options keep it as a custom rate.
+        if (options) options->SetTimeMode(KTime::eModeDefault, RateOfFrameTime(frameTime, halfLastDigit));
     } else if (options) {
         mFrameTime = 1.0 / options->GetFrameRate();
     }
@@ -248,7 +306,7 @@ bool KZeqFileBiovision::PrintJointEndSite(const KZeqVector4& offset, int indent)
 
 bool KZeqFileBiovision::PrintMotionHeader(int frameCount, double frameTime) {
     return Print(0, "MOTION\n") && Print(0, "%s\t%d\n", "Frames:", frameCount) &&
-           Print(0, "%s\t%g\n", "Frame Time:", frameTime);
+           Print(0, "%s\t%s\n", "Frame Time:", FrameTimeText(frameTime).c_str());
 }
 
 bool KZeqFileBiovision::PrintMotionFrameEnd() { return Print(0, "\n"); }

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "base/ktime.h"
@@ -93,6 +94,20 @@ public:
     // for the channel names of the hierarchy.
     bool PrintMotion(bool isRoot, const KZeqVector4& translation, const KZeqVector4& rotation, bool rotationOnly,
                      bool zxyOrder);
+
+    // The rate a "Frame Time:" of frameTime seconds means: a whole rate or a time mode's rate whose
+    // frame time lies within halfLastDigit of it (what the file's digits may have rounded away:
+    // 0.008333 is 120 frames a second, 0.0333667 29.97), else the exact 1 / frameTime, which the
+    // options keep as a custom rate where no time mode has it (0.5, 0.7).
+    static double RateOfFrameTime(double frameTime, double halfLastDigit);
+    // The rate text, a "Frame Time:" number, means.
+    static double RateOfText(const char* text);
+    // frameTime in the fewest digits, six at least, that read back as its rate (0.0333333 for
+    // 1/30 s, every digit for 1/29.97 s, which six would read as 30000/1001 frames a second);
+    // 17 where none do.
+    static std::string FrameTimeText(double frameTime);
+    // The rate a file written with a frame time of frameTime reads as.
+    static double RateReadBack(double frameTime);
 
     // Every joint and end site in pre-order; the file object owns them.
     const std::vector<std::unique_ptr<KBVHJoint>>& GetJoints() const { return mJointList; }

@@ -50,6 +50,18 @@ KStreamOptions* KZeqWriterBiovision::GetWriteOptions() {
 bool KZeqWriterBiovision::WriteMotion(KZeqScene& scene, KStreamOptionsMotion& options) {
     mRoot = FindSkeletonRoot(scene);
     if (!mRoot) return RefuseWithoutRoot(eFileNotCreated, "Can not find root node.", scene);
+    // The rate as the file holds it, which the reader must read back as the take's.
+    const double rate = options.GetFrameRate();
+    const double frameTime = 1.0 / rate;
+    const double readBack = rate > 0.0 ? KZeqFileBiovision::RateReadBack(frameTime) : 0.0;
+    if (!(std::fabs(readBack - rate) <= 1e-9 * rate)) {
+        char text[200];
+        std::snprintf(text, sizeof(text),
+                      "A BVH file cannot hold the take's rate of %g frames a second (it would read back as %g): "
+                      "set another rate.",
+                      rate, readBack);
+        return Refuse(eUnidentifiedError, text);
+    }
     mOptions = &options;
     KString spaces("Spaces are not allowed in BVH node names:");
     if (!CheckSpaceInNodeNameRecursive(mRoot, spaces)) {
@@ -83,7 +95,7 @@ bool KZeqWriterBiovision::WriteMotion(KZeqScene& scene, KStreamOptionsMotion& op
     const int frames = mOptions->GetFrameCount();
     const KTime period = mOptions->GetFramePeriod();
     KTime time = mOptions->GetStart();
-    ok = ok && mFile->PrintMotionHeader(frames, period.GetSecondDouble());
+    ok = ok && mFile->PrintMotionHeader(frames, frameTime);
     for (int i = 0; ok && i < frames; ++i) {
         mOptions->ProgressCallback(nullptr, "Writing BVH nodes",
                                    static_cast<float>(static_cast<long long>(i) * 100 / frames));

@@ -1,5 +1,6 @@
 #include "formats/motion/htr/kzeqwritermotionanalysishtr.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -311,14 +312,21 @@ bool KZeqWriterMotionAnalysisHtr::WriteMotion(KZeqScene& scene, KStreamOptionsMo
                              ": set a rate (KStreamOptionsMotion::SetTimeMode).";
         return Refuse(eUnidentifiedError, text.Buffer());
     }
-    // Every walk below recurses: a tree deeper than a skeleton can be is refused.
+    // Every walk below recurses: a tree deeper than the reader takes is refused.
+    int height = 0;
     std::vector<std::pair<KZeqNode*, int>> pending{{root, 0}};
     while (!pending.empty()) {
         const auto [node, depth] = pending.back();
         pending.pop_back();
-        if (depth > KZeqFileMotionAnalysisHtr::kMaxDepth)
-            return Refuse(eUnidentifiedError, "Skeleton hierarchy too deep");
+        height = std::max(height, depth);
         for (int i = 0; i < node->GetChildCount(); ++i) pending.emplace_back(node->GetChild(i), depth + 1);
+    }
+    if (height > KZeqFileMotionAnalysisHtr::kMaxDepth) {
+        const KString text = KString("Skeleton hierarchy too deep: ") + height +
+                             " segments below the top one on the longest way down, where HTR files are read with "
+                             "at most " + KZeqFileMotionAnalysisHtr::kMaxDepth +
+                             "; write the skeleton from a joint further down (KZeqNode::SetSelected).";
+        return Refuse(eUnidentifiedError, text.Buffer());
     }
     // The segments the file names, parents first.
     std::vector<KZeqNode*> segments;

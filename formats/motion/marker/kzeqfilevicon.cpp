@@ -197,6 +197,9 @@ bool KZeqFileVicon::ReadHeader(int& markerCount, KTime& start, int& frameCount, 
     SetFileProcessorType(GetFileProcessorType(mFile, parameterBlock));
     if (!KViconLoaderBase::ReadHeader(mFile)) return fail("The file ends inside its header block (512 bytes).", true);
     if (mPointCount <= 0) return fail("The header counts no point.");
+    // Each point becomes a node: a file holds at least a byte a point (a frame eight).
+    if (static_cast<double>(mPointCount) > static_cast<double>(FileSize(mFile)))
+        return fail(KString("The header counts ") + mPointCount + " points, more than the file has bytes.");
     if (!ReadParameters())
         return fail(KString("The file ends before its parameter section (block ") + mParameterBlock + ").", true);
     long first = mFirstFrame, last = mLastFrame;

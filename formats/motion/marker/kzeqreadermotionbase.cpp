@@ -52,7 +52,11 @@ KZeqReaderMotionBase::~KZeqReaderMotionBase() { CloseFile(); }
 
 bool KZeqReaderMotionBase::OpenFile(const char* path) {
     mFile = CreateFileObject(path);
-    if (mFile && mFile->GetTextFile()) HearFile(*mFile->GetTextFile());
+    if (mFile && mFile->GetTextFile()) {
+        // An MCD file is read by the AOA file class: its reports name the format read.
+        mFile->GetTextFile()->SetType(mPrefix.Buffer());
+        HearFile(*mFile->GetTextFile());
+    }
     return mFile != nullptr;
 }
 

@@ -94,7 +94,7 @@ TEST_F(ObjWriterTest, CubeWithoutMaterials) {
     const std::string text = ReadFile(path);
     EXPECT_EQ(0u, text.find("# \n# Corvantis OBJ file\n#"));
     EXPECT_EQ(std::vector<std::string>{"g Cube"}, Lines(text, "g"));
-    EXPECT_EQ(8u, Lines(text, "v").size());
+    ASSERT_EQ(8u, Lines(text, "v").size());
     EXPECT_EQ(8u, Lines(text, "vn").size());
     EXPECT_EQ("v 1.000000 1.000000 1.000000", Lines(text, "v")[7]);
     const std::vector<std::string> faces = Lines(text, "f");
@@ -233,10 +233,15 @@ TEST_F(ObjWriterTest, MaterialFileEntries) {
     EXPECT_EQ((std::vector<std::string>{"usemtl red_plastic", "usemtl red_plastic1", "usemtl default1", "usemtl gone"}),
               Lines(text, "usemtl"));
     EXPECT_EQ((std::vector<std::string>{"map_Kd wood.png", "map_Kd stone.png", "map_Kd gone.png"}), Lines(mtl, "map_Kd"));
-    EXPECT_EQ("Ns 50.000000", Lines(mtl, "Ns")[0]);
-    EXPECT_EQ("d 0.800000", Lines(mtl, "d")[0]);
+    // Each list read before it is indexed: a line missing fails the test, not its program.
+    const std::vector<std::string> shininess = Lines(mtl, "Ns"), opacity = Lines(mtl, "d"), diffuse = Lines(mtl, "Kd");
+    ASSERT_FALSE(shininess.empty());
+    ASSERT_FALSE(opacity.empty());
+    ASSERT_FALSE(diffuse.empty());
+    EXPECT_EQ("Ns 50.000000", shininess[0]);
+    EXPECT_EQ("d 0.800000", opacity[0]);
     EXPECT_TRUE(Lines(mtl, "Tr").empty());
-    EXPECT_EQ("Kd 1.000000 0.000000 0.000000", Lines(mtl, "Kd")[0]);
+    EXPECT_EQ("Kd 1.000000 0.000000 0.000000", diffuse[0]);
     EXPECT_EQ("wood", ReadFile(mDir / "Out/wood.png"));
     EXPECT_EQ("stone", ReadFile(mDir / "Out/stone.png"));
     WriteFile(mDir / "Out/wood.png", "kept");
@@ -406,15 +411,21 @@ TEST_F(ObjWriterTest, ShapedSkinnedMeshWrittenTwice) {
     EXPECT_TRUE(mesh->GetNormals()[1] == KZeqVector4(0, 0, 1, 0));
     // Point 1 up by the shape to (1, 1, 0), then turned about z to (-1, 1, 0);
     // its normal turns with it and stays (0, 0, 1).
-    const std::vector<std::string> positions = Lines(ReadFile(first), "v");
+    const std::vector<std::string> positions = Lines(ReadFile(first), "v"), normals = Lines(ReadFile(first), "vn");
+    ASSERT_GE(positions.size(), 2u);
+    ASSERT_GE(normals.size(), 2u);
     EXPECT_EQ("v 0.000000 1.000000 0.000000", positions[0]);
     EXPECT_EQ("v -1.000000 1.000000 0.000000", positions[1]);
-    EXPECT_EQ("vn 0.000000 0.000000 1.000000", Lines(ReadFile(first), "vn")[1]);
+    EXPECT_EQ("vn 0.000000 0.000000 1.000000", normals[1]);
     ASSERT_TRUE(WriteObj(first, false, false));
-    EXPECT_EQ("v 1.000000 0.000000 0.000000", Lines(ReadFile(first), "v")[1]);
+    const std::vector<std::string> unshaped = Lines(ReadFile(first), "v");
+    ASSERT_GE(unshaped.size(), 2u);
+    EXPECT_EQ("v 1.000000 0.000000 0.000000", unshaped[1]);
     // Triangulated in place, the mesh keeps its shape weights.
     ASSERT_TRUE(WriteObj(first, true));
-    EXPECT_EQ("v -1.000000 1.000000 0.000000", Lines(ReadFile(first), "v")[1]);
+    const std::vector<std::string> triangulated = Lines(ReadFile(first), "v");
+    ASSERT_GE(triangulated.size(), 2u);
+    EXPECT_EQ("v -1.000000 1.000000 0.000000", triangulated[1]);
 }
 
 // Normals are written as the mesh maps them; corners without a texture
@@ -431,7 +442,7 @@ TEST_F(ObjWriterTest, NormalsFollowTheirMappingAndCornersMayLackCoordinates) {
     const std::string path = mDir / "pair.obj";
     ASSERT_TRUE(WriteObj(path));
     const std::string text = ReadFile(path);
-    EXPECT_EQ(6u, Lines(text, "vn").size());
+    ASSERT_EQ(6u, Lines(text, "vn").size());
     EXPECT_EQ("vn 0.000000 0.000000 -1.000000", Lines(text, "vn")[3]);
     EXPECT_EQ((std::vector<std::string>{"f 1/1/1 2//2 3/1/3", "f 3//4 2//5 1//6"}), Lines(text, "f"));
 }

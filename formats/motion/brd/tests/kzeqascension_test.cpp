@@ -114,6 +114,63 @@ TEST_F(BrdTest, AFileCutInsideItsLastLineKeepsTheLinesBefore) {
     EXPECT_STREQ("File is corrupted: The file holds no whole sample line.", mErrorText.Buffer());
 }
 
+// A file cut anywhere inside its last frame reads the frames before it as the whole file holds them
+// and says the cut. Cut inside a line, the frame is left out, but where its last line reads (cut
+// inside its last number, the microseconds). Cut at a line end, nothing tells a cut from occluded
+// sensors left out (as the writer leaves them with "ExportGapsAsValidData" off): the frame is kept,
+// the sensors it lacks occluded, and said.
+TEST_F(BrdTest, AFileCutInsideAFrameLeavesTheFrameOutOrSaysWhatItLacks) {
+    std::string text, before;
+    for (int f = 0; f < 3; ++f) {
+        if (f == 2) before = text;
+        for (int sensor = 1; sensor <= 3; ++sensor) text += Line(f, sensor, 10 * f + sensor, "0 0 0 1", f, 250000);
+    }
+    for (std::size_t size = before.size() + 1; size <= text.size(); ++size) {
+        const std::string cut = text.substr(0, size);
+        SCOPED_TRACE(cut.substr(before.size()));
+        ASSERT_TRUE(ReadText(cut));
+        const bool lastLineRead = size + 7 > text.size();  // "250000\n": a cut inside it still reads a number
+        const bool atLineEnd = cut.back() == '\n';
+        const std::size_t frames = lastLineRead || atLineEnd ? 3 : 2;
+        const int linesRead = lastLineRead ? 3 : static_cast<int>(std::count(cut.begin() + before.size(), cut.end(), '\n'));
+        ASSERT_EQ(3u, MarkerNames().size());
+        for (int sensor = 1; sensor <= 3; ++sensor) {
+            // Occluded in the frame kept, a sensor keeps the frame before's place.
+            std::vector<double> expected, occluded;
+            for (std::size_t f = 0; f < frames; ++f) {
+                const bool read = f < 2 || sensor <= linesRead;
+                expected.push_back(10.0 * static_cast<double>(read ? f : f - 1) + sensor);
+                occluded.push_back(read ? 0.0 : 1.0);
+            }
+            EXPECT_EQ(expected, Keys(sensor - 1, 0)) << sensor;
+            EXPECT_EQ(occluded, Keys(sensor - 1, 3)) << sensor;
+        }
+        const std::string said = mMessage.Buffer();
+        const std::string expected = size == text.size() ? ""
+                                     : lastLineRead      ? "tracker.brd ends without a line end after line 9"
+                                     : atLineEnd         ? "tracker.brd ends with frame 2, which lacks"
+                                                         : "tracker.brd ends inside ";
+        EXPECT_EQ(expected, said.substr(0, expected.size())) << said;
+        EXPECT_EQ(size == text.size(), said.empty()) << said;
+        mManager.DestroyKZeqNode(Reference(), true);
+    }
+    // The message counts the sensors the short frame lacks; a last frame holding those of the frame
+    // before (and more) is whole.
+    ASSERT_TRUE(ReadText(before + Line(2, 1, 21, "0 0 0 1", 2, 250000).substr(0, 30)));
+    EXPECT_STREQ("tracker.brd ends inside frame 2, which lacks 2 of the 3 sensors of the frame before: it is left out, "
+                 "and the frames before it are read.",
+                 mMessage.Buffer());
+    mManager.DestroyKZeqNode(Reference(), true);
+    ASSERT_TRUE(ReadText(before + Line(2, 1, 21, "0 0 0 1", 2, 250000)));
+    EXPECT_STREQ("tracker.brd ends with frame 2, which lacks 2 of the 3 sensors of the frame before: they read as "
+                 "occluded there; if the file was cut inside that frame, its other lines are lost.",
+                 mMessage.Buffer());
+    mManager.DestroyKZeqNode(Reference(), true);
+    ASSERT_TRUE(ReadText(Line(0, 1, 0) + Line(1, 1, 1, "0 0 0 1", 1) + Line(1, 2, 2, "0 0 0 1", 1)));
+    EXPECT_EQ("", std::string(mMessage.Buffer()));
+    EXPECT_EQ((std::vector<double>{0, 1}), Keys(0, 0));
+}
+
 TEST_F(BrdTest, BadLinesAndSpansRejectTheWholeFile) {
     const std::string good = Line(0, 1, 0) + Line(1, 1, 1, "0 0 0 1", 0.5);
     for (const std::string& text :

@@ -85,14 +85,20 @@ TEST_P(BvhMotionHeader, GivesFramesAndRate) {
     EXPECT_NEAR(file->GetFrameTime(), c.mFrameTime, 1e-12);
 }
 
-// Rates round to the nearest whole number, a half going down.
+// The rate the frame time holds: a whole rate or a time mode's where the written digits round its
+// frame time to the one given, else the exact inverse.
 INSTANTIATE_TEST_SUITE_P(
     Headers, BvhMotionHeader,
     testing::Values(HeaderCase{"Thirty", "MOTION\nFrames: 3\nFrame Time: 0.0333333\n", 3, 30, 0.0333333},
                     HeaderCase{"LeadingPoint", "MOTION\nFrames: 524\nFrame Time: .0083333\n", 524, 120, .0083333},
-                    HeaderCase{"NtscBecomesThirty", "MOTION\nFrames: 1\nFrame Time: 0.0333667\n", 1, 30, 0.0333667},
-                    HeaderCase{"HalfGoesDown", "MOTION\nFrames: 1\nFrame Time: 0.4\n", 1, 2, 0.4},
-                    HeaderCase{"AboveHalfGoesUp", "MOTION\nFrames: 1\nFrame Time: 0.38\n", 1, 3, 0.38},
+                    HeaderCase{"FourDigits", "MOTION\nFrames: 2\nFrame Time: 0.008333\n", 2, 120, 0.008333},
+                    HeaderCase{"Ntsc", "MOTION\nFrames: 1\nFrame Time: 0.0333667\n", 1, 30000.0 / 1001.0, 0.0333667},
+                    HeaderCase{"Film", "MOTION\nFrames: 1\nFrame Time: 4.17083e-2\n", 1, 24000.0 / 1001.0, 0.0417083},
+                    HeaderCase{"AllDigitsOf2997", "MOTION\nFrames: 1\nFrame Time: 0.03336670003336670\n", 1,
+                               29.97, 0.0333667000333667},
+                    HeaderCase{"TwoAndAHalf", "MOTION\nFrames: 1\nFrame Time: 0.4\n", 1, 2.5, 0.4},
+                    HeaderCase{"NoWholeRate", "MOTION\nFrames: 1\nFrame Time: 0.38\n", 1, 1.0 / 0.38, 0.38},
+                    HeaderCase{"BelowOne", "MOTION\nFrames: 1\nFrame Time: 2\n", 1, 0.5, 2.0},
                     HeaderCase{"ZeroKeepsTheOptionsRate", "MOTION\nFrames: 4\nFrame Time: 0\n", 4, 50, 0.02},
                     HeaderCase{"NegativeFramesAreNone", "MOTION\nFrames: -7\nFrame Time: 0.5\n", 0, 2, 0.5},
                     HeaderCase{"TabsAndCase", "motion\nframes:\t9\nFRAME TIME:\t0.25\n", 9, 4, 0.25}),

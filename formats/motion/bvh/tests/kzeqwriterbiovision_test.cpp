@@ -1,6 +1,7 @@
 #include "formats/motion/bvh/kzeqwriterbiovision.h"
 
 #include <cerrno>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -15,6 +16,7 @@
 #include "scene/kzeqnode.h"
 #include "scene/kzeqscene.h"
 #include "scene/kzeqsdkmanager.h"
+#include "scene/kzeqtakeinfo.h"
 #include "scene/tests/kfiletakelayers_scene.h"
 
 namespace bvhtest {
@@ -120,6 +122,40 @@ TEST_F(BvhWrite, AnimatedChainComesBack) {
     parts.mOffsets = false;  // a read root's default stays at the origin
     EXPECT_TRUE(CompareMotion(SampleMotion(chain.Top(), chain.Times()), SampleMotion(back.Find("Joint0"), chain.Times()),
                               0.01, parts));
+}
+
+// Rates between whole ones and below one read back as written, over the span written (0.5 frames
+// a second over 10 frames: 18 s); a rate the file cannot hold is refused, leaving no file.
+TEST_F(BvhWrite, FractionalAndSlowRatesReadBackAsWritten) {
+    for (const double rate : {0.5, 0.7, 23.976, 29.97, 30000.0 / 1001.0, 120.0}) {
+        SCOPED_TRACE(rate);
+        Scene scene, back;
+        ChainSpec spec;
+        spec.mFrames = 10;
+        spec.mRate = rate;
+        spec.mEndSites = true;
+        const Chain chain = MakeAnimatedChain(*scene.mManager, *scene.mScene, spec);
+        ASSERT_TRUE(Write(scene, spec.mFrames, rate)) << mError;
+        double read = 0.0;
+        ASSERT_TRUE(ImportMotion(*back.mManager, *back.mScene, KZeqImporter::eBIOVISION_BVH, mPath,
+                                 [&](KStreamOptionsMotion& options) { read = options.GetFrameRate(); }, &mError))
+            << mError;
+        EXPECT_NEAR(rate, read, 1e-9 * rate);
+        const KZeqTakeInfo* take = back.mScene->GetTakeInfo(back.mScene->GetCurrentTakeName());
+        ASSERT_NE(nullptr, take);
+        EXPECT_NEAR(9.0 / rate, take->mLocalTimeSpan.GetStop().GetSecondDouble(), 1e-6);
+        CompareParts parts;
+        parts.mOffsets = false;  // a read root's default stays at the origin
+        EXPECT_TRUE(CompareMotion(SampleMotion(chain.Top(), chain.Times()),
+                                  SampleMotion(back.Find("Joint0"), chain.Times()), 0.01, parts));
+    }
+    Scene scene;
+    MakeAnimatedChain(*scene.mManager, *scene.mScene, ChainSpec());
+    mPath = mDir / "slow.bvh";
+    EXPECT_FALSE(Write(scene, 2, 1e-320));
+    EXPECT_NE(mError.find("A BVH file cannot hold the take's rate of "), std::string::npos)
+        << mError;
+    EXPECT_FALSE(std::filesystem::exists(mPath));
 }
 
 // With "Translation" on every joint has six channels and its moves come back.

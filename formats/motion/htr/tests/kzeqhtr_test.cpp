@@ -748,6 +748,22 @@ TEST_F(HtrIO, WriterRateIsTruncatedAndEndSitesLeftOut) {
     }
 }
 
+// A chain one segment deeper than the reader takes is refused, saying the limit and what to do.
+TEST_F(HtrIO, WriterRefusesAChainDeeperThanTheReaderTakes) {
+    zeqmotiontest::ChainSpec spec;
+    spec.mJoints = KZeqFileMotionAnalysisHtr::kMaxDepth + 2;
+    spec.mFrames = 2;
+    zeqmotiontest::MakeAnimatedChain(mManager, *mScene, spec);
+    std::string error;
+    EXPECT_FALSE(zeqmotiontest::ExportMotion(mManager, *mScene, KZeqExporter::eMOTION_ANALYSIS_HTR, Path("deep.htr"),
+                                             [](KStreamOptionsMotion& options) { options.SetFrameCount(2); }, &error));
+    EXPECT_NE(std::string::npos,
+              error.find("Skeleton hierarchy too deep: 257 segments below the top one on the longest way down, where "
+                         "HTR files are read with at most 256; write the skeleton from a joint further down "
+                         "(KZeqNode::SetSelected)."))
+        << error;
+}
+
 TEST_F(HtrIO, WriterRefusesSpacesAndReportsOutputErrors) {
     KZeqNode* top = mManager.CreateKZeqNode("top");
     mScene->GetRootNode()->AddChild(top);

@@ -256,6 +256,24 @@ TEST_F(TrcTest, AFileCutShortKeepsItsWholeRowsAndSaysWhereItEnds) {
                  mMessage.Buffer());
 }
 
+// Cut inside a middle frame's last number ("61" of frame 2 of 3, cut to "6"): the frame is left out,
+// not read with the number as the cut left it (6 mm for 61 mm).
+TEST_F(TrcTest, AFileCutInsideAFramesLastNumberLeavesTheFrameOut) {
+    const std::string header =
+        "PathFileType\t4\t(X/Y/Z)\tx.trc\n"
+        "DataRate\tCameraRate\tNumFrames\tNumMarkers\tUnits\tOrigDataRate\tOrigDataStartFrame\tOrigNumFrames\n"
+        "30.00\t30.00\t3\t2\tmm\t30.00\t31\t3\n";
+    double frames = 0;
+    ASSERT_TRUE(ReadText(Trc(header, "1\t0.000\t10\t20\t30\t40\t50\t60\n2\t0.033\t11\t21\t31\t41\t51\t6"),
+                         [&](KStreamOptionsMotion& o) { frames = o.GetFrameCount(); }))
+        << mErrorText.Buffer();
+    EXPECT_EQ(3, frames);
+    // B's z at frames 1 and 2: the frame read held on, never the cut number.
+    EXPECT_EQ((std::vector<double>{6.0, 6.0}), Values(1, 2, 1.0, 30.0, 2));
+    EXPECT_NEAR(1.0, mScene->GetTakeInfo("take")->mLocalTimeSpan.GetStop().GetSecondDouble(), 1e-9);
+    EXPECT_STREQ("take.trc declares 3 frames but ends inside frame 2: the 1 frame before it is read.", mMessage.Buffer());
+}
+
 // ---- Writing ----
 
 TEST_F(TrcTest, WrittenLayout) {

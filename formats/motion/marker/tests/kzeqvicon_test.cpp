@@ -270,6 +270,10 @@ TEST_F(ViconTest, BrokenFilesAreCorrupted) {
     dataBeforeFile[16] = dataBeforeFile[17] = 0;  // data start block 0
     ExpectCorrupted(dataBeforeFile, true);
     ExpectCorrupted("", false);
+    // More points than the file has bytes (a fuzzed file of 533 bytes counted 65535 points, a node each).
+    C3DBuilder many = TwoPoints();
+    many.mPoints = 65535;
+    ExpectCorrupted(many.Build(), false);
 }
 
 // Cut inside its second frame, a file keeps its first and says where it ends; a label's prefix and
