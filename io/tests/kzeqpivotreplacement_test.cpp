@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "content/kzeqskeleton.h"
 #include "fcurve/kfcurve.h"
@@ -46,7 +49,7 @@ TEST_F(PivotReplacementTest, ExportThenImportRestoresTheNode) {
     EXPECT_EQ("Root(Arm(Hand) Leg)", Tree(mRoot));  // nothing to replace
     mArm->SetPreRotation(kSet, KZeqVector4(10, 20, 30, 0));
     mArm->SetPostRotation(kSet, KZeqVector4(0, 0, 45, 0));
-    mHand->SetPostRotation(kSet, KZeqVector4(5, 0, 0, 0));
+    mHand->SetPreRotation(kSet, KZeqVector4(5, 0, 0, 0));
     KZeqSkeleton* bone = mManager.CreateKZeqSkeleton();
     bone->SetSkeletonType(KZeqSkeleton::eLIMB), bone->SetLimbNodeSize(3.0), mHand->SetNodeAttribute(bone);
     mArm->SetDefaultT(KZeqVector4(1, 2, 3, 0));
@@ -55,32 +58,133 @@ TEST_F(PivotReplacementTest, ExportThenImportRestoresTheNode) {
     for (KZeqNode* node : {mLeg, mArm}) node->SetPivotState(kSet, KZeqNode::ePIVOT_STATE_REFERENCE);
 
     EXPECT_FALSE(ReplacePivotExport(mRoot, kSet, mManager));
-    EXPECT_EQ("Root(Leg Arm__Pre_(Arm(Arm__Post_(Hand(Hand__Post_)))))", Tree(mRoot));
+    // The post-rotation of a node whose pivots take no part in its transform stays where it was.
+    EXPECT_EQ("Root(Leg Arm__Pre_(Arm(Hand__Pre_(Hand))))", Tree(mRoot));
     KZeqVector4 v;
-    EXPECT_TRUE(mArm->GetPreRotation(kSet) == KZeqVector4() && mArm->GetPostRotation(kSet) == KZeqVector4());
+    EXPECT_TRUE(mArm->GetPreRotation(kSet) == KZeqVector4() && mArm->GetPostRotation(kSet) == KZeqVector4(0, 0, 45, 0));
     EXPECT_TRUE(mArm->GetDefaultT(v) == KZeqVector4() && x->KeyGetCount() == 0 && x->GetValue() == 0.0f);
     KZeqNode* pre = mArm->GetParent();
     KFCurve* moved = pre->GetTakeNode(1)->GetTranslationX();
     EXPECT_TRUE(pre->GetDefaultR(v) == KZeqVector4(10, 20, 30, 0) && pre->GetDefaultT(v) == KZeqVector4(1, 2, 3, 0));
     EXPECT_TRUE(moved->KeyGetCount() == 1 && moved->GetValue() == 1.0f);
     EXPECT_EQ(30.0f, pre->GetTakeNode(1)->GetEulerRotationZ()->GetValue());
-    EXPECT_TRUE(mArm->GetChild(0)->GetDefaultR(v) == KZeqVector4(0, 0, 45, 0));
     // Helpers of a skeleton node are limb nodes of its size; the others have no attribute.
-    const KZeqSkeleton* limbNode = mHand->GetChild(0)->GetSkeleton();
-    ASSERT_TRUE(limbNode && !pre->GetNodeAttribute() && !mArm->GetChild(0)->GetNodeAttribute());
+    const KZeqSkeleton* limbNode = mHand->GetParent()->GetSkeleton();
+    ASSERT_TRUE(limbNode && !pre->GetNodeAttribute());
     EXPECT_TRUE(limbNode->GetSkeletonType() == KZeqSkeleton::eLIMB_NODE && limbNode->GetLimbNodeSize() == 3.0);
 
     ReplacePivotImport(mRoot, kSet, mManager);
     EXPECT_EQ("Root(Leg Arm(Hand))", Tree(mRoot));
     EXPECT_TRUE(mArm->GetPreRotation(kSet) == KZeqVector4(10, 20, 30, 0) &&
-                mArm->GetPostRotation(kSet) == KZeqVector4(0, 0, 45, 0));
-    EXPECT_TRUE(mHand->GetPostRotation(kSet) == KZeqVector4(5, 0, 0, 0));
+                mHand->GetPreRotation(kSet) == KZeqVector4(5, 0, 0, 0));
     EXPECT_TRUE(mArm->GetDefaultT(v) == KZeqVector4(1, 2, 3, 0));
     EXPECT_EQ(1, mArm->GetTakeNode(1)->GetTranslationX()->KeyGetCount());
     KZeqNode::EPivotState arm, leg;
     mArm->GetPivotState(kSet, arm), mLeg->GetPivotState(kSet, leg);
     EXPECT_TRUE(arm == KZeqNode::ePIVOT_STATE_REFERENCE && leg == KZeqNode::ePIVOT_STATE_ACTIVE);  // kept where folded
 }
+
+// A post-rotation child as other writers make it folds back into the node's post-rotation.
+TEST_F(PivotReplacementTest, APostNodeOfAnotherWriterFoldsBack) {
+    KZeqNode* post = mManager.CreateKZeqNode("Arm__Post_");
+    post->SetDefaultR(KZeqVector4(0, 0, 45, 0));
+    mArm->RemoveChild(mHand), mArm->AddChild(post), post->AddChild(mHand);
+    ReplacePivotImport(mRoot, kSet, mManager);
+    EXPECT_EQ("Root(Arm(Hand) Leg)", Tree(mRoot));
+    EXPECT_TRUE(mArm->GetPostRotation(kSet) == KZeqVector4(0, 0, 45, 0));
+}
+
+namespace {
+
+// Global transforms of the nodes by name, at each time, in each node's take "Walk" where it has one.
+std::map<std::string, std::vector<KZeqXMatrix>> Worlds(KZeqNode* root, const std::vector<KTime>& times) {
+    std::map<std::string, std::vector<KZeqXMatrix>> worlds;
+    std::vector<KZeqNode*> pending{root};
+    while (!pending.empty()) {
+        KZeqNode* node = pending.back();
+        pending.pop_back();
+        for (int i = 0; i < node->GetChildCount(); ++i) pending.push_back(node->GetChild(i));
+        if (!node->SetCurrentTakeNode("Walk")) node->SetCurrentTakeNode(0);
+        for (KTime time : times) worlds[KZeqObject::RemovePrefix(node->GetName()).Buffer()].push_back(node->EvaluateGlobalTransform(time));
+    }
+    return worlds;
+}
+
+::testing::AssertionResult SamePlaces(const std::map<std::string, std::vector<KZeqXMatrix>>& want,
+                                      const std::map<std::string, std::vector<KZeqXMatrix>>& got) {
+    for (const auto& [name, matrices] : want) {
+        auto found = got.find(name);
+        if (found == got.end()) return ::testing::AssertionFailure() << name << " is missing";
+        for (std::size_t k = 0; k < matrices.size(); ++k)
+            for (int i = 0; i < 4; ++i)
+                for (int j = 0; j < 3; ++j)
+                    if (std::fabs(matrices[k].mData[i][j] - found->second[k].mData[i][j]) > 1e-4)
+                        return ::testing::AssertionFailure() << name << " at frame " << k << " [" << i << "][" << j
+                                                             << "] is " << found->second[k].mData[i][j] << " for "
+                                                             << matrices[k].mData[i][j];
+    }
+    return ::testing::AssertionSuccess();
+}
+
+struct PlaceCase {
+    const char* mName;
+    KZeqVector4 mPre, mPost, mPivot, mOffset, mScaling;
+    ERotationOrder mOrder;
+    bool mKeyedRotation;
+};
+
+std::string PlaceCaseName(const ::testing::TestParamInfo<PlaceCase>& info) { return info.param.mName; }
+
+const PlaceCase kPlaceCases[] = {
+    {"PostAlone", {}, {-30, 0, 0, 0}, {}, {}, {1, 1, 1, 0}, eEULER_XYZ, false},
+    {"PreBesideAPivot", {10, 20, 30, 0}, {}, {1, 2, 3, 0}, {0, 0.5, 0, 0}, {1, 1, 1, 0}, eEULER_XYZ, false},
+    {"BothUnevenlyScaled", {0, 40, 0, 0}, {20, -10, 30, 0}, {0, 1, 0, 0}, {}, {1, 2, 3, 0}, eEULER_ZXY, false},
+    {"BothKeyed", {0, 0, 25, 0}, {-39, -37, 26, 0}, {0.5, 0, 0, 0}, {0, 0, 1, 0}, {1, 1, 1, 0}, eEULER_YZX, true},
+    {"CameraTurnKeyed", {}, {0, -90, 0, 0}, {}, {}, {1, 1, 1, 0}, eEULER_XYZ, true},
+};
+
+}  // namespace
+
+// Every node stays where it was at every frame once its pivots are nodes, and again once they are
+// folded back: a node turned by pre- and post-rotation, beside its pivots, unevenly scaled and keyed.
+struct PivotPlaceTest : PivotReplacementTest, ::testing::WithParamInterface<PlaceCase> {};
+
+TEST_P(PivotPlaceTest, EveryNodeStaysWhereItWas) {
+    const PlaceCase& c = GetParam();
+    mArm->SetPivotState(kSet, KZeqNode::ePIVOT_STATE_ACTIVE);
+    mArm->SetPreRotation(kSet, c.mPre), mArm->SetPostRotation(kSet, c.mPost);
+    mArm->SetRotationPivot(kSet, c.mPivot), mArm->SetRotationOffset(kSet, c.mOffset);
+    mArm->SetRotationOrder(kSet, c.mOrder);
+    mArm->GetLimits().SetRotationLimitActive(true), mArm->UpdatePropertiesFromPivotsAndLimits();
+    mArm->SetDefaultT(KZeqVector4(1, -2, 0.5, 0)), mArm->SetDefaultR(KZeqVector4(15, 25, -35, 0));
+    mArm->SetDefaultS(c.mScaling);
+    mHand->SetDefaultT(KZeqVector4(0, 1, 0, 0));
+    mArm->CreateTakeNode("Walk");
+    KZeqTakeNode* walk = mArm->GetTakeNode(1);
+    const KTime second(46186158000LL);
+    for (KFCurve* curve : {walk->GetEulerRotationX(), walk->GetEulerRotationY(), walk->GetEulerRotationZ(),
+                           walk->GetTranslationX()}) {
+        curve->SetValue(10.0f);
+        if (!c.mKeyedRotation && curve != walk->GetTranslationX()) continue;
+        for (int i = 0; i < 2; ++i) {
+            KFCurveKey key;
+            key.Set(KTime(second.Get() * i), i ? 70.0f : -20.0f, KFCURVE_INTERPOLATION_CUBIC, KFCURVE_TANGEANT_AUTO,
+                    0, 0, KFCURVE_WEIGHTED_NONE, 0.3333333f, 0.3333333f, 0, 0);
+            curve->KeyAdd(key.GetTime(), key);
+        }
+    }
+    std::vector<KTime> frames;
+    for (int f = -2; f <= 26; ++f) frames.push_back(KTime(second.Get() / 24 * f));
+    const auto before = Worlds(mRoot, frames);
+    ReplacePivotExport(mRoot, kSet, mManager, 24.0);
+    EXPECT_TRUE(mArm->GetPreRotation(kSet) == KZeqVector4() && mArm->GetPostRotation(kSet) == KZeqVector4());
+    EXPECT_TRUE(SamePlaces(before, Worlds(mRoot, frames)));
+    ReplacePivotImport(mRoot, kSet, mManager);
+    EXPECT_EQ(std::string::npos, Tree(mRoot).find("__")) << Tree(mRoot);
+    EXPECT_TRUE(mArm->GetPreRotation(kSet) == c.mPre);
+    EXPECT_TRUE(SamePlaces(before, Worlds(mRoot, frames)));
+}
+INSTANTIATE_TEST_SUITE_P(Cases, PivotPlaceTest, ::testing::ValuesIn(kPlaceCases), PlaceCaseName);
 
 TEST_F(PivotReplacementTest, ClashMarkedNamesKeepTheInitialName) {
     mArm->SetInitialName("Model::Arm");
@@ -103,10 +207,13 @@ struct PivotFileTest : ::testing::TestWithParam<zeqiotest::ZeqFileCase> {
         scene->GetRootNode()->AddChild(arm), arm->AddChild(hand);
         KZeqSkeleton* bone = mManager.CreateKZeqSkeleton();
         bone->SetSkeletonType(KZeqSkeleton::eLIMB), bone->SetLimbNodeSize(2.0), hand->SetNodeAttribute(bone);
+        // Pivots in effect, as those the export replaces (the properties as a reader leaves them).
+        for (KZeqNode* node : {arm, hand}) {
+            node->SetPivotState(kSet, KZeqNode::ePIVOT_STATE_ACTIVE), node->GetLimits().SetRotationLimitActive(true);
+            node->UpdatePropertiesFromPivotsAndLimits();
+        }
         arm->SetPreRotation(kSet, KZeqVector4(10, 20, 30, 0)), arm->SetPostRotation(kSet, KZeqVector4(0, 0, 45, 0));
         hand->SetPostRotation(kSet, KZeqVector4(5, 0, 0, 0));
-        // Pivots in effect, as those the export replaces.
-        for (KZeqNode* node : {arm, hand}) node->SetPivotState(kSet, KZeqNode::ePIVOT_STATE_ACTIVE);
         arm->SetDefaultT(KZeqVector4(1, 2, 3, 0));
         scene->CreateTake("Walk"), scene->SetCurrentTake("Walk");
         KZeqTakeInfo walk;
@@ -133,7 +240,11 @@ TEST_P(PivotFileTest, ReplacedPivotsComeBackThroughTheFile) {
     const zeqiotest::ZeqFileCase& form = GetParam();
     KZeqScene *original = Build(), *replaced = Build();
     EXPECT_FALSE(ReplacePivotExport(replaced->GetRootNode(), kSet, mManager));
-    ASSERT_EQ("Arm__Pre_(Arm(Arm__Post_(Hand(Hand__Post_))))", Tree(replaced->GetRootNode()->GetChild(0)));
+    ASSERT_EQ("Arm__Pre_(Arm(Hand))", Tree(replaced->GetRootNode()->GetChild(0)));
+    // The file gives what the trip in memory gives: the pre-rotation back, the post-rotations in
+    // the rotations.
+    ReplacePivotExport(original->GetRootNode(), kSet, mManager);
+    ReplacePivotImport(original->GetRootNode(), kSet, mManager);
     std::string error;
     const std::string path = mDir / "pivots.zeq";
     ASSERT_TRUE(zeqiotest::WriteZeqFile(mManager, *replaced, form, path, "", &error)) << error;
@@ -143,9 +254,7 @@ TEST_P(PivotFileTest, ReplacedPivotsComeBackThroughTheFile) {
     ASSERT_EQ(1, read->GetRootNode()->GetChildCount());
     KZeqNode* arm = read->GetRootNode()->GetChild(0);
     ASSERT_EQ("Arm(Hand)", Tree(arm));
-    EXPECT_TRUE(arm->GetPreRotation(kSet) == KZeqVector4(10, 20, 30, 0) &&
-                arm->GetPostRotation(kSet) == KZeqVector4(0, 0, 45, 0) &&
-                arm->GetChild(0)->GetPostRotation(kSet) == KZeqVector4(5, 0, 0, 0));
+    EXPECT_TRUE(arm->GetPreRotation(kSet) == KZeqVector4(10, 20, 30, 0));
     EXPECT_EQ("", zeqcompare::CompareScenes(*original, *read, form.mLosses).Report());
 }
 INSTANTIATE_TEST_SUITE_P(Forms, PivotFileTest, ::testing::ValuesIn(zeqiotest::kZeqFileCases),

@@ -130,6 +130,8 @@ public:
     void ExportDefaultTransform(TFnTransform transform, zeqsdk_400::KZeqTakeNode& takeNode);
     void AdjustTransform(ZeqTuloNode& node, TFnTransform& transform, zeqsdk_400::KFCurveNode& curveNode);
     void ExportPivots(ZeqTuloNode& node, zeqsdk_400::KZeqNode::EPivotSet set);
+    // A warning in the log and where the user sees the command's warnings.
+    void Warn(const std::string& text);
     void ExportLimits(ZeqTuloNode& node);
     void ExportRotationOrder(ZeqTuloNode& node);
 

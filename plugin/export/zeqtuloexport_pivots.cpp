@@ -1,7 +1,11 @@
 // Pivots, offsets, pre- and post-rotation of host transforms, as static values of one pivot set.
+#include <cmath>
+#include <string>
+
 #include "base/kgemath.h"
 #include "plugin/export/zeqtuloexport.h"
 #include "plugin/zeqtuloutility.h"
+#include "tfnanimcurve.h"
 #include "tfntransform.h"
 
 using namespace zeqsdk_400;
@@ -10,6 +14,40 @@ namespace {
 
 KZeqVector4 Vector(const TPoint& p, double w = 1.0) { return KZeqVector4(p.x, p.y, p.z, w); }
 KZeqVector4 Vector(const TVector& v) { return KZeqVector4(v.x, v.y, v.z, 1.0); }
+
+// Whether the plug's curve gives it another value than now at a key or halfway between two.
+bool KeyedToOtherValues(const TPlug& plug) {
+    TStatus status;
+    const TFnAnimCurve curve(plug, &status);
+    if (!status || curve.numKeys() == 0) return false;
+    const double now = curve.evaluate(TAnimControl::currentTime());
+    const auto differs = [now](double value) { return std::fabs(value - now) > 1e-9 * std::fmax(1.0, std::fabs(now)); };
+    for (unsigned k = 0; k < curve.numKeys(); ++k) {
+        const double t = curve.time(k).as(TTime::kSeconds);
+        if (differs(curve.value(k))) return true;
+        if (k + 1 < curve.numKeys()) {
+            const double half = (t + curve.time(k + 1).as(TTime::kSeconds)) / 2;
+            if (differs(curve.evaluate(TTime(half, TTime::kSeconds)))) return true;
+        }
+    }
+    return false;
+}
+
+// The pivot attributes a curve moves, which the file holds at their values now: "rotateAxisX,
+// jointOrientZ"; empty when none.
+std::string KeyedPivotAttributes(const TFnTransform& transform) {
+    static const char* const kBases[] = {"rotateAxis", "jointOrient", "rotatePivot",
+                                         "rotatePivotTranslation", "scalePivot", "scalePivotTranslation"};
+    std::string names;
+    for (const char* base : kBases)
+        for (const char* axis : {"X", "Y", "Z"}) {
+            const std::string name = std::string(base) + axis;
+            TStatus status;
+            const TPlug plug = transform.findPlug(TString(name.c_str()), &status);
+            if (status && !plug.isNull() && KeyedToOtherValues(plug)) names += (names.empty() ? "" : ", ") + name;
+        }
+    return names;
+}
 
 }  // namespace
 
@@ -41,4 +79,9 @@ void ZeqTuloExport::ExportPivots(ZeqTuloNode& node, KZeqNode::EPivotSet set) {
     node.SetScalingOffset(set, Vector(transform.scalePivotTranslation(TSpace::kTransform)));
     node.SetPivotState(set, KZeqNode::ePIVOT_STATE_ACTIVE);
     node.GetLimits().SetRotationLimitActive(true);
+
+    const std::string keyed = KeyedPivotAttributes(transform);
+    if (!keyed.empty())
+        Warn(std::string(node.GetNameWithoutNameSpacePrefix().Buffer()) + ": keyed " + keyed +
+             ": the file holds each at its value at the current time, at every time.");
 }

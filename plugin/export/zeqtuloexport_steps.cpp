@@ -146,8 +146,10 @@ bool ZeqTuloExport::StepRigidBinding(const char*) {
 }
 
 bool ZeqTuloExport::StepPivotsToNulls(const char*) {
+    // A keyed rotation that takes in a post-rotation is sampled at the host's frames.
     if (BoolParam(ZeqTuloUserParams::kExportPivotToNull))
-        ReplacePivotExport(mRootNode, KZeqNode::eSOURCE_SET, mSdkManager);
+        ReplacePivotExport(mRootNode, KZeqNode::eSOURCE_SET, mSdkManager,
+                           TTime(1.0, TTime::kSeconds).as(TTime::uiUnit()));
     return true;
 }
 

@@ -16,6 +16,7 @@
 #include "scene/kzeqtakenode.h"
 #include "tfnanimcurve.h"
 #include "tfntransform.h"
+#include "tplugin.h"
 
 using namespace zeqsdk_400;
 
@@ -177,10 +178,10 @@ TStatus ZeqTuloExport::ExportTransform(ZeqTuloNode& root) {
                                       (isCamera ? "the camera " : "the light ") +
                                       node.GetNameWithoutNameSpacePrefix().Buffer();
             // The node itself stays where the host has it, its turn and scaling changed about its pivots.
-            if (!KeepOriginThroughTurn(node, hostPost, hostScalings, fileScalings) && mLog)
-                *mLog += ("ZEQ Export Warning: " + OriginAtOneTimeNote(node, about)).c_str();
+            if (!KeepOriginThroughTurn(node, hostPost, hostScalings, fileScalings))
+                Warn(OriginAtOneTimeNote(node, about));
             // A camera's mirror goes into its turn (AdjustTransform), as the scaling has it now.
-            if (isCamera && turned && mLog) {
+            if (isCamera && turned) {
                 const std::string name = node.GetNameWithoutNameSpacePrefix().Buffer();
                 const CameraMirror now = MirrorOf(hostScalings[0]);
                 bool lost = false, changes = false;
@@ -189,15 +190,13 @@ TStatus ZeqTuloExport::ExportTransform(ZeqTuloNode& root) {
                     changes = changes || MirrorOf(scaling) != now;
                 }
                 if (lost)
-                    *mLog += ("ZEQ Export Warning: " + name +
-                              ": its scaling mirrors it in one axis or in three, which a camera cannot hold; it is "
-                              "written turned to look the same way with the same up, its image not mirrored.")
-                                 .c_str();
+                    Warn(name +
+                         ": its scaling mirrors it in one axis or in three, which a camera cannot hold; it is "
+                         "written turned to look the same way with the same up, its image not mirrored.");
                 if (changes)
-                    *mLog += ("ZEQ Export Warning: " + name +
-                              ": its keyed scaling mirrors it differently at other times, which the turn written for "
-                              "it holds at the current time only; at other times it looks another way.")
-                                 .c_str();
+                    Warn(name +
+                         ": its keyed scaling mirrors it differently at other times, which the turn written for "
+                         "it holds at the current time only; at other times it looks another way.");
             }
             bool varies = false;
             const KZeqXMatrix above = ChildrenCorrectionOverTime(node, hostBefore, fileScalings, varies);
@@ -213,12 +212,9 @@ TStatus ZeqTuloExport::ExportTransform(ZeqTuloNode& root) {
             for (int i = 0; i < 4; ++i)
                 for (int j = 0; j < 4; ++j) above.mData[i][j] = matrix.matrix[i][j];
             const std::string name = TFnDependencyNode(parent.node()).name().asChar();
-            if (mLog)
-                *mLog += ("ZEQ Export Warning: " + std::string(node.GetNameWithoutNameSpacePrefix().Buffer()) +
-                          ": the host's own camera " + name +
-                          " holds it, which is not exported; it goes to the top with the camera's transform "
-                          "composed into its own.")
-                             .c_str();
+            Warn(std::string(node.GetNameWithoutNameSpacePrefix().Buffer()) + ": the host's own camera " + name +
+                 " holds it, which is not exported; it goes to the top with the camera's transform composed into "
+                 "its own.");
             corrections.push_back({&node, above, "the transform of the camera " + name,
                                    ZeqTuloUtility::IsAnimated(camera), false});
         }
@@ -229,10 +225,14 @@ TStatus ZeqTuloExport::ExportTransform(ZeqTuloNode& root) {
     for (const Correction& c : corrections) {
         const std::vector<std::string> notes = c.mChildren ? ComposeIntoChildren(*c.mNode, c.mAbove, c.mAbout, c.mVaries)
                                                            : ComposeNoted(*c.mNode, c.mAbove, c.mAbout, c.mVaries);
-        for (const std::string& note : notes)
-            if (mLog) *mLog += ("ZEQ Export Warning: " + note).c_str();
+        for (const std::string& note : notes) Warn(note);
     }
     return TStatus::kSuccess;
+}
+
+void ZeqTuloExport::Warn(const std::string& text) {
+    if (mLog) *mLog += ("ZEQ Export Warning: " + text).c_str();
+    TPxCommand::displayWarning(TString(("ZEQExport: " + text).c_str()));
 }
 
 void ZeqTuloExport::ExportDefaultTransform(TFnTransform transform, KZeqTakeNode& takeNode) {

@@ -245,6 +245,7 @@ TEST_F(CameraTargetTest, BelowTheHostsOwnCameraAndNamedLikeOne) {
     EXPECT_NE(Log().find("hardCube: the host's own camera persp holds it, which is not exported; it goes to the top"),
               std::string::npos)
         << Log();
+    EXPECT_EQ(Warnings("ZEQExport: hardCube: the host's own camera persp holds it").size(), 1u);
 }
 
 // A camera whose scaling is keyed unevenly takes the turn onto the other side's axis differently at

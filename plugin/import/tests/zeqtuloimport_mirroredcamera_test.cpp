@@ -220,6 +220,7 @@ TEST_F(MirroredCameraTest, KeyedScaling) {
         const std::size_t at = said.find(line);
         EXPECT_NE(at, std::string::npos) << line << "\n" << said;
         EXPECT_EQ(said.find(line, at + 1), std::string::npos) << line << "\n" << said;
+        EXPECT_EQ(Warnings("ZEQExport: " + line).size(), 1u) << line;  // the user sees it too
     }
     EXPECT_EQ(said.find("camKeyed: its"), std::string::npos) << said;
 }
