@@ -105,7 +105,8 @@ std::map<std::string, std::vector<KZeqXMatrix>> Worlds(KZeqNode* root, const std
         pending.pop_back();
         for (int i = 0; i < node->GetChildCount(); ++i) pending.push_back(node->GetChild(i));
         if (!node->SetCurrentTakeNode("Walk")) node->SetCurrentTakeNode(0);
-        for (KTime time : times) worlds[KZeqObject::RemovePrefix(node->GetName()).Buffer()].push_back(node->EvaluateGlobalTransform(time));
+        std::vector<KZeqXMatrix>& places = worlds[KZeqObject::RemovePrefix(node->GetName()).Buffer()];
+        for (KTime time : times) places.push_back(node->EvaluateGlobalTransform(time));
     }
     return worlds;
 }

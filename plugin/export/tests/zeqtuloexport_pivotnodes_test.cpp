@@ -107,8 +107,8 @@ struct PivotNodesTest : ExportTest, ::testing::WithParamInterface<PlaceCase> {
             pending.pop_back();
             for (int i = 0; i < node->GetChildCount(); ++i) pending.push_back(node->GetChild(i));
             if (!node->SetCurrentTakeNode("Take 001")) node->SetCurrentTakeNode(0);
-            for (int f = 0; f <= 24; ++f)
-                worlds[node->GetNameWithoutNameSpacePrefix().Buffer()].push_back(node->EvaluateGlobalTransform(KTime(kFrame * f)));
+            std::vector<KZeqXMatrix>& places = worlds[node->GetNameWithoutNameSpacePrefix().Buffer()];
+            for (int f = 0; f <= 24; ++f) places.push_back(node->EvaluateGlobalTransform(KTime(kFrame * f)));
         }
         return worlds;
     }
