@@ -88,7 +88,8 @@ public:
         for (int k = 1; k < kChecks; ++k) {
             const Ticks t = t0 + (t1 - t0) * k / kChecks;
             const double want = mLens.Degrees(mLens.Turn(mSource.Evaluate(KTime(static_cast<kLongLong>(t)), &mHint)));
-            const double off = std::fabs(mLens.Degrees(Cubic(a, b, static_cast<double>(t - t0) / static_cast<double>(t1 - t0))) - want);
+            const double u = static_cast<double>(t - t0) / static_cast<double>(t1 - t0);
+            const double off = std::fabs(mLens.Degrees(Cubic(a, b, u)) - want);
             if (off > worst) worst = off;  // no number never counts
         }
         if (worst <= kZeqTuloLensToleranceDegrees) return;
