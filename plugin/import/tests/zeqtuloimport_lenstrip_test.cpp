@@ -40,18 +40,22 @@ bool ReadFieldOfView(const std::string& path, KFCurve& out) {
     });
 }
 
-class LensTripTest : public ImportModeTest, public ::testing::WithParamInterface<int> {
+// The host's time units: 24, 30 and 60 frames a second.
+const int kRates[] = {TTime::kFilm, TTime::kNTSCFrame, TTime::kNTSCField};
+
+class LensTripTest : public ImportModeTest {
 protected:
-    void SetUp() override {
-        ImportModeTest::SetUp();
-        standin::setUnits(TDistance::kCentimeters, TAngle::kDegrees, GetParam());
+    void TearDown() override {
+        standin::setUnits(TDistance::kCentimeters, TAngle::kDegrees, TTime::kFilm);
+        ImportModeTest::TearDown();
     }
     // Every frame of the host's rate from a fifth of a second before 0 to 1.4 s, and 0.37 after.
-    std::vector<double> Instants() const {
-        const double rate = TTime::unitsPerSecond(GetParam());
+    static std::vector<double> Instants() {
+        const int unit = TTime::uiUnit();
+        const double rate = TTime::unitsPerSecond(unit);
         std::vector<double> seconds;
         for (int f = static_cast<int>(-0.2 * rate); f <= static_cast<int>(1.4 * rate); ++f)
-            seconds.insert(seconds.end(), {TTime(double(f), GetParam()).seconds(), TTime(f + 0.37, GetParam()).seconds()});
+            seconds.insert(seconds.end(), {TTime(double(f), unit).seconds(), TTime(f + 0.37, unit).seconds()});
         return seconds;
     }
     // The angle of the host camera's focal length at each instant.
@@ -83,7 +87,7 @@ struct HostLensKey {
     int mIn, mOut;
 };
 
-TEST_P(LensTripTest, AHostFocalLengthComesBackPlayingItsAngle) {
+TEST_F(LensTripTest, AHostFocalLengthComesBackPlayingItsAngle) {
     if (!ExporterRegistered()) return;
     using A = TFnAnimCurve;
     const struct {
@@ -98,26 +102,29 @@ TEST_P(LensTripTest, AHostFocalLengthComesBackPlayingItsAngle) {
          false},
         {"Weighted", {{0, 35, A::kTangentFixed, A::kTangentFixed}, {1, 85, A::kTangentFixed, A::kTangentFixed}}, true},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.mName);
-        ASSERT_TRUE(Run("file -f -new"));
-        const TObject camera = standin::createNode("transform", "cam");
-        const TObject shape = standin::createNode("camera", "camShape", camera);
-        TFnAnimCurve focal;
-        focal.create(TFnDependencyNode(shape).findPlug("focalLength"));
-        for (const HostLensKey& k : c.mKeys) focal.addKey(TTime(k.mSeconds, TTime::kSeconds), k.mValue, k.mIn, k.mOut);
-        if (c.mWeighted) {
-            focal.setIsWeighted(true);
-            ASSERT_TRUE(standin::setKeyTangent(focal.object(), 0, false, 300.0, 0.1));
-            ASSERT_TRUE(standin::setKeyTangent(focal.object(), 1, true, -100.0, 0.8));
+    for (const int unit : kRates) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.mName) + " at " + std::to_string(TTime::unitsPerSecond(unit)) + " a second");
+            ASSERT_TRUE(Run("file -f -new"));
+            standin::setUnits(TDistance::kCentimeters, TAngle::kDegrees, unit);
+            const TObject camera = standin::createNode("transform", "cam");
+            const TObject shape = standin::createNode("camera", "camShape", camera);
+            TFnAnimCurve focal;
+            focal.create(TFnDependencyNode(shape).findPlug("focalLength"));
+            for (const HostLensKey& k : c.mKeys) focal.addKey(TTime(k.mSeconds, TTime::kSeconds), k.mValue, k.mIn, k.mOut);
+            if (c.mWeighted) {
+                focal.setIsWeighted(true);
+                ASSERT_TRUE(standin::setKeyTangent(focal.object(), 0, false, 300.0, 0.1));
+                ASSERT_TRUE(standin::setKeyTangent(focal.object(), 1, true, -100.0, 0.8));
+            }
+            const std::vector<double> before = HostAngles();
+            ASSERT_TRUE(Export(c.mName) && Run("file -f -new") && ImportAtZero(mDirectory + c.mName + ".zeq")) << Log();
+            EXPECT_EQ(Apart(before, HostAngles()), "");
         }
-        const std::vector<double> before = HostAngles();
-        ASSERT_TRUE(Export(c.mName) && Run("file -f -new") && ImportAtZero(mDirectory + c.mName + ".zeq")) << Log();
-        EXPECT_EQ(Apart(before, HostAngles()), "");
     }
 }
 
-TEST_P(LensTripTest, AFilesFieldOfViewComesBackAsTheFilePlaysIt) {
+TEST_F(LensTripTest, AFilesFieldOfViewComesBackAsTheFilePlaysIt) {
     if (!ExporterRegistered()) return;
     const std::string file = Write("fov", [](KZeqSdkManager& manager, KZeqScene& scene) {
         KZeqNode* node = importtest::AddNode(manager, scene.GetRootNode(), "cam", "camera");
@@ -135,20 +142,23 @@ TEST_P(LensTripTest, AFilesFieldOfViewComesBackAsTheFilePlaysIt) {
                 KFCURVE_DEFAULT_WEIGHT, KFCURVE_DEFAULT_WEIGHT, 0, 0);
         fov.KeyAdd(At(1.25), key);
     });
-    KFCurve written, again;
+    KFCurve written;
     ASSERT_TRUE(ReadFieldOfView(file, written));
-    ASSERT_TRUE(Run("file -f -new") && ImportAtZero(file)) << Log();
-    ASSERT_TRUE(Export("fovAgain")) << Log();
-    ASSERT_TRUE(ReadFieldOfView(mDirectory + "fovAgain.zeq", again));
-    std::vector<double> want, got;
-    for (const double s : Instants()) {
-        want.push_back(written.Evaluate(At(s)));
-        got.push_back(again.Evaluate(At(s)));
+    for (const int unit : kRates) {
+        SCOPED_TRACE(std::to_string(TTime::unitsPerSecond(unit)) + " a second");
+        standin::setUnits(TDistance::kCentimeters, TAngle::kDegrees, unit);
+        const std::string again = "fovAgain" + std::to_string(unit);
+        KFCurve exported;
+        ASSERT_TRUE(Run("file -f -new") && ImportAtZero(file)) << Log();
+        ASSERT_TRUE(Export(again)) << Log();
+        ASSERT_TRUE(ReadFieldOfView(mDirectory + again + ".zeq", exported));
+        std::vector<double> want, got;
+        for (const double s : Instants()) {
+            want.push_back(written.Evaluate(At(s)));
+            got.push_back(exported.Evaluate(At(s)));
+        }
+        EXPECT_EQ(Apart(want, got), "");
     }
-    EXPECT_EQ(Apart(want, got), "");
 }
-
-INSTANTIATE_TEST_SUITE_P(Rates, LensTripTest, ::testing::Values(TTime::kFilm, TTime::kNTSCFrame, TTime::kNTSCField),
-                         importtest::RateName);
 
 }  // namespace
