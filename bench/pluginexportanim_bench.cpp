@@ -1,8 +1,9 @@
-// Host export: transform animation of many nodes, one long curve, and the skin-cluster
-// export of a big skin with many skinned shapes. Host scenes and Zeq nodes are made outside the
+// Host export: transform animation of many nodes, one long curve, a long lens curve turned each
+// way, and the skin-cluster export of a big skin with many skinned shapes. Host scenes and Zeq nodes are made outside the
 // timed part.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <map>
 #include <memory>
 #include <string>
@@ -13,6 +14,7 @@
 #include "fcurve/kfcurve.h"
 #include "plugin/export/zeqtulocurveconversion.h"
 #include "plugin/export/zeqtuloexport.h"
+#include "plugin/zeqtulolenscurve.h"
 #include "plugin/zeqtulouserparams.h"
 #include "standin.h"
 #include "tfnanimcurve.h"
@@ -124,6 +126,33 @@ void BM_LongCurve(benchmark::State& state) {
     standin::reset();
 }
 BENCHMARK(BM_LongCurve)->ArgsProduct({{1000, 100000}, {0, 2}})->Unit(benchmark::kMillisecond);
+
+// A lens curve of n automatic keys 1/30 s apart, zooming between 20 and 120 mm (or 17 and 84
+// degrees) and back every 31 keys, turned into the field of view (mode 0) or the focal length (1).
+void BM_LensCurve(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
+    const bool toFieldOfView = state.range(1) == 0;
+    zeqsdk_400::KFCurve source;
+    for (int k = 0; k < count; ++k) {
+        zeqsdk_400::KTime time;
+        time.SetSecondDouble(k / 30.0);
+        const float zoom = static_cast<float>(70 + 50 * std::sin(k * 0.2));
+        source.KeyAppendFast(time, toFieldOfView ? zoom : zoom * 0.6f + 8);
+    }
+    ZeqCameraAperture gate;
+    gate.mApertureWidth = 1.417 * 25.4;
+    gate.mApertureMode = 1;
+    std::size_t keys = 0;
+    for (auto _ : state) {
+        zeqsdk_400::KFCurve turned;
+        ZeqTuloTurnLensCurve(source, gate, toFieldOfView, turned);
+        keys = static_cast<std::size_t>(turned.KeyGetCount());
+        benchmark::DoNotOptimize(keys);
+    }
+    state.counters["keys"] = static_cast<double>(keys);
+    state.SetItemsProcessed(state.iterations() * count);
+}
+BENCHMARK(BM_LensCurve)->ArgsProduct({{1000, 100000}, {0, 1}})->Unit(benchmark::kMillisecond);
 
 // A skin of about 10^5 vertices and 50 joints, and 200 small skins on the same joints, in a tree
 // of n transforms: the skin-cluster export with its bind poses.

@@ -24,12 +24,22 @@ float ToFloat(double v) {
 }
 }  // namespace
 
+double ZeqFocalLengthToFOVModifier::Slope(double focal) const {
+    const double size = Size();
+    return -4.0 * kRadiansToDegrees * size / (4.0 * focal * focal + size * size);
+}
+
 double ZeqFocalLengthToFOVModifier::Modify(double value) { return 2.0 * std::atan(0.5 * Size() / value) * kRadiansToDegrees; }
 float ZeqFocalLengthToFOVModifier::Modify(float value) { return ToFloat(Modify(static_cast<double>(value))); }
 int ZeqFocalLengthToFOVModifier::Modify(int value) { return Cut<int>(Modify(static_cast<double>(value))); }
 long ZeqFocalLengthToFOVModifier::Modify(long value) { return Cut<long>(Modify(static_cast<double>(value))); }
 unsigned int ZeqFocalLengthToFOVModifier::Modify(unsigned int value) {
     return Cut<unsigned int>(Modify(static_cast<double>(value)));
+}
+
+double ZeqFOVToFocalLengthModifier::Slope(double degrees) const {
+    const double s = std::sin(degrees * kDegreesToRadians * 0.5);
+    return -0.25 * Size() * kDegreesToRadians / (s * s);
 }
 
 double ZeqFOVToFocalLengthModifier::Modify(double value) {

@@ -23,9 +23,10 @@ struct ZeqCameraAperture {
 };
 
 // Focal length (millimetres) to field of view (degrees): 2 atan(size / 2f); the integer forms cut
-// toward zero.
+// toward zero. Slope: the field of view's change per millimetre at a focal length.
 class ZeqFocalLengthToFOVModifier : public ZeqModifier, public ZeqCameraAperture {
 public:
+    double Slope(double focal) const;
     int Modify(int value) override;
     long Modify(long value) override;
     unsigned int Modify(unsigned int value) override;
@@ -34,8 +35,10 @@ public:
 };
 
 // Field of view (degrees) to focal length (millimetres): 0 for 0, else size / (2 tan(v / 2)).
+// Slope: the focal length's change per degree at an angle.
 class ZeqFOVToFocalLengthModifier : public ZeqModifier, public ZeqCameraAperture {
 public:
+    double Slope(double degrees) const;
     float Modify(float value) override;
     double Modify(double value) override;
     using ZeqModifier::Modify;

@@ -63,7 +63,7 @@ public:
     static constexpr const char* kBlendShaperSuffix = "_BlendShaper";
     // A translate, rotate or scale channel driven by a curve with keys.
     static bool IsAnimated(TFnTransform& t);
-    // An attribute of class 2 and type 548 driven by a curve with keys.
+    // A user attribute (class 2) that is a number or an enum, driven by a curve with keys.
     static bool IsUserPropertiesAnimated(TFnTransform& t);
     // The first node of the type on the host's walk from start (traversal 1, level 1) in the
     // direction, through the filter; found is written only on success.

@@ -109,7 +109,9 @@ bool ZeqTuloUtility::IsUserPropertiesAnimated(TFnTransform& t) {
     if (!status) return false;
     for (unsigned i = 0; i < count; ++i) {
         TObject attribute = t.attribute(i);
-        if (t.attributeClass(attribute) != 2 || attribute.apiType() != TFn::kNumericAttribute) continue;
+        // Numbers and enums: the attributes the export writes as user properties.
+        const bool value = attribute.apiType() == TFn::kNumericAttribute || attribute.apiType() == TFn::kEnumAttribute;
+        if (t.attributeClass(attribute) != 2 || !value) continue;
         TPlug plug = t.findPlug(attribute, &status);
         if (status && Keyed(plug)) return true;
     }

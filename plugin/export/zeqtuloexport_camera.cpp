@@ -1,21 +1,28 @@
 // Camera values and their animation: planes, lens, film, projection, up vector, focus and look-at
 // targets on the camera attribute; field of view, optical centre and roll as default values; an
-// animated focal length as field-of-view curves and an animated look-at twist as a roll curve in
-// "Take 001".
+// animated focal length as field-of-view curves playing it at every time and an animated look-at
+// twist as a roll curve in "Take 001"; keyed settings no Zeq curve holds said.
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
 
 #include "content/kzeqcamera.h"
 #include "fcurve/kfcurve.h"
 #include "fcurve/kfcurvefilterconstantkeyreducer.h"
+#include "io/zeqlogfile.h"
 #include "plugin/export/zeqtuloexport.h"
 #include "plugin/export/zeqtuloexport_tables.h"
 #include "plugin/zeqmodifier.h"
+#include "plugin/zeqtulolenscurve.h"
 #include "plugin/zeqtulolookatrig.h"
 #include "plugin/zeqtulouserparams.h"
 #include "plugin/zeqtuloutility.h"
 #include "scene/kzeqtakenode.h"
 #include "tfnanimcurve.h"
 #include "tfncamera.h"
+#include "tplugin.h"
 
 using namespace zeqsdk_400;
 
@@ -69,31 +76,41 @@ KZeqNode* ChildFor(KZeqNode& group, const TObject& host) {
     return nullptr;
 }
 
-// Focal lengths to fields of view: the values, and the user tangents by the chain rule, the slope
-// of the field of view at the key's focal length times the focal length's slope.
-double FieldOfViewSlope(const ZeqFocalLengthToFOVModifier& fov, double focal) {
-    const double a = fov.Size();
-    const double slope = -4.0 * kExportRadiansToDegrees * a / (4.0 * focal * focal + a * a);
-    return std::isfinite(slope) ? slope : 0.0;
+// The camera's settings a Zeq camera holds no curve for, by host plug, as the warning names them.
+struct UnkeyedSetting {
+    const char* mPlug;
+    const char* mSaid;
+};
+const UnkeyedSetting kUnkeyedSettings[] = {
+    {"focusDistance", "focus distance"}, {"nearClipPlane", "near clipping plane"}, {"farClipPlane", "far clipping plane"}};
+
+// Those of them the host keys go out as their values at the current time: said once per camera, in
+// the log and where the user sees the command's warnings.
+void SayKeyedSettings(ZeqTuloNode& node, const TFnCamera& camera, ZeqLogFile* log) {
+    std::vector<const char*> keyed;
+    for (const UnkeyedSetting& setting : kUnkeyedSettings) {
+        TStatus status;
+        const TPlug plug = camera.findPlug(setting.mPlug, &status);
+        const TFnAnimCurve curve(plug, &status);
+        if (status && curve.numKeys() > 0) keyed.push_back(setting.mSaid);
+    }
+    if (keyed.empty()) return;
+    std::string text = std::string(node.GetNameWithoutNameSpacePrefix().Buffer()) + ": its keyed ";
+    for (std::size_t i = 0; i < keyed.size(); ++i)
+        text += std::string(i == 0 ? "" : i + 1 == keyed.size() ? " and " : ", ") + keyed[i];
+    text += keyed.size() == 1 ? " goes out as its value at the current time: a Zeq camera holds no curve for it."
+                              : " go out as their values at the current time: a Zeq camera holds no curve for them.";
+    if (log) *log += ("ZEQ Export Warning: " + text).c_str();
+    TPxCommand::displayWarning(TString(("ZEQExport: " + text).c_str()));
 }
 
-void ToFieldOfView(KFCurve& curve, ZeqFocalLengthToFOVModifier& fov, double focalLength) {
-    curve.SetValue(static_cast<float>(fov.Modify(focalLength)));
-    const int count = curve.KeyGetCount();
-    curve.KeyModifyBegin();
-    for (int i = 0; i < count; ++i) {
-        KFCurveKey* key = curve.KeyGetPtr(i);
-        const double focal = key->GetValue();
-        if (key->GetInterpolation() == KFCURVE_INTERPOLATION_CUBIC && (key->GetTangeantMode() & KFCURVE_TANGEANT_USER)) {
-            const double next = i + 1 < count ? curve.KeyGetPtr(i + 1)->GetValue() : focal;
-            const double right = key->GetDataFloat(KFCURVEKEY_RIGHT_DERIVATIVE);
-            const double left = key->GetDataFloat(KFCURVEKEY_NEXT_LEFT_DERIVATIVE);
-            key->SetDataFloat(KFCURVEKEY_RIGHT_DERIVATIVE, static_cast<float>(FieldOfViewSlope(fov, focal) * right));
-            key->SetDataFloat(KFCURVEKEY_NEXT_LEFT_DERIVATIVE, static_cast<float>(FieldOfViewSlope(fov, next) * left));
-        }
-        key->SetValue(fov.Modify(static_cast<float>(focal)));
-    }
-    curve.KeyModifyEnd();
+// A field of view that cannot follow its focal length everywhere (one passing 0, where the angle
+// jumps), said with how far it plays off.
+std::string LensNote(ZeqTuloNode& node, double worst) {
+    char degrees[32];
+    std::snprintf(degrees, sizeof degrees, "%.6g", worst);
+    return std::string("ZEQ Export Warning: ") + node.GetNameWithoutNameSpacePrefix().Buffer() +
+           ": its field of view plays its keyed focal length up to " + degrees + " degrees off in places.";
 }
 
 void ReduceConstantKeys(KFCurve& curve) {
@@ -114,6 +131,7 @@ bool ZeqTuloExport::ExportCamera(ZeqTuloNode& node) {
     if (!status) return false;
     ExportCameraAttributesDefaults(node);
     ExportCameraCurvesDefaults(node);
+    SayKeyedSettings(node, camera, mLog.get());
     return ExportCameraCurves(node);
 }
 
@@ -197,13 +215,19 @@ bool ZeqTuloExport::ExportCameraCurves(ZeqTuloNode& node) {
         }
         fov[0].mApertureMode = 1;
         fov[1].mApertureMode = 2;
-        SetFCurve(focalCurve, horizontal, 1.0);
-        SetFCurve(focalCurve, vertical, 1.0);
-        // The take's default is the field of view of the camera's own focal length.
-        ToFieldOfView(horizontal, fov[0], attribute->GetFocalLength());
-        ToFieldOfView(vertical, fov[1], attribute->GetFocalLength());
-        ReduceConstantKeys(horizontal);
-        ReduceConstantKeys(vertical);
+        KFCurve focalKeys;
+        SetFCurve(focalCurve, focalKeys, 1.0);
+        // Each field of view plays the focal length's at every time, keys added where it bends.
+        KFCurve* curves[2] = {&horizontal, &vertical};
+        double worst = 0;
+        for (int i = 0; i < 2; ++i) {
+            if (focalKeys.KeyGetCount() > 0)
+                worst = std::max(worst, ZeqTuloTurnLensCurve(focalKeys, fov[i], true, *curves[i]).mWorstDegrees);
+            // The take's default is the field of view of the camera's own focal length.
+            curves[i]->SetValue(static_cast<float>(fov[i].Modify(attribute->GetFocalLength())));
+            ReduceConstantKeys(*curves[i]);
+        }
+        if (worst > 0 && mLog) *mLog += LensNote(node, worst).c_str();
         result = ((mode == 0 || mode == 1) && horizontal.KeyGetCount() > 0) ||
                  ((mode == 0 || mode == 2) && vertical.KeyGetCount() > 0);
     }

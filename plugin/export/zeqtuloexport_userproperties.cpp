@@ -1,6 +1,6 @@
-// User attributes of host transforms as user properties: numeric single values and three-value
-// compounds (colours and vectors), with their current values and soft limits, and their animation
-// in the node's current take.
+// User attributes of host transforms as user properties: numeric single values, enums (their
+// index, as an integer) and three-value compounds (colours and vectors), with their current values
+// and soft limits, and their animation in the node's current take.
 #include <vector>
 
 #include "fcurve/kfcurve.h"
@@ -38,6 +38,17 @@ KZeqUserProperty::EUserPropertyType SingleType(int unitType) {
 }
 
 bool IsThreeValues(int apiType) { return apiType == kThreeFloats || apiType == kThreeDoubles; }
+
+// An enum's index: the current value, else the attribute's default.
+void SetEnumDefault(KZeqUserProperty& property, const TObject& attribute, const TPlug* plug) {
+    int value = 0;
+    if (!plug || !plug->getValue(value)) {
+        short index = 0;
+        TFnEnumAttribute(attribute).getDefault(index);
+        value = index;
+    }
+    property.SetDefaultValue(value);
+}
 
 // The current value as the attribute's type reads it, else the attribute's default.
 void SetSingleDefault(KZeqUserProperty& property, const TFnNumericAttribute& attribute, const TPlug* plug) {
@@ -140,11 +151,14 @@ void ZeqTuloExport::AddUserProperties(TFnTransform& transform, ZeqTuloNode* node
         // would come back as a user attribute of the tag's short name, which keeps the tag off.
         if (FMIsQuorbelTag(attribute)) continue;
         const int apiType = static_cast<int>(attribute.apiType());
-        if (apiType != kSingle && !IsThreeValues(apiType)) continue;
+        const bool isEnum = apiType == TFn::kEnumAttribute;
+        if (apiType != kSingle && !IsThreeValues(apiType) && !isEnum) continue;
 
         const TFnNumericAttribute numeric(attribute);
         KZeqUserProperty::EUserPropertyType type;
-        if (apiType == kSingle) {
+        if (isEnum) {
+            type = KZeqUserProperty::eINTEGER;
+        } else if (apiType == kSingle) {
             if (IsThreeValues(static_cast<int>(numeric.parent().apiType()))) continue;  // exported with its parent
             type = SingleType(static_cast<int>(numeric.unitType()));
             if (type == KZeqUserProperty::eUNIDENTIFIED) continue;
@@ -152,7 +166,7 @@ void ZeqTuloExport::AddUserProperties(TFnTransform& transform, ZeqTuloNode* node
             type = numeric.isUsedAsColor() ? KZeqUserProperty::eCOLOR : KZeqUserProperty::eVECTOR;
         }
 
-        const TString shortName = numeric.shortName();
+        const TString shortName = TFnAttribute(attribute).shortName();
         TStatus plugStatus;
         const TPlug plug = transform.findPlug(shortName, &plugStatus);
         const TPlug* found = plugStatus && !plug.isNull() ? &plug : nullptr;
@@ -164,7 +178,9 @@ void ZeqTuloExport::AddUserProperties(TFnTransform& transform, ZeqTuloNode* node
         property->ModifyFlag(KZeqUserProperty::eANIMATABLE, true);
         node->AddProperty(property);
 
-        if (apiType == kSingle) {
+        if (isEnum) {
+            SetEnumDefault(*property, attribute, found);
+        } else if (apiType == kSingle) {
             SetSingleDefault(*property, numeric, found);
             double limit = 0;
             if (numeric.hasSoftMin() && numeric.getSoftMin(limit)) property->SetMinLimit(limit);

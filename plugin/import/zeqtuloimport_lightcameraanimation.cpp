@@ -1,6 +1,7 @@
 // Light and camera animation: static settings from the Zeq attribute or its default take, and the
 // animated channels of the imported take, converted on the way: degrees to radians, percent to
-// fraction, field of view to focal length, roll to the twist of a camera's look-at group.
+// fraction, field of view to a focal length playing it at every time, roll to the twist of a
+// camera's look-at group.
 #include <cmath>
 #include <cstdio>
 
@@ -10,6 +11,7 @@
 #include "io/zeqlogfile.h"
 #include "plugin/import/zeqtuloimport.h"
 #include "plugin/zeqmodifier.h"
+#include "plugin/zeqtulolenscurve.h"
 #include "scene/kzeqtakenode.h"
 #include "tfncamera.h"
 #include "tfnlight.h"
@@ -57,6 +59,19 @@ void LogNoShape(ZeqLogFile* log, ZeqTuloNode& node, const char* kind) {
     line += "; its ";
     line += kind;
     line += " settings are left out.";
+    *log += line.Buffer();
+}
+
+// A focal length that cannot follow the file's field of view everywhere (one passing 0 or 180
+// degrees, where the focal length jumps), said with how far it plays off.
+void LogLensOff(ZeqLogFile* log, ZeqTuloNode& node, double worst) {
+    if (!log) return;
+    char degrees[32];
+    std::snprintf(degrees, sizeof degrees, "%.6g", worst);
+    KString line(node.GetNameWithoutNameSpacePrefix());
+    line += ": its focal length plays the file's field of view up to ";
+    line += degrees;
+    line += " degrees off in places.";
     *log += line.Buffer();
 }
 
@@ -170,20 +185,13 @@ TStatus ZeqTuloImport::ImportAnimationCamera(ZeqTuloNode& node) {
         if (fov->KeyGetCount() == 0) {
             fov->SetValue(static_cast<float>(focal.Modify(camera->GetAngleOfView())));
         } else {
-            fov->SetValue(focal.Modify(fov->GetValue()));
-            for (int i = 0; i < fov->KeyGetCount(); ++i) {
-                // Both handles are read before the key's value changes their meaning.
-                const float left = focal.Modify(fov->KeyGetLeftBezierTangeant(i));
-                const float right = focal.Modify(fov->KeyGetRightBezierTangeant(i));
-                KFCurveKey* key = fov->KeyGetPtr(i);
-                key->SetValue(focal.Modify(key->GetValue()));
-                const unsigned tangent = key->GetTangeantMode();
-                if (key->GetInterpolation() == KFCURVE_INTERPOLATION_CUBIC &&
-                    (tangent == KFCURVE_TANGEANT_USER || tangent == KFCURVE_TANGEANT_USER_BREAK)) {
-                    fov->KeySetLeftBezierTangeant(i, left);
-                    fov->KeySetRightBezierTangeant(i, right);
-                }
-            }
+            // The focal length plays the file's field of view at every time, keys added where it
+            // bends; the curve takes them in place.
+            KFCurve lens;
+            lens.CopyFrom(*fov, false);
+            const ZeqTuloLensNotes notes = ZeqTuloTurnLensCurve(*fov, focal, false, lens);
+            fov->CopyFrom(lens, true);
+            if (notes.mWorstDegrees > 0) LogLensOff(mLogFile, node, notes.mWorstDegrees);
         }
         TPlug plug = host.findPlug("focalLength");
         SetTuloCurve(plug, *fov, TFnAnimCurve::kAnimCurveTU, 1.0, 1.0);

@@ -1,8 +1,11 @@
 // Camera export: planes, film fits, projection, look-at targets as the host knows them, field-of-view
-// curves from the focal length (values and user tangents), roll from the look-at twist.
+// curves from the focal length (values and user tangents, and playing it at every time whatever its
+// keys' kinds), keyed settings no curve holds said, roll from the look-at twist.
 #include "zeqtuloexport_anim_support.h"
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "plugin/export/zeqtuloexport_tables.h"
 #include "plugin/zeqtulolookatrig.h"
@@ -18,6 +21,15 @@ protected:
     static TFnCamera Host(ZeqTuloNode* node) { return TFnCamera(*node->GetDagPath()); }
     // The field of view of a focal length over an aperture size in millimetres.
     static double Fov(double focal, double size) { return 2 * std::atan(0.5 * size / focal) * 57.29577951308232; }
+    // The host's focal-length curve of the camera, its film 1.417 inches wide, fitted horizontally.
+    static TFnAnimCurve FocalCurve(ZeqTuloNode* node) {
+        TFnCamera host = Host(node);
+        host.setHorizontalFilmAperture(1.417);
+        host.setFilmFit(1);
+        TFnAnimCurve focal;
+        focal.create(host.findPlug("focalLength"));
+        return focal;
+    }
 };
 
 TEST_F(CameraExportTest, ClippingPlanes) {
@@ -95,13 +107,15 @@ TEST_F(CameraExportTest, FocalKeysBecomeFieldOfViewKeys) {
         KZeqTakeNode* take = node->GetCurrentTakeNode();
         if (c.fit != 4) {
             KFCurve* fov = take->GetCameraFieldOfView();
-            ASSERT_EQ(fov->KeyGetCount(), 2);
+            ASSERT_GE(fov->KeyGetCount(), 2);
             EXPECT_NEAR(fov->KeyGetPtr(0)->GetValue(), c.fit == 1 ? c.fovX : c.fovY, 1e-4);
+            const double size = (c.fit == 1 ? 1.417 : 0.945) * 25.4;
+            EXPECT_NEAR(fov->KeyGetPtr(fov->KeyGetCount() - 1)->GetValue(), Fov(70, size), 1e-4);
             // The take's default is the field of view of the camera's focal length now (35 at 0 s).
             EXPECT_NEAR(fov->GetValue(), Fov(35, (c.fit == 1 ? 1.417 : 0.945) * 25.4), 1e-4);
             EXPECT_EQ(take->GetCameraFieldOfViewX()->KeyGetCount(), 0);
         } else {
-            ASSERT_EQ(take->GetCameraFieldOfViewX()->KeyGetCount(), 2);
+            ASSERT_GE(take->GetCameraFieldOfViewX()->KeyGetCount(), 2);
             EXPECT_NEAR(take->GetCameraFieldOfViewX()->KeyGetPtr(0)->GetValue(), c.fovX, 1e-4);
             EXPECT_NEAR(take->GetCameraFieldOfViewY()->KeyGetPtr(0)->GetValue(), c.fovY, 1e-4);
         }
@@ -110,21 +124,109 @@ TEST_F(CameraExportTest, FocalKeysBecomeFieldOfViewKeys) {
 
 TEST_F(CameraExportTest, UserTangentsFollowTheChainRule) {
     ZeqTuloNode* node = Camera("cam");
-    TFnCamera host = Host(node);
-    host.setHorizontalFilmAperture(1.417);
-    host.setFilmFit(1);
-    TFnAnimCurve focal;
-    focal.create(host.findPlug("focalLength"));
+    TFnAnimCurve focal = FocalCurve(node);
     focal.addKey(TTime(0.0, TTime::kSeconds), 35, 1, 1);
     focal.addKey(TTime(1.0, TTime::kSeconds), 70, 1, 1);
     standin::setKeyTangent(focal.object(), 0, false, 10.0, 0);
     standin::setKeyTangent(focal.object(), 1, true, 20.0, 0);
     ASSERT_TRUE(mExport->ExportCamera(*node));
-    const KFCurveKey* key = node->GetCurrentTakeNode()->GetCameraFieldOfView()->KeyGetPtr(0);
+    KFCurve& fov = *node->GetCurrentTakeNode()->GetCameraFieldOfView();
     const double a = 1.417 * 25.4;
     const auto slope = [a](double f) { return -4 * 57.29577951308232 * a / (4 * f * f + a * a); };
-    EXPECT_NEAR(key->GetDataFloat(KFCURVEKEY_RIGHT_DERIVATIVE), slope(35) * 10, 1e-3);
-    EXPECT_NEAR(key->GetDataFloat(KFCURVEKEY_NEXT_LEFT_DERIVATIVE), slope(70) * 20, 1e-3);
+    EXPECT_NEAR(fov.KeyGetRightDerivative(0), slope(35) * 10, 1e-3);
+    EXPECT_NEAR(fov.KeyGetLeftDerivative(fov.KeyGetCount() - 1), slope(70) * 20, 1e-3);
+}
+
+struct LensKey {
+    double mSeconds, mValue;
+    int mIn, mOut;
+};
+
+struct LensCase {
+    const char* mName;
+    std::vector<LensKey> mKeys;
+    bool mWeighted;
+};
+
+// The focal length keyed with every tangent kind, steps, weights and keys off frames: the field of
+// view written plays the host's focal length at every frame of 24, 30 and 60 a second and 0.37 of a
+// frame after, within 1e-3 degrees of the angle computed here, under the export's defaults.
+TEST_F(CameraExportTest, FieldOfViewPlaysTheFocalLengthAtEveryTime) {
+    using A = TFnAnimCurve;
+    const LensCase cases[] = {
+        {"Linear", {{0, 35, A::kTangentLinear, A::kTangentLinear}, {1, 85, A::kTangentLinear, A::kTangentLinear}}, false},
+        {"Smooth",
+         {{0, 35, A::kTangentSmooth, A::kTangentSmooth}, {0.5, 85, A::kTangentSmooth, A::kTangentSmooth},
+          {1.1, 50, A::kTangentSmooth, A::kTangentSmooth}},
+         false},
+        {"FlatClampedSlowFast",
+         {{0.01, 20, A::kTangentFlat, A::kTangentFlat}, {0.37, 60, A::kTangentClamped, A::kTangentClamped},
+          {0.81, 45, A::kTangentSlow, A::kTangentSlow}, {1.23, 120, A::kTangentFast, A::kTangentFast}},
+         false},
+        {"Steps", {{0, 35, A::kTangentStep, A::kTangentStep}, {0.5, 85, A::kTangentLinear, A::kTangentStep},
+                   {1, 50, A::kTangentLinear, A::kTangentLinear}}, false},
+        {"Weighted", {{0, 35, A::kTangentFixed, A::kTangentFixed}, {1, 85, A::kTangentFixed, A::kTangentFixed}}, true},
+    };
+    for (const LensCase& c : cases) {
+        SCOPED_TRACE(c.mName);
+        ZeqTuloNode* node = Camera("cam");
+        TFnAnimCurve focal = FocalCurve(node);
+        for (const LensKey& k : c.mKeys) focal.addKey(TTime(k.mSeconds, TTime::kSeconds), k.mValue, k.mIn, k.mOut);
+        if (c.mWeighted) {
+            focal.setIsWeighted(true);
+            standin::setKeyTangent(focal.object(), 0, false, 300.0, 0.1);
+            standin::setKeyTangent(focal.object(), 1, true, -100.0, 0.8);
+        }
+        ASSERT_TRUE(mExport->ExportCamera(*node));
+        KFCurve& fov = *node->GetCurrentTakeNode()->GetCameraFieldOfView();
+        double worst = 0, at = 0;
+        for (const double rate : {24.0, 30.0, 60.0})
+            for (int f = static_cast<int>(-0.2 * rate); f <= static_cast<int>(1.4 * rate); ++f)
+                for (const double s : {f / rate, (f + 0.37) / rate}) {
+                    KTime t;
+                    t.SetSecondDouble(s);
+                    const double off = std::fabs(fov.Evaluate(t) - Fov(focal.evaluate(TTime(s, TTime::kSeconds)), 1.417 * 25.4));
+                    if (!(off <= worst)) worst = off, at = s;
+                }
+        EXPECT_LE(worst, 1e-3) << "at " << at << " s";
+    }
+}
+
+// A focal length keyed from 10 to -10 mm passes 0, where its angle jumps from 180 degrees to -180,
+// which no field of view follows: said once, with how far it plays off.
+TEST_F(CameraExportTest, AFocalLengthPassingZeroIsSaid) {
+    OpenLog();
+    ZeqTuloNode* node = Camera("cam");
+    Keys(Host(node).object(), "focalLength", {{0, 10}, {1, -10}});
+    ASSERT_TRUE(mExport->ExportCamera(*node));
+    const std::string log = Log();
+    EXPECT_EQ(Count(log, "ZEQ Export Warning: cam: its field of view plays its keyed focal length up to "), 1) << log;
+    EXPECT_EQ(Count(log, " degrees off in places."), 1) << log;
+}
+
+// Keyed settings a Zeq camera holds no curve for go out at their values at the current time, said
+// once per camera naming what is keyed; a camera keying none of them says nothing.
+TEST_F(CameraExportTest, KeyedSettingsWithoutACurveAreSaid) {
+    OpenLog();
+    ZeqTuloNode* plain = Camera("plain");
+    mExport->ExportCamera(*plain);
+    ZeqTuloNode* near = Camera("near");
+    Keys(Host(near).object(), "nearClipPlane", {{0, 2}, {1, 5}});
+    mExport->ExportCamera(*near);
+    EXPECT_DOUBLE_EQ(Attribute(near).GetNearPlane(), 2);
+    ZeqTuloNode* all = Camera("all");
+    for (const char* plug : {"focusDistance", "nearClipPlane", "farClipPlane"}) Keys(Host(all).object(), plug, {{0, 10}, {1, 20}});
+    mExport->ExportCamera(*all);
+    const std::string log = Log();
+    EXPECT_EQ(Count(log, "plain:"), 0) << log;
+    EXPECT_EQ(Count(log, "ZEQ Export Warning: near: its keyed near clipping plane goes out as its value at the current "
+                         "time: a Zeq camera holds no curve for it."),
+              1)
+        << log;
+    EXPECT_EQ(Count(log, "ZEQ Export Warning: all: its keyed focus distance, near clipping plane and far clipping plane "
+                         "go out as their values at the current time: a Zeq camera holds no curve for them."),
+              1)
+        << log;
 }
 
 class LookAtTest : public CameraExportTest {

@@ -1,6 +1,6 @@
 // User properties: which added attributes become properties, their values read as the attribute's
-// type (a byte of 200 stays 200, a char of -56 stays -56), soft limits, colours and vectors, and
-// their curves key for key.
+// type (a byte of 200 stays 200, a char of -56 stays -56), enums as their index, soft limits,
+// colours and vectors, and their curves key for key.
 #include "zeqtuloexport_anim_support.h"
 
 #include "plugin/zeqtuloutility.h"
@@ -144,6 +144,33 @@ TEST_F(UserPropertyTest, CurvesGoIntoTheCurrentTakeKeyForKey) {
     EXPECT_FLOAT_EQ(offset->Get(2)->FCurveGet()->KeyGetPtr(0)->GetValue(), 9.0f);
     // The default take keeps the values only.
     EXPECT_EQ(mNode->GetDefaultTakeNode()->GetKFCurveNode()->FindRecursive("ratio")->FCurveGet()->KeyGetCount(), 0);
+}
+
+// An enum goes out as its index, an Integer property, like a short: unkeyed, its current index;
+// keyed, and the node's only animation, its keys in the node's take (without them, the file would
+// have no take to import).
+TEST_F(UserPropertyTest, AnEnumGoesOutAsItsIndex) {
+    for (const char* name : {"mood", "phase"}) {
+        TFnEnumAttribute enumeration;
+        TFnDependencyNode(mTransform).addAttribute(enumeration.create(name, name, 1), 2);
+        short index = 0;
+        for (const char* field : {"calm", "angry", "sad"}) enumeration.addField(field, index++);
+    }
+    Plug("mood").setValue(2);
+    Keys(mTransform, "phase", {{0, 0}, {1, 2}});
+    AddAll();
+    ASSERT_NE(Property("mood"), nullptr);
+    EXPECT_EQ(Property("mood")->GetPropertyType(), KZeqUserProperty::eINTEGER);
+    int index = 0;
+    Property("mood")->GetDefaultValue(index);
+    EXPECT_EQ(index, 2);
+    TFnTransform transform(mTransform);
+    EXPECT_TRUE(ZeqTuloUtility::IsUserPropertiesAnimated(transform));
+    ASSERT_TRUE(mExport->ExportTransform(*mExport->mRootNode));
+    ASSERT_STREQ(TakeName(*mNode), "Take 001");
+    KFCurve* phase = mNode->GetCurrentTakeNode()->GetKFCurveNode()->FindRecursive("phase")->FCurveGet();
+    ASSERT_EQ(phase->KeyGetCount(), 2);
+    EXPECT_EQ(phase->KeyGetPtr(1)->GetValue(), 2.0f);
 }
 
 }  // namespace

@@ -323,6 +323,20 @@ std::map<std::string, std::vector<zeqtest::Mat4>> FileWorlds(const std::string& 
     });
 }
 
+bool ReadTake(const std::string& path, const std::string& name, const std::function<bool(KZeqTakeNode&)>& use) {
+    KZeqSdkManager manager;
+    KZeqScene& scene = *manager.CreateKZeqScene();
+    KZeqImporter* importer = manager.CreateKZeqImporter();
+    if (!importer->Initialize(path.c_str()) || !importer->Import(scene)) return false;
+    scene.SetCurrentTake("Take 001");
+    for (int i = 0; i < manager.GetKZeqNodeCount(); ++i) {
+        KZeqNode* node = manager.GetKZeqNode(i);
+        KZeqTakeNode* take = node->GetCurrentTakeNode();
+        if (take && name == node->GetNameWithoutNameSpacePrefix().Buffer()) return use(*take);
+    }
+    return false;
+}
+
 std::map<std::string, std::vector<zeqtest::Mat4>> SdkWorlds(const std::string& path,
                                                             const std::vector<double>& times) {
     return Worlds(path, times, [](KZeqNode& node, KTime time, const zeqtest::Mat4*) {

@@ -18,6 +18,7 @@ class KZeqMesh;
 class KZeqNode;
 class KZeqScene;
 class KZeqSdkManager;
+class KZeqTakeNode;
 class KTime;
 }  // namespace zeqsdk_400
 
@@ -79,6 +80,11 @@ bool SameWords(const std::string& x, const std::string& y);
 // Two dumps of the host alike, line by line (SameWords). Left out: the playback range, which
 // follows the take's keys, and the value of a disabled limit, which does nothing.
 ::testing::AssertionResult SameDump(const std::string& want, const std::string& got);
+
+// The file as the SDK reads it: its node of that name in the take "Take 001" handed to use, whose
+// answer this is; false when the file cannot be read or has no such node.
+bool ReadTake(const std::string& path, const std::string& name,
+              const std::function<bool(zeqsdk_400::KZeqTakeNode&)>& use);
 
 // The world matrices a Zeq file gives its models at each of the times (by name), from its values
 // alone: the take "Take 001" where the file has one, else the default take, through the format's

@@ -213,12 +213,13 @@ TEST_P(AnimationSceneTest, AnimatedHierarchyFollowsTheZeqScene) {
                         << name << " at " << t << " [" << r << "][" << c << "]";
         }
     }
-    // The order stays what the file says; visibility steps; limits in internal units.
+    // The order stays what the file says; the visibility fades as the file's linear keys do; limits
+    // in internal units.
     TFnTransform hip(standin::find("hip")), knee(standin::find("knee")), foot(standin::find("foot"));
     EXPECT_EQ(hip.rotationOrder(), TTransformationMatrix::kZXY);
     TFnAnimCurve visibility(foot.findPlug("visibility"));
     ASSERT_EQ(visibility.numKeys(), 3u);
-    EXPECT_EQ(visibility.outTangentType(0), TFnAnimCurve::kTangentStep);
+    EXPECT_EQ(visibility.outTangentType(0), TFnAnimCurve::kTangentLinear);
     EXPECT_EQ(visibility.value(1), 0.0);
     EXPECT_TRUE(knee.isLimited(TFnTransform::kRotateMinX));
     EXPECT_NEAR(knee.limitValue(TFnTransform::kRotateMaxX), 120 * M_PI / 180, 1e-9);

@@ -5,7 +5,8 @@
 // linear, 9 at 0.9 s arriving with 3 a second, the key at 0.3 s reduced away), unweighted and
 // weighted, play as the host first played them, within a millionth of their range; a second export
 // and import keeps the keys, their kinds and what they play. So do generated curves of every tangent
-// kind, the ones the export's own checks play against the host.
+// kind, the ones the export's own checks play against the host. A fading visibility shows where it
+// showed.
 #include "importtest_support.h"
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/ktime.h"
@@ -332,6 +334,40 @@ TEST_P(CurveRoundTripTest, WeightedHandlesOfTheirOwnLengthPlayAsTheHostAfterATri
         for (std::size_t i = 0; i < ticks.size(); ++i) worst = std::max(worst, std::fabs(now[i] - first[i]));
         EXPECT_LE(worst / (*range.second - *range.first), c.mOff);
 
+    }
+}
+
+// A visibility that fades, keyed 1 at 0 s, 0 at 0.5 s and 1 at 1 s with linear, smooth and slow
+// keys, is shown after a trip where the host showed it before, by the host's own reading of the plug
+// at every frame and 0.37 of a frame after: everywhere but at 0.5 s (a curve the import stepped at
+// its keys would hide it from 0.5 s to 1 s).
+TEST_P(CurveRoundTripTest, AFadingVisibilityShowsWhereItShowedAfterATrip) {
+    if (!ExporterRegistered()) return;
+    const double rate = TTime::unitsPerSecond(GetParam());
+    const auto shown = [&] {
+        std::string frames;
+        TPlug plug = standin::plug("X.visibility");
+        for (int f = static_cast<int>(-0.25 * rate); f <= static_cast<int>(1.25 * rate); ++f)
+            for (const double at : {double(f), f + 0.37}) {
+                TAnimControl::setCurrentTime(TTime(at, GetParam()));
+                bool visible = false;
+                plug.getValue(visible);
+                frames += visible ? '1' : '0';
+            }
+        return frames;
+    };
+    for (const int kind : {TFnAnimCurve::kTangentLinear, TFnAnimCurve::kTangentSmooth, TFnAnimCurve::kTangentSlow}) {
+        SCOPED_TRACE(kind);
+        ASSERT_TRUE(Run("file -f -new"));
+        ASSERT_FALSE(standin::createNode("transform", "X").isNull());
+        TFnAnimCurve curve;
+        curve.create(standin::plug("X.visibility"));
+        const std::pair<double, double> keys[] = {{0.0, 1.0}, {0.5, 0.0}, {1.0, 1.0}};
+        for (const auto& [seconds, value] : keys) curve.addKey(TTime(seconds, TTime::kSeconds), value, kind, kind);
+        const std::string before = shown();
+        ASSERT_EQ(before.find('0'), before.rfind('0')) << "hidden at one frame only: " << before;
+        ASSERT_TRUE(ExportAndImport("Fade" + std::to_string(kind))) << Log();
+        EXPECT_EQ(shown(), before);
     }
 }
 

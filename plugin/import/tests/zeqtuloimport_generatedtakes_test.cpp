@@ -340,23 +340,14 @@ Take KeyedTake(unsigned seed) {
 
 // The translation curves of "N" in the file's take "Take 001", as the SDK reads them.
 bool ReadTranslation(const std::string& path, KFCurve (&out)[3]) {
-    KZeqSdkManager manager;
-    KZeqScene& scene = *manager.CreateKZeqScene();
-    KZeqImporter* importer = manager.CreateKZeqImporter();
-    if (!importer->Initialize(path.c_str()) || !importer->Import(scene)) return false;
-    scene.SetCurrentTake("Take 001");
-    for (int i = 0; i < manager.GetKZeqNodeCount(); ++i) {
-        KZeqNode* node = manager.GetKZeqNode(i);
-        KZeqTakeNode* take = node->GetCurrentTakeNode();
-        if (std::string(node->GetNameWithoutNameSpacePrefix().Buffer()) != "N" || !take) continue;
-        KFCurve* curves[3] = {take->GetTranslationX(), take->GetTranslationY(), take->GetTranslationZ()};
+    return importtest::ReadTake(path, "N", [&](KZeqTakeNode& take) {
+        KFCurve* curves[3] = {take.GetTranslationX(), take.GetTranslationY(), take.GetTranslationZ()};
         for (int a = 0; a < 3; ++a) {
             if (!curves[a]) return false;
             out[a].CopyFrom(*curves[a]);
         }
         return true;
-    }
-    return false;
+    });
 }
 
 // Each keyed take imported plays in the host what the take plays, within a millionth of each

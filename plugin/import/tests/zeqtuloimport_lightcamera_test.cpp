@@ -157,31 +157,50 @@ INSTANTIATE_TEST_SUITE_P(Modes, FocalLengthTest,
                                            FocalCase{"OtherMode", 3, 1.0, 0.75, 1.0, 12.7, 1}),
                          CaseName());
 
-TEST_F(CameraTest, KeyedFieldOfViewBecomesFocalLengths) {
+// A field of view keyed with keys of every kind (automatic, TCB, user and broken, weighted, a line,
+// holds in both modes) comes in as a focal length that plays it at every time: at every frame of
+// 24, 30 and 60 a second and 0.37 of a frame after, the angle of the host's focal length, computed
+// here, is the file's within 1e-3 degrees. The file's curve holds the focal lengths, a key at
+// each of its keys' times.
+TEST_F(CameraTest, KeyedFieldOfViewBecomesAFocalLengthPlayingIt) {
     ZeqTuloNode* node = MakeCamera();
     mCamera->SetApertureMode(KZeqCamera::eHORIZONTAL);
     mCamera->SetApertureWidth(1.0);
     mCamera->SetSqueezeRatio(1.0);
     KFCurve& fov = *FieldOfView(node, false);
     fov.SetValue(90.0f);
-    AddKey(fov, 0.0, 90.0f);                                              // auto
-    AddKey(fov, 1.0, 60.0f, KFCURVE_INTERPOLATION_CUBIC, KFCURVE_TANGEANT_TCB);
-    AddUserKey(fov, 2.0, 40.0f);
-    SetDerivatives(fov, 2, -10.0f, -10.0f);
-    const float leftHandle = fov.KeyGetLeftBezierTangeant(2);
+    AddKey(fov, 0.0, 90.0f);  // auto
+    AddKey(fov, 0.4, 60.0f, KFCURVE_INTERPOLATION_CUBIC, KFCURVE_TANGEANT_TCB);
+    AddUserKey(fov, 1.0, 40.0f, true);
+    AddKey(fov, 1.3, 20.0f, KFCURVE_INTERPOLATION_LINEAR);
+    AddKey(fov, 1.6, 50.0f, KFCURVE_INTERPOLATION_CONSTANT, KFCURVE_CONSTANT_NEXT);
+    AddUserKey(fov, 1.8, 30.0f);
+    AddKey(fov, 2.3, 70.0f, KFCURVE_INTERPOLATION_CONSTANT);
+    SetDerivatives(fov, 2, -10.0f, -60.0f);
+    SetDerivatives(fov, 5, 100.0f, 100.0f);
+    fov.KeySetRightTangeantWeightedMode(5, true);
+    fov.KeySetRightTangeantWeight(5, 0.1f);
+    KFCurve degrees;
+    degrees.CopyFrom(fov);
     mImport->ImportAnimationCamera(*node);
     auto focal = [](double angle) { return 0.5 * 25.4 / std::tan(angle * M_PI / 360); };
-    EXPECT_NEAR(fov.KeyGetPtr(0)->GetValue(), focal(90), 1e-4);
-    EXPECT_NEAR(fov.KeyGetPtr(1)->GetValue(), focal(60), 1e-4);
-    EXPECT_NEAR(fov.KeyGetPtr(2)->GetValue(), focal(40), 1e-4);
-    EXPECT_EQ(fov.KeyGetPtr(0)->GetTangeantMode(), KFCURVE_TANGEANT_AUTO);
-    EXPECT_EQ(fov.KeyGetPtr(1)->GetTangeantMode(), KFCURVE_TANGEANT_TCB);
-    // The user key's handle became the focal length of the handle's angle.
-    EXPECT_NEAR(fov.KeyGetLeftBezierTangeant(2), focal(leftHandle), 1e-3);
+    auto angle = [](double focal) { return 2 * std::atan(0.5 * 25.4 / focal) * 180 / M_PI; };
+    for (int k = 0; k < degrees.KeyGetCount(); ++k) {
+        const double index = fov.KeyFind(degrees.KeyGetPtr(k)->GetTime());
+        ASSERT_EQ(index, std::floor(index)) << k;
+        EXPECT_NEAR(fov.KeyGetPtr(static_cast<int>(index))->GetValue(), focal(degrees.KeyGetPtr(k)->GetValue()), 1e-4);
+    }
     EXPECT_NEAR(Host().focalLength(), focal(90), 1e-4);
-    // A TCB key: the host curve is sampled.
     TFnAnimCurve curve(Host().findPlug("focalLength"));
-    EXPECT_GT(curve.numKeys(), 3u);
+    double worst = 0, at = 0;
+    for (const double rate : {24.0, 30.0, 60.0})
+        for (int f = static_cast<int>(-0.2 * rate); f <= static_cast<int>(2.5 * rate); ++f)
+            for (const double s : {f / rate, (f + 0.37) / rate}) {
+                const double off = std::fabs(angle(curve.evaluate(TTime(s, TTime::kSeconds))) - degrees.Evaluate(Seconds(s)));
+                if (!(off <= worst)) worst = off, at = s;
+            }
+    EXPECT_LE(worst, 1e-3) << "at " << at << " s";
+    EXPECT_EQ(LogLines(), std::vector<std::string>());
 }
 
 TEST_F(CameraTest, ZeroAngleGivesZeroWhichTheHostRefuses) {

@@ -77,19 +77,11 @@ const Case kCases[] = {
 
 // The scaling Z curve of "N" in the file's take "Take 001", as the SDK reads it.
 bool ReadCurve(const std::string& path, KFCurve& out) {
-    KZeqSdkManager manager;
-    KZeqScene& scene = *manager.CreateKZeqScene();
-    KZeqImporter* importer = manager.CreateKZeqImporter();
-    if (!importer->Initialize(path.c_str()) || !importer->Import(scene)) return false;
-    scene.SetCurrentTake("Take 001");
-    for (int i = 0; i < manager.GetKZeqNodeCount(); ++i) {
-        KZeqNode* node = manager.GetKZeqNode(i);
-        KFCurve* curve = node->GetCurrentTakeNode() ? node->GetCurrentTakeNode()->GetScaleZ() : nullptr;
-        if (std::string(node->GetNameWithoutNameSpacePrefix().Buffer()) != "N" || !curve) continue;
-        out.CopyFrom(*curve);
+    return importtest::ReadTake(path, "N", [&](KZeqTakeNode& take) {
+        if (!take.GetScaleZ()) return false;
+        out.CopyFrom(*take.GetScaleZ());
         return out.KeyGetCount() > 0;
-    }
-    return false;
+    });
 }
 
 class NextKeyImportTest : public ImportModeTest, public ::testing::WithParamInterface<int> {

@@ -200,11 +200,11 @@ protected:
     }
 };
 
-TEST_F(VisibilityTest, KeysBecomeOnOffSteps) {
+TEST_F(VisibilityTest, HoldsBecomeOnOffSteps) {
     ZeqTuloNode* node = Box();
     KFCurve& curve = *node->GetCurrentTakeNode()->GetVisibility();
     const float values[] = {0.5f, 1.0f, 3.0f, 1e-05f, 0.0f, -1.0f};
-    for (int i = 0; i < 6; ++i) AddKey(curve, i * 0.1, values[i]);
+    for (int i = 0; i < 6; ++i) AddKey(curve, i * 0.1, values[i], KFCURVE_INTERPOLATION_CONSTANT, KFCURVE_CONSTANT_STANDARD);
     EXPECT_TRUE(mImport->ImportAnimationVisibility(*node));
     const float expected[] = {1, 1, 1, 0, 0, 0};
     for (int i = 0; i < 6; ++i) {
@@ -216,6 +216,32 @@ TEST_F(VisibilityTest, KeysBecomeOnOffSteps) {
     for (unsigned i = 0; i < 6; ++i) {
         EXPECT_EQ(host.value(i), expected[i]);
         EXPECT_EQ(host.outTangentType(i), TFnAnimCurve::kTangentStep);
+    }
+}
+
+// A fade (keys that are not holds) comes in as keyed, which the host shows by its own rule as it
+// showed the curve the file took from it: 1 at 0 s, 0 at 0.5 s and 1 at 1 s, linear, automatic and
+// broken, play the file's values; a hold keeps its step. And where a hold's value is made on or off
+// beside a fade (0.5 at 0 s held, then automatic keys), the fade keeps the slopes it played: the
+// automatic key after the hold would otherwise take another.
+TEST_F(VisibilityTest, FadesComeInAsKeyedBesideHoldsMadeOnOrOff) {
+    for (const unsigned mode : {0u, unsigned(KFCURVE_TANGEANT_AUTO), unsigned(KFCURVE_TANGEANT_USER_BREAK)}) {
+        SCOPED_TRACE(mode);
+        ZeqTuloNode* node = Box();
+        KFCurve& curve = *node->GetCurrentTakeNode()->GetVisibility();
+        const unsigned interpolation = mode ? KFCURVE_INTERPOLATION_CUBIC : KFCURVE_INTERPOLATION_LINEAR;
+        AddKey(curve, 0.0, 0.5f, KFCURVE_INTERPOLATION_CONSTANT, KFCURVE_CONSTANT_STANDARD);
+        AddKey(curve, 0.5, 1.0f, interpolation, mode, -3.0f, 0.5f);
+        AddKey(curve, 1.0, 0.0f, interpolation, mode, 1.0f, 2.0f);
+        AddKey(curve, 1.5, 1.0f, interpolation, mode);
+        KFCurve file;
+        file.CopyFrom(curve);
+        EXPECT_TRUE(mImport->ImportAnimationVisibility(*node));
+        TFnAnimCurve host = Curve("visibility");
+        EXPECT_EQ(host.evaluate(TTime(0.25, TTime::kSeconds)), 1.0);
+        for (double s = 0.5; s <= 2.0; s += 1.0 / 48)
+            EXPECT_NEAR(host.evaluate(TTime(s, TTime::kSeconds)), file.Evaluate(Seconds(s)), 1e-6) << s;
+        EXPECT_EQ(host.outTangentType(0), TFnAnimCurve::kTangentStep);
     }
 }
 
