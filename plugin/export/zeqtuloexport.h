@@ -69,6 +69,9 @@ public:
 
     // ---- Name checks and warnings (zeqtuloexport_names.cpp)
     TStatus CheckDuplicateName(ZeqTuloNode* root);
+    // A warning of what the file leaves out: in the log ("ZEQ Export Warning: <text>") and where the
+    // user sees the command's warnings ("ZEQExport: <text>").
+    void SayWarning(const std::string& text);
     // The file path following "-f", copied into buffer (bufferSize bytes, terminated).
     TStatus parseArgs(const TArgList& args, char* buffer, std::size_t bufferSize);
 

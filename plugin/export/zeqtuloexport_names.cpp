@@ -60,6 +60,11 @@ bool HasNamespace(const char* name, const char* prefix) {
 
 }  // namespace
 
+void ZeqTuloExport::SayWarning(const std::string& text) {
+    if (mLog) *mLog += ("ZEQ Export Warning: " + text).c_str();
+    TPxCommand::displayWarning(TString(("ZEQExport: " + text).c_str()));
+}
+
 TStatus ZeqTuloExport::CheckDuplicateName(ZeqTuloNode* root) {
     if (!root) return TStatus::kSuccess;
     KZeqNodeFinderDuplicateName finder(nullptr);

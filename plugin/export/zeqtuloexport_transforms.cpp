@@ -79,6 +79,13 @@ CameraMirror MirrorOf(const KZeqVector4& scaling) {
     return mirror;
 }
 
+KZeqXMatrix FromHost(const TMatrix& matrix) {
+    KZeqXMatrix out;
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j) out.mData[i][j] = matrix.matrix[i][j];
+    return out;
+}
+
 void ClearTo(KFCurve* curve, float value) {
     if (!curve) return;
     curve->Delete(KTime::MinusInfinite(), KTime::Infinite());
@@ -203,24 +210,32 @@ TStatus ZeqTuloExport::ExportTransform(ZeqTuloNode& root) {
             const KZeqXMatrix above = ChildrenCorrectionOverTime(node, hostBefore, fileScalings, varies);
             if (!SameMatrix(above, KZeqXMatrix())) corrections.push_back({&node, above, about, varies, true});
         }
-        // A node whose host parent is one of the host's own cameras at the top hangs at the top of
-        // the file: the camera's transform (as it is at the host's current time) goes into its own.
+        // A node at the top of the file whose host parent is not exported (one of the host's own
+        // cameras, or a parent the selection leaves out) stays where the host shows it: the world
+        // transform above it (as it is at the host's current time) goes into its own.
         TDagPath parent = path;
-        if (parent.pop(1) && parent.length() == 1 && IsHostViewCamera(parent) && node.GetParent() == mRootNode) {
-            TFnTransform camera(parent);
-            const TMatrix matrix = camera.transformation().asMatrix();
-            KZeqXMatrix above;
-            for (int i = 0; i < 4; ++i)
-                for (int j = 0; j < 4; ++j) above.mData[i][j] = matrix.matrix[i][j];
+        if (node.GetParent() == mRootNode && parent.pop(1) && parent.length() > 0) {
             const std::string name = TFnDependencyNode(parent.node()).name().asChar();
+            const std::string who = node.GetNameWithoutNameSpacePrefix().Buffer();
+            const bool camera = parent.length() == 1 && IsHostViewCamera(parent);
+            bool varies = false;
+            for (TDagPath above = parent; above.length() > 0 && !varies; above.pop(1)) {
+                TFnTransform transform(above);
+                varies = ZeqTuloUtility::IsAnimated(transform);
+            }
+            const bool unselected = mSelection && !mSelection->hasItem(parent, TObject::kNullObj);
             if (mLog)
-                *mLog += ("ZEQ Export Warning: " + std::string(node.GetNameWithoutNameSpacePrefix().Buffer()) +
-                          ": the host's own camera " + name +
-                          " holds it, which is not exported; it goes to the top with the camera's transform "
-                          "composed into its own.")
-                             .c_str();
-            corrections.push_back({&node, above, "the transform of the camera " + name,
-                                   ZeqTuloUtility::IsAnimated(camera), false});
+                *mLog += ("ZEQ Export Warning: " + who +
+                          (camera ? ": the host's own camera " + name +
+                                        " holds it, which is not exported; it goes to the top with the camera's "
+                                        "transform composed into its own."
+                                  : ": its parent " + name + " is not exported" +
+                                        (unselected ? " (it is not selected)" : "") +
+                                        "; it goes to the top with the world transform above it composed into its "
+                                        "own.")).c_str();
+            corrections.push_back({&node, FromHost(path.exclusiveMatrix()),
+                                   (camera ? "the transform of the camera " : "the world transform of its parent ") + name,
+                                   varies, false});
         }
         ZeqTuloProgressMeter::Activate(node.GetName());
     }
