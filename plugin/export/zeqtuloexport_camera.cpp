@@ -3,6 +3,8 @@
 // animated focal length as field-of-view curves and an animated look-at twist as a roll curve in
 // "Take 001".
 #include <cmath>
+#include <cstdio>
+#include <string>
 
 #include "content/kzeqcamera.h"
 #include "fcurve/kfcurve.h"
@@ -122,9 +124,19 @@ void ZeqTuloExport::ExportCameraAttributesDefaults(ZeqTuloNode& node) {
     const TDagPath* path = node.GetDagPath();
     if (!attribute || !path) return;
     const TFnCamera camera(*path);
-    attribute->SetFarPlane(WholeFarPlane(camera.farClippingPlane()));
+    const double hostFar = camera.farClippingPlane();
+    attribute->SetFarPlane(WholeFarPlane(hostFar));
     const double nearPlane = camera.nearClippingPlane();
     attribute->SetNearPlane(nearPlane < 0 ? 0.01 : nearPlane);
+    // The whole part no longer beyond the near plane: the file's far plane is the near plane's.
+    if (hostFar > attribute->GetNearPlane() && WholeFarPlane(hostFar) <= attribute->GetNearPlane()) {
+        char text[256];
+        std::snprintf(text, sizeof text,
+                      ": its far clipping plane %g goes out as its whole part, %g, not beyond its near clipping plane "
+                      "%g: the file's far plane is %g.",
+                      hostFar, WholeFarPlane(hostFar), attribute->GetNearPlane(), attribute->GetFarPlane());
+        SayWarning(node.GetNameWithoutNameSpacePrefix().Buffer() + std::string(text));
+    }
     attribute->SetFocalLength(camera.focalLength());
     attribute->SetSqueezeRatio(camera.lensSqueezeRatio());
     const double width = camera.horizontalFilmAperture(), height = camera.verticalFilmAperture();
