@@ -225,6 +225,8 @@ struct PlacedCase {
     bool parentKeyed;  // the parent keyed on translateX at 0 and 1 s
 };
 
+void PrintTo(const PlacedCase& c, std::ostream* out) { *out << c.name; }
+
 class SelectedChild : public DagWalkTest, public ::testing::WithParamInterface<PlacedCase> {};
 
 TEST_P(SelectedChild, KeepsItsWorldPlace) {
