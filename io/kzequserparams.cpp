@@ -156,6 +156,11 @@ void KZeqUserParams::ResetImport() {
     ResetRange(25, 42);
 }
 
+KString KZeqUserParams::GetBuiltInDefault(unsigned int index) const {
+    KString scratch;
+    return index < kBuiltInCount ? KString(DefaultValue(index, scratch, *this)) : KString("");
+}
+
 KZeqUserParamEntry* KZeqUserParams::Entry(unsigned int index) {
     return index < static_cast<unsigned int>(mEntries.GetCount()) ? mEntries[static_cast<int>(index)] : nullptr;
 }

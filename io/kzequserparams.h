@@ -88,6 +88,8 @@ public:
     void ComputeMasterScale(bool import, bool messageOnly);
 
     int GetNbParameters() const { return mEntries.GetCount(); }
+    // The value Reset gives a built-in entry; "" for any other index.
+    KString GetBuiltInDefault(unsigned int index) const;
     // Null when index is not below GetNbParameters().
     KZeqUserParamEntry* Entry(unsigned int index);
     const KZeqUserParamEntry* Entry(unsigned int index) const;

@@ -7,6 +7,7 @@
 #include <set>
 
 #include "base/kgemath.h"
+#include "base/kvxrotationorder.h"
 #include "fcurve/kfcurve.h"
 #include "scene/kzeqnode.h"
 #include "scene/kzeqtakenode.h"
@@ -22,7 +23,28 @@ KZeqXMatrix Corrected(const KZeqXMatrix& local, const KZeqXMatrix& correction) {
     return out;
 }
 
-// The translation, X-first angles and scaling of m, the scaling with the signs of was (the node's
+// The node's rotation order as the SDK turns its angles (a row of KmEulerAxis); spheric turns as XYZ.
+int EulerOrderOf(const KZeqNode& node) {
+    ERotationOrder order = eEULER_XYZ;
+    node.GetRotationOrder(KZeqNode::eSOURCE_SET, order);
+    return order > eEULER_XYZ && order <= eEULER_ZYX ? 2 * static_cast<int>(order) : KVXRotationOrder::eEulerXYZ;
+}
+
+// Translation, rotation in order (angles about X, Y and Z) and scaling as one matrix, as the SDK
+// builds a node's.
+KZeqXMatrix OrderedMatrix(const KZeqVector4& t, const KZeqVector4& r, const KZeqVector4& s, int order) {
+    if (order == KVXRotationOrder::eEulerXYZ) return KZeqXMatrix(KZeqMatrix(t, r, s));
+    KgeRMatrix rows;
+    KVXRotationOrder(order).V2M(rows, KgeRVector(r[0], r[1], r[2]));
+    KZeqXMatrix out;
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j) out.mData[i][j] = s[i] * rows[i][j];
+        out.mData[3][i] = t[i];
+    }
+    return out;
+}
+
+// The translation, angles in order and scaling of m, the scaling with the signs of was (the node's
 // own scaling) where they give a rotation: a scaling pivot scales about the same point only under
 // the same scaling, which a mirror taken as all three axes negated is not. Close to gimbal lock the
 // SDK's decomposition takes the matrix for one (within 1e-6 of it), which would move a node
@@ -30,7 +52,7 @@ KZeqXMatrix Corrected(const KZeqXMatrix& local, const KZeqXMatrix& correction) {
 struct Parts {
     KZeqVector4 mT, mR, mS;
 };
-Parts Decompose(const KZeqXMatrix& m, const KZeqVector4& was) {
+Parts Decompose(const KZeqXMatrix& m, const KZeqVector4& was, int order) {
     Parts parts{m.GetT(), m.GetR(), m.GetS()};
     KZeqVector4& s = parts.mS;
     if (s[0] == 0 || s[1] == 0 || s[2] == 0) return parts;
@@ -48,6 +70,12 @@ Parts Decompose(const KZeqXMatrix& m, const KZeqVector4& was) {
     double r[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j) r[i][j] = m.mData[i][j] / s[i];
+    if (order != KVXRotationOrder::eEulerXYZ) {
+        KgeRVector angles;
+        KVXRotationOrder(order).M2V(angles, r);
+        parts.mR = KZeqVector4(angles[0], angles[1], angles[2], 0);
+        return parts;
+    }
     const double cy = std::hypot(r[0][0], r[0][1]);
     if (cy < 1e-12) {
         // At the lock itself GetR's angles hold for its own signs only.
@@ -82,11 +110,10 @@ void ValuesOf(KFCurve* const (&curves)[9], const KTime* time, double (&values)[9
     }
 }
 
-// Translation, rotation X first and scaling of the nine values.
-KZeqXMatrix XFirstMatrix(const double (&values)[9]) {
-    return KZeqXMatrix(KZeqMatrix(KZeqVector4(values[0], values[1], values[2], 1),
-                                  KZeqVector4(values[3], values[4], values[5], 1),
-                                  KZeqVector4(values[6], values[7], values[8], 1)));
+// Translation, rotation in order and scaling of the nine values.
+KZeqXMatrix ValuesMatrix(const double (&values)[9], int order) {
+    return OrderedMatrix(KZeqVector4(values[0], values[1], values[2], 1), KZeqVector4(values[3], values[4], values[5], 1),
+                         KZeqVector4(values[6], values[7], values[8], 1), order);
 }
 
 KZeqVector4 ScalingOf(const double (&values)[9]) { return KZeqVector4(values[6], values[7], values[8], 0); }
@@ -270,7 +297,7 @@ void MapCurves(KFCurve* const (&curves)[9], const GroupMap& map, int& beyond) {
 // Each key's angles continuous with the key before's, as the unroll filter keeps them: of the triples
 // of the same turn, the one closest to the key before's moved as the file moves between the two (at
 // the first key, closest to the file's own), so that a curve crossing 180 degrees keeps its course.
-void KeepAnglesContinuous(std::vector<Parts>& keyed, const std::vector<KZeqVector4>& file) {
+void KeepAnglesContinuous(std::vector<Parts>& keyed, const std::vector<KZeqVector4>& file, int order) {
     for (std::size_t k = 0; k < keyed.size(); ++k) {
         double ref[3];
         bool usable = true;
@@ -278,7 +305,7 @@ void KeepAnglesContinuous(std::vector<Parts>& keyed, const std::vector<KZeqVecto
             ref[j] = k == 0 ? file[0][j] : keyed[k - 1].mR[j] + (file[k][j] - file[k - 1][j]);
             usable = usable && std::isfinite(ref[j]);
         }
-        if (usable) KVNGetContinuousRotation(keyed[k].mR.mData, keyed[k].mR.mData, ref, &KmEulerAxis[0]);
+        if (usable) KVNGetContinuousRotation(keyed[k].mR.mData, keyed[k].mR.mData, ref, &KmEulerAxis[order * 3]);
     }
 }
 
@@ -324,10 +351,11 @@ KZeqXMatrix TakeValuesMatrix(KZeqNode& node, KTime time) {
     if (KZeqTakeNode* take = node.GetCurrentTakeNode()) TransformCurves(*take, curves);
     double values[9];
     ValuesOf(curves, &time, values);
-    return XFirstMatrix(values);
+    return ValuesMatrix(values, KVXRotationOrder::eEulerXYZ);
 }
 
 std::size_t ComposeIntoLocal(KZeqNode& node, const KZeqXMatrix& above, bool* exact, ComposeChanges* changes) {
+    const int order = EulerOrderOf(node);
     KZeqTakeNode* take = node.GetCurrentTakeNode();
     const bool taken = take && take != node.GetDefaultTakeNode();
     KFCurve* curves[9] = {};
@@ -349,17 +377,17 @@ std::size_t ComposeIntoLocal(KZeqNode& node, const KZeqXMatrix& above, bool* exa
     for (KTime t : times) {
         double values[9];
         ValuesOf(curves, &t, values);
-        keyed.push_back(Decompose(Corrected(XFirstMatrix(values), above), ScalingOf(values)));
+        keyed.push_back(Decompose(Corrected(ValuesMatrix(values, order), above), ScalingOf(values), order));
         fileAngles.push_back(KZeqVector4(values[3], values[4], values[5], 0));
     }
-    KeepAnglesContinuous(keyed, fileAngles);
+    KeepAnglesContinuous(keyed, fileAngles, order);
     ComposeChanges changed;
     changed.mBetweenKeysDiffer =
         !times.empty() && !(maps[0].mApart && maps[2].mApart && TurnsBetweenKeys(curves, above));
     // The current take's values where it has no key: what the take gives between and without keys.
     double unkeyed[9];
     ValuesOf(curves, nullptr, unkeyed);
-    const Parts unkeyedParts = Decompose(Corrected(XFirstMatrix(unkeyed), above), ScalingOf(unkeyed));
+    const Parts unkeyedParts = Decompose(Corrected(ValuesMatrix(unkeyed, order), above), ScalingOf(unkeyed), order);
     for (const GroupMap& map : maps)
         if (map.mApart) MapCurves(curves, map, changed.mBeyondFloat);
     for (int i = 0; i < 9; ++i) {
@@ -378,16 +406,15 @@ std::size_t ComposeIntoLocal(KZeqNode& node, const KZeqXMatrix& above, bool* exa
     if (changes) *changes = changed;
     KZeqVector4 t, r, s;
     node.GetDefaultT(t), node.GetDefaultR(r), node.GetDefaultS(s);
-    const KZeqXMatrix local(KZeqMatrix(t, r, s));
-    const KZeqXMatrix corrected = Corrected(local, above);
-    const Parts parts = Decompose(corrected, s);
+    const KZeqXMatrix corrected = Corrected(OrderedMatrix(t, r, s, order), above);
+    const Parts parts = Decompose(corrected, s, order);
     node.SetDefaultT(parts.mT);
     node.SetDefaultR(parts.mR);
     node.SetDefaultS(parts.mS);
     if (exact) {
         // A scaling that is not uniform under a rotation shears: no translation, rotation and
         // scaling give that matrix back.
-        const KZeqMatrix back(parts.mT, parts.mR, parts.mS);
+        const KZeqXMatrix back = OrderedMatrix(parts.mT, parts.mR, parts.mS, order);
         *exact = true;
         for (int i = 0; i < 4; ++i)
             for (int j = 0; j < 3; ++j) {
@@ -414,10 +441,6 @@ bool TakesPivots(const KZeqNode& node) {
 
 bool PivotsHold(const KZeqNode& node, const KZeqXMatrix& above) {
     if (SameMatrix(above, KZeqXMatrix())) return true;
-    // The values are read as XYZ angles and written back as such.
-    ERotationOrder order = eEULER_XYZ;
-    node.GetRotationOrder(KZeqNode::eSOURCE_SET, order);
-    if (order != eEULER_XYZ) return false;
     KZeqNode::EPivotState state;
     node.GetPivotState(KZeqNode::eSOURCE_SET, state);
     if (state != KZeqNode::ePIVOT_STATE_ACTIVE) return true;

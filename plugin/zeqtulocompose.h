@@ -29,8 +29,9 @@ zeqsdk_400::KZeqXMatrix TakeValuesMatrix(zeqsdk_400::KZeqNode& node, zeqsdk_400:
 // the others take it key by key, at every key time of the nine curves. The number of key times
 // composed key by key (0 where every group took it curve for curve); exact, when given, tells
 // whether the default values hold the composed matrix (a scaling that is not uniform under a
-// rotation shears, which they cannot). Pivots and rotation orders take no part. Keys composed key by
-// key keep their angles continuous; changes, when given, says what the curves could not keep.
+// rotation shears, which they cannot). Pivots take no part; the angles are read and written in the
+// node's rotation order (spheric as XYZ). Keys composed key by key keep their angles continuous;
+// changes, when given, says what the curves could not keep.
 struct ComposeChanges {
     // Keys taken key by key whose motion between them may differ from the composed one.
     bool mBetweenKeysDiffer = false;
@@ -43,8 +44,8 @@ std::size_t ComposeIntoLocal(zeqsdk_400::KZeqNode& node, const zeqsdk_400::KZeqX
 // composed into its translation, rotation and scaling leaves out.
 bool TakesPivots(const zeqsdk_400::KZeqNode& node);
 // Whether composing above into the node's translation, rotation and scaling gives its whole
-// transform, pivots and rotation order included, the composed matrix (a shear aside): the parts of
-// them that above would have to pass through are neutral, or above keeps them as they are.
+// transform, pivots included, the composed matrix (a shear aside): the parts of them that above
+// would have to pass through are neutral, or above keeps them as they are.
 bool PivotsHold(const zeqsdk_400::KZeqNode& node, const zeqsdk_400::KZeqXMatrix& above);
 
 // The part of the node's transform that comes before its rotation, as the host builds pivot set

@@ -32,6 +32,18 @@ static_assert(sizeof(kPluginEntries) / sizeof(kPluginEntries[0]) ==
                   ZeqTuloUserParams::kEntryCount - KZeqUserParams::kBuiltInCount,
               "nine plug-in entries");
 
+// The SDK's options no part of the plug-in reads: the warnings switch, ASCII files, TIFF conversion,
+// the content switches and the key reduction, sync and unroll filters of either side, and markers.
+// The file keeps them; one set off its default is said at start-up, since it changes nothing.
+const unsigned int kIdleEntries[] = {2,  3,  6,  8,  9,  10, 11, 12, 13, 17, 18, 19, 20, 21, 22, 23,
+                                     27, 28, 29, 30, 31, 32, 33, 35, 36, 37, 38, 39, 40, 41, 42};
+
+bool IsIdle(unsigned int index) {
+    for (unsigned int idle : kIdleEntries)
+        if (idle == index) return true;
+    return false;
+}
+
 // The section text the registry ignores in favour of the connected one.
 const char kIgnoredSection[] = "UserParams";
 
@@ -275,6 +287,20 @@ void ZeqTuloUserParams::NoteUnread(int index, const KString& text, Reading readi
                           ", and the line as written");
 }
 
+// An option nothing reads, read off its default from the file's text: said, with the line.
+void ZeqTuloUserParams::NoteIdle(int index, const KString& text) {
+    const unsigned int i = static_cast<unsigned int>(index);
+    const KZeqUserParamEntry* entry = Entry(i);
+    if (!IsIdle(i) || !entry) return;
+    const KString byDefault = GetBuiltInDefault(i);
+    const bool isDefault = entry->mType == KZeqUserParamEntry::eBool
+                               ? GetBool(entry->mValue.Buffer()) == GetBool(byDefault.Buffer())
+                               : ToFloat(GetDouble(entry->mValue.Buffer())) == ToFloat(GetDouble(byDefault.Buffer()));
+    if (isDefault) return;
+    mUnreadSaid.push_back(std::string(entry->mName.Buffer()) + " = " + text.Buffer() +
+                          " has no effect: nothing in the plug-in reads this option; the line stays as written");
+}
+
 void ZeqTuloUserParams::Load() {
     mLoadRefusal = "";
     mUnreadSaid.clear();
@@ -313,6 +339,7 @@ void ZeqTuloUserParams::ReadFile() {
             registry->ReadString(kIgnoredSection, key, kMissing, text, &lines);
             const Reading reading = ReadEntry(i, text);
             if (reading != Reading::eRead) NoteUnread(i, text, reading);
+            if (text != kMissing && reading != Reading::eNotRead && reading != Reading::eOutOfRange) NoteIdle(i, text);
             break;
         }
         case KZeqUserParamEntry::eString:

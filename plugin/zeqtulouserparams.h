@@ -53,8 +53,9 @@ public:
     // value it could not read (a switch that is none of true/false, yes/no, on/off or a whole number
     // in any case; a number not written whole, or none single precision holds) with what the option
     // kept; a switch holding another whole number than 1 or 0, an import mode of another name, and
-    // an option on more than one line, with what it reads as. Save changes none of their lines while
-    // the option still holds what the load left it.
+    // an option on more than one line, with what it reads as; an option nothing in the plug-in reads
+    // (kImportLights and the others docs/plugin.md lists) set off its default. Save changes none of
+    // their lines while the option still holds what the load left it.
     const std::vector<std::string>& GetUnreadLines() const { return mUnreadSaid; }
     // What the import's (import true) or the export's master scale holds that no scene can take (0,
     // below 0, or no finite number: it would flatten or mirror the scene), said with the option's
@@ -83,6 +84,7 @@ private:
     Reading ReadEntry(int index, const zeqsdk_400::KString& text);
     bool ReadsAsHeld(int index, const zeqsdk_400::KString& text) const;
     void NoteUnread(int index, const zeqsdk_400::KString& text, Reading reading);
+    void NoteIdle(int index, const zeqsdk_400::KString& text);
     void ReadFile();
     void KeepAsStored();
     bool ChangedSinceStored(int index) const;

@@ -613,9 +613,7 @@ void Reduce(KFCurve& curve, const ZeqTuloCurveOptions& options) {
 
 // A warning in the export's log and where the user sees the command's warnings.
 void Warn(const TFnAnimCurve& host, const ZeqTuloCurveOptions& options, const std::string& text) {
-    const std::string said = std::string(host.name().asChar()) + ": " + text;
-    if (options.mLog) *options.mLog += ("ZEQ Export Warning: " + said).c_str();
-    TPxCommand::displayWarning(TString(("ZEQExport: " + said).c_str()));
+    SayExportWarning(options.mLog, std::string(host.name().asChar()) + ": " + text);
 }
 
 // "1 key", "2 keys".
@@ -686,4 +684,9 @@ void ZeqTuloSetFCurve(const TFnAnimCurve& host, KFCurve& curve, double scale, co
 void ZeqTuloConvertTransformCurves(const TFnTransform& transform, KFCurveNode& node,
                                    const ZeqTuloCurveOptions& options) {
     for (const Channel& c : kTransformChannels) SetChannelCurve(transform, c, node, options);
+}
+
+void SayExportWarning(ZeqLogFile* log, const std::string& text) {
+    if (log) *log += ("ZEQ Export Warning: " + text).c_str();
+    TPxCommand::displayWarning(TString(("ZEQExport: " + text).c_str()));
 }

@@ -1,6 +1,8 @@
 #ifndef ZEQ_PLUGIN_EXPORT_ZEQTULOCURVECONVERSION_H
 #define ZEQ_PLUGIN_EXPORT_ZEQTULOCURVECONVERSION_H
 
+#include <string>
+
 #include "tfnanimcurve.h"
 #include "tfntransform.h"
 
@@ -20,6 +22,10 @@ struct ZeqTuloCurveOptions {
     // Entry ZeqTuloUserParams::kExportApplyCstKeyRed of the plug-in's user parameters.
     static ZeqTuloCurveOptions FromUserParams();
 };
+
+// A warning of the export: in the log ("ZEQ Export Warning: <text>") and where the user sees the
+// command's warnings ("ZEQExport: <text>").
+void SayExportWarning(zeqsdk_400::ZeqLogFile* log, const std::string& text);
 
 // Host animation curves into Zeq curves. The host gives tangents in its UI units (time and the
 // curve's value kind); they are converted to value per second first, so the Zeq slopes do not

@@ -1,5 +1,6 @@
 #include "plugin/export/zeqtuloexport.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -16,6 +17,7 @@
 #include "plugin/zeqtulouserparams.h"
 #include "scene/kzeqscene.h"
 #include "scene/kzeqtakenode.h"
+#include "tplugin.h"
 
 using namespace zeqsdk_400;
 
@@ -66,11 +68,18 @@ TStatus ZeqTuloExport::WriteZeqFile(const char* fileName) {
     exporter->SetState(KZeqExporter::eEMBED_MEDIA, embed);
     exporter->SetFileFormat(KZeqExporter::eZEQ_BINARY);
     if (exporter->Export(*mScene, nullptr)) {
-        // Written, with what the writer left undone (another user's data folder beside the file).
+        // Written, with what the writer left undone (a media file not embedded, another user's data
+        // folder beside the file): the file lacks what each line says.
         KString notes;
         exporter->GetMessage(notes);
-        while (!notes.IsEmpty() && notes[notes.GetLen() - 1] == '\n') notes = notes.Left(notes.GetLen() - 1);
-        if (!notes.IsEmpty() && mLog) *mLog += notes.Buffer();
+        const std::string said = notes.Buffer();
+        for (std::size_t begin = 0; begin < said.size();) {
+            const std::size_t end = std::min(said.find('\n', begin), said.size());
+            const std::string line = said.substr(begin, end - begin);
+            if (!line.empty() && mLog) *mLog += line.c_str();
+            if (!line.empty()) TPxCommand::displayWarning(TString(("ZEQExport: " + line).c_str()));
+            begin = end + 1;
+        }
         return TStatus::kSuccess;
     }
     mWriteSystemError = exporter->GetError().GetLastSystemError();

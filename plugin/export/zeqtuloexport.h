@@ -69,6 +69,9 @@ public:
 
     // ---- Name checks and warnings (zeqtuloexport_names.cpp)
     TStatus CheckDuplicateName(ZeqTuloNode* root);
+    // A warning of what the file leaves out: in the log ("ZEQ Export Warning: <text>") and where the
+    // user sees the command's warnings ("ZEQExport: <text>").
+    void SayWarning(const std::string& text);
     // The file path following "-f", copied into buffer (bufferSize bytes, terminated).
     TStatus parseArgs(const TArgList& args, char* buffer, std::size_t bufferSize);
 
@@ -130,8 +133,6 @@ public:
     void ExportDefaultTransform(TFnTransform transform, zeqsdk_400::KZeqTakeNode& takeNode);
     void AdjustTransform(ZeqTuloNode& node, TFnTransform& transform, zeqsdk_400::KFCurveNode& curveNode);
     void ExportPivots(ZeqTuloNode& node, zeqsdk_400::KZeqNode::EPivotSet set);
-    // A warning in the log and where the user sees the command's warnings.
-    void Warn(const std::string& text);
     void ExportLimits(ZeqTuloNode& node);
     void ExportRotationOrder(ZeqTuloNode& node);
 

@@ -13,6 +13,7 @@
 #include "fcurve/kfcurvefilterconstantkeyreducer.h"
 #include "io/zeqlogfile.h"
 #include "plugin/export/zeqtuloexport.h"
+#include "plugin/export/zeqtulocurveconversion.h"
 #include "plugin/export/zeqtuloexport_tables.h"
 #include "plugin/zeqmodifier.h"
 #include "plugin/zeqtulolenscurve.h"
@@ -100,8 +101,7 @@ void SayKeyedSettings(ZeqTuloNode& node, const TFnCamera& camera, ZeqLogFile* lo
         text += std::string(i == 0 ? "" : i + 1 == keyed.size() ? " and " : ", ") + keyed[i];
     text += keyed.size() == 1 ? " goes out as its value at the current time: a Zeq camera holds no curve for it."
                               : " go out as their values at the current time: a Zeq camera holds no curve for them.";
-    if (log) *log += ("ZEQ Export Warning: " + text).c_str();
-    TPxCommand::displayWarning(TString(("ZEQExport: " + text).c_str()));
+    SayExportWarning(log, text);
 }
 
 // A field of view that cannot follow its focal length everywhere (one passing 0, where the angle
@@ -140,9 +140,19 @@ void ZeqTuloExport::ExportCameraAttributesDefaults(ZeqTuloNode& node) {
     const TDagPath* path = node.GetDagPath();
     if (!attribute || !path) return;
     const TFnCamera camera(*path);
-    attribute->SetFarPlane(WholeFarPlane(camera.farClippingPlane()));
+    const double hostFar = camera.farClippingPlane();
+    attribute->SetFarPlane(WholeFarPlane(hostFar));
     const double nearPlane = camera.nearClippingPlane();
     attribute->SetNearPlane(nearPlane < 0 ? 0.01 : nearPlane);
+    // The whole part no longer beyond the near plane: the file's far plane is the near plane's.
+    if (hostFar > attribute->GetNearPlane() && WholeFarPlane(hostFar) <= attribute->GetNearPlane()) {
+        char text[256];
+        std::snprintf(text, sizeof text,
+                      ": its far clipping plane %g goes out as its whole part, %g, not beyond its near clipping plane "
+                      "%g: the file's far plane is %g.",
+                      hostFar, WholeFarPlane(hostFar), attribute->GetNearPlane(), attribute->GetFarPlane());
+        SayWarning(node.GetNameWithoutNameSpacePrefix().Buffer() + std::string(text));
+    }
     attribute->SetFocalLength(camera.focalLength());
     attribute->SetSqueezeRatio(camera.lensSqueezeRatio());
     const double width = camera.horizontalFilmAperture(), height = camera.verticalFilmAperture();

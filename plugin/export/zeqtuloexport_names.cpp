@@ -10,6 +10,7 @@
 #include "content/kzeqmaterial.h"
 #include "content/kzeqtexture.h"
 #include "plugin/export/zeqtuloexport.h"
+#include "plugin/export/zeqtulocurveconversion.h"
 #include "plugin/zeqtulodialogs.h"
 #include "plugin/zeqtulouserparams.h"
 #include "plugin/zeqtuloutility.h"
@@ -59,6 +60,10 @@ bool HasNamespace(const char* name, const char* prefix) {
 }
 
 }  // namespace
+
+void ZeqTuloExport::SayWarning(const std::string& text) {
+    SayExportWarning(mLog.get(), text);
+}
 
 TStatus ZeqTuloExport::CheckDuplicateName(ZeqTuloNode* root) {
     if (!root) return TStatus::kSuccess;

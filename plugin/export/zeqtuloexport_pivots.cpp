@@ -82,6 +82,6 @@ void ZeqTuloExport::ExportPivots(ZeqTuloNode& node, KZeqNode::EPivotSet set) {
 
     const std::string keyed = KeyedPivotAttributes(transform);
     if (!keyed.empty())
-        Warn(std::string(node.GetNameWithoutNameSpacePrefix().Buffer()) + ": keyed " + keyed +
+        SayWarning(std::string(node.GetNameWithoutNameSpacePrefix().Buffer()) + ": keyed " + keyed +
              ": the file holds each at its value at the current time, at every time.");
 }

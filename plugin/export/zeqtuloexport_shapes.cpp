@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "content/kzeqgeometry.h"
@@ -156,6 +157,17 @@ void ZeqTuloExport::SetShapeOnModels(TDagPath* path, ZeqTuloNode* node) {
             TDagPath targetPath;
             if (targets.length() > 0 && TDagPath::getAPathTo(targets[0], targetPath))
                 target = GetNodeWithThisChildren(mRootNode, &targetPath);
+            // There, but left out by the user (who selects its transform): said as such, not as a
+            // target deleted.
+            TDagPath targetTransform = targetPath;
+            if (targets.length() > 0 && !targetTransform.hasFn(TFn::kTransform)) targetTransform.pop(1);
+            if (!target && targets.length() > 0 && mSelection &&
+                !mSelection->hasItem(targetTransform, TObject::kNullObj)) {
+                SayWarning(std::string(node->GetNameWithoutNameSpacePrefix().Buffer()) + ": its blend-shape target " +
+                           targetTransform.partialPathName().asChar() + " (" + elementName.asChar() +
+                           ") is not selected: that shape is not written.");
+                continue;
+            }
             if (!target) {
                 KString message(targets.length() > 0 ? kNoTargetMissingNode : kNoTargetMissingSlider);
                 message += targets.length() > 0 ? Readable(targetPath.fullPathName()) : Readable(elementName);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "base/kzeqmatrix.h"
@@ -205,6 +206,7 @@ void ZeqTuloExport::ExportSmoothBinding(TObject& skinCluster, int clusterNumber,
     TStatus status;
     const TFnSkinCluster skin(skinCluster, &status);
     if (!status) return;
+    const TString name = skin.name();
     const bool pivotNodes = BoolParam(ZeqTuloUserParams::kExportPivotToNull);
     TObjectArray shapes;
     skin.getOutputGeometry(shapes);
@@ -233,6 +235,9 @@ void ZeqTuloExport::ExportSmoothBinding(TObject& skinCluster, int clusterNumber,
 
         std::vector<KZeqLink*> links;
         std::vector<ZeqTuloNode*> posed;
+        std::string leftOut;
+        int leftOutCount = 0;
+        bool allUnselected = true;
         for (unsigned i = 0; i < influenceCount; ++i) {
             char progress[96];
             std::snprintf(progress, sizeof progress, "%d of %d. Processing %u of %u", clusterNumber, clusterCount, i + 1,
@@ -241,7 +246,11 @@ void ZeqTuloExport::ExportSmoothBinding(TObject& skinCluster, int clusterNumber,
             ZeqTuloNode* influence = mNodeIndex && mNodeIndex->GetRoot() == mRootNode
                                          ? mNodeIndex->WithPath(&influences[i])
                                          : GetZeqNodeFromDagPath(mRootNode, &influences[i]);
-            if (!influence) continue;
+            if (!influence) {
+                leftOut += (leftOutCount++ > 0 ? ", " : "") + std::string(influences[i].partialPathName().asChar());
+                allUnselected = allUnselected && mSelection && !mSelection->hasItem(influences[i], TObject::kNullObj);
+                continue;
+            }
             TFloatArray weights;
             const unsigned index = skin.indexForInfluenceObject(influences[i]);
             if (!skin.getWeights(shapePath, points, index, weights) || weights.length() == 0) continue;
@@ -302,6 +311,13 @@ void ZeqTuloExport::ExportSmoothBinding(TObject& skinCluster, int clusterNumber,
             link->SetTransformLinkMatrix(KZeqXMatrix(bind));
             link->SetTransformMatrix(KZeqXMatrix(geometryMatrix));
         }
+
+        // An influence without a node takes its weights with it: the rest no longer sum to 1.
+        if (leftOutCount > 0)
+            SayWarning(std::string(node->GetNameWithoutNameSpacePrefix().Buffer()) + ": " + std::to_string(leftOutCount) +
+                       " of the " + std::to_string(influenceCount) + " influences of its skin " + name.asChar() +
+                       (allUnselected ? " are not selected (" : " are not exported (") + leftOut +
+                       "): their weights are not written.");
 
         // Pivot nodes take their place in the pose around the nodes posed.
         if (pivotNodes && bindPose) {

@@ -132,8 +132,7 @@ bool ZeqTuloExport::StepMasterScale(const char*) {
     // said with the command's warnings too.
     const std::string unusable = ZeqTuloUserParams::Instance()->UnusableMasterScale(false);
     if (!unusable.empty()) {
-        if (mLog) *mLog += ("ZEQ Export Warning: " + unusable + ".").c_str();
-        TPxCommand::displayWarning(TString(("ZEQExport: " + unusable + ".").c_str()));
+        SayWarning(unusable + ".");
         return true;
     }
     ApplyMasterScale(scale);

@@ -80,6 +80,13 @@ CameraMirror MirrorOf(const KZeqVector4& scaling) {
     return mirror;
 }
 
+KZeqXMatrix FromHost(const TMatrix& matrix) {
+    KZeqXMatrix out;
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j) out.mData[i][j] = matrix.matrix[i][j];
+    return out;
+}
+
 void ClearTo(KFCurve* curve, float value) {
     if (!curve) return;
     curve->Delete(KTime::MinusInfinite(), KTime::Infinite());
@@ -179,7 +186,7 @@ TStatus ZeqTuloExport::ExportTransform(ZeqTuloNode& root) {
                                       node.GetNameWithoutNameSpacePrefix().Buffer();
             // The node itself stays where the host has it, its turn and scaling changed about its pivots.
             if (!KeepOriginThroughTurn(node, hostPost, hostScalings, fileScalings))
-                Warn(OriginAtOneTimeNote(node, about));
+                SayWarning(OriginAtOneTimeNote(node, about));
             // A camera's mirror goes into its turn (AdjustTransform), as the scaling has it now.
             if (isCamera && turned) {
                 const std::string name = node.GetNameWithoutNameSpacePrefix().Buffer();
@@ -190,11 +197,11 @@ TStatus ZeqTuloExport::ExportTransform(ZeqTuloNode& root) {
                     changes = changes || MirrorOf(scaling) != now;
                 }
                 if (lost)
-                    Warn(name +
+                    SayWarning(name +
                          ": its scaling mirrors it in one axis or in three, which a camera cannot hold; it is "
                          "written turned to look the same way with the same up, its image not mirrored.");
                 if (changes)
-                    Warn(name +
+                    SayWarning(name +
                          ": its keyed scaling mirrors it differently at other times, which the turn written for "
                          "it holds at the current time only; at other times it looks another way.");
             }
@@ -202,21 +209,31 @@ TStatus ZeqTuloExport::ExportTransform(ZeqTuloNode& root) {
             const KZeqXMatrix above = ChildrenCorrectionOverTime(node, hostBefore, fileScalings, varies);
             if (!SameMatrix(above, KZeqXMatrix())) corrections.push_back({&node, above, about, varies, true});
         }
-        // A node whose host parent is one of the host's own cameras at the top hangs at the top of
-        // the file: the camera's transform (as it is at the host's current time) goes into its own.
+        // A node at the top of the file whose host parent is not exported (one of the host's own
+        // cameras, or a parent the selection leaves out) stays where the host shows it: the world
+        // transform above it (as it is at the host's current time) goes into its own.
         TDagPath parent = path;
-        if (parent.pop(1) && parent.length() == 1 && IsHostViewCamera(parent) && node.GetParent() == mRootNode) {
-            TFnTransform camera(parent);
-            const TMatrix matrix = camera.transformation().asMatrix();
-            KZeqXMatrix above;
-            for (int i = 0; i < 4; ++i)
-                for (int j = 0; j < 4; ++j) above.mData[i][j] = matrix.matrix[i][j];
+        if (node.GetParent() == mRootNode && parent.pop(1) && parent.length() > 0) {
             const std::string name = TFnDependencyNode(parent.node()).name().asChar();
-            Warn(std::string(node.GetNameWithoutNameSpacePrefix().Buffer()) + ": the host's own camera " + name +
-                 " holds it, which is not exported; it goes to the top with the camera's transform composed into "
-                 "its own.");
-            corrections.push_back({&node, above, "the transform of the camera " + name,
-                                   ZeqTuloUtility::IsAnimated(camera), false});
+            const std::string who = node.GetNameWithoutNameSpacePrefix().Buffer();
+            const bool camera = parent.length() == 1 && IsHostViewCamera(parent);
+            bool varies = false;
+            for (TDagPath above = parent; above.length() > 0 && !varies; above.pop(1)) {
+                TFnTransform transform(above);
+                varies = ZeqTuloUtility::IsAnimated(transform);
+            }
+            const bool unselected = mSelection && !mSelection->hasItem(parent, TObject::kNullObj);
+            SayWarning(who +
+                          (camera ? ": the host's own camera " + name +
+                                        " holds it, which is not exported; it goes to the top with the camera's "
+                                        "transform composed into its own."
+                                  : ": its parent " + name + " is not exported" +
+                                        (unselected ? " (it is not selected)" : "") +
+                                        "; it goes to the top with the world transform above it composed into its "
+                                        "own."));
+            corrections.push_back({&node, FromHost(path.exclusiveMatrix()),
+                                   (camera ? "the transform of the camera " : "the world transform of its parent ") + name,
+                                   varies, false});
         }
         ZeqTuloProgressMeter::Activate(node.GetName());
     }
@@ -225,14 +242,9 @@ TStatus ZeqTuloExport::ExportTransform(ZeqTuloNode& root) {
     for (const Correction& c : corrections) {
         const std::vector<std::string> notes = c.mChildren ? ComposeIntoChildren(*c.mNode, c.mAbove, c.mAbout, c.mVaries)
                                                            : ComposeNoted(*c.mNode, c.mAbove, c.mAbout, c.mVaries);
-        for (const std::string& note : notes) Warn(note);
+        for (const std::string& note : notes) SayWarning(note);
     }
     return TStatus::kSuccess;
-}
-
-void ZeqTuloExport::Warn(const std::string& text) {
-    if (mLog) *mLog += ("ZEQ Export Warning: " + text).c_str();
-    TPxCommand::displayWarning(TString(("ZEQExport: " + text).c_str()));
 }
 
 void ZeqTuloExport::ExportDefaultTransform(TFnTransform transform, KZeqTakeNode& takeNode) {

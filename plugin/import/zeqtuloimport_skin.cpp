@@ -4,7 +4,9 @@
 // influence i's TransformLink and the joint's "bindPose" that TransformLink: what the export reads
 // back as links and bind matrices. Links of other kinds (cluster links, additive ones), links
 // whose node has no host node and weights beyond the points are left out with a log line.
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -93,8 +95,27 @@ public:
 
 private:
     void Log(const std::string& line) { mDriver.LogLine(line.c_str()); }
+    void SayScaledSums(const std::string& name, const std::vector<double>& sums);
     ZeqTuloImport& mDriver;
 };
+
+// Points whose weights the normalising scales (they summed to other than 1, one influence left out
+// among them), said with their count and the range of their sums.
+void SkinBuilder::SayScaledSums(const std::string& name, const std::vector<double>& sums) {
+    int scaled = 0;
+    double low = 0, high = 0;
+    for (double sum : sums) {
+        if (sum == 0.0 || std::fabs(sum - 1.0) <= 1e-6) continue;
+        low = scaled == 0 ? sum : std::min(low, sum);
+        high = scaled == 0 ? sum : std::max(high, sum);
+        ++scaled;
+    }
+    if (scaled == 0) return;
+    char range[64];
+    std::snprintf(range, sizeof range, low == high ? "%.6g" : "%.6g to %.6g", low, high);
+    mDriver.SayLine("Node " + name + ": the skin weights of " + std::to_string(scaled) +
+                    (scaled == 1 ? " point" : " points") + " summed to " + range + "; they are scaled to sum to 1.");
+}
 
 void SkinBuilder::Build(ZeqTuloNode& node) {
     if (node.mIsPresent || !node.GetDagPath() || !node.GetDagPath()->isValid()) return;
@@ -208,6 +229,7 @@ void SkinBuilder::Build(ZeqTuloNode& node) {
         }
     if (beyond > 0)
         Log("Node " + name + ": " + std::to_string(beyond) + " skin weights name no point of it (or are no number); left out.");
+    SayScaledSums(name, sum);
 
     // One influence's weights at a time, in one call each.
     std::vector<double> column;

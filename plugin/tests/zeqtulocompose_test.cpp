@@ -77,10 +77,11 @@ const ChildCase kCases[] = {
     {"PostRotationUnderATurn", "post", false, false, true},
     {"ScalingPivotUnderATurn", "scaling pivot", false, false, true},
     {"NoPivotsUnderATurn", "", false, false, true},
-    // Between the rotation and the translation, or a rotation read in another order: off.
+    // A rotation in another order is read and written in it.
+    {"RotationOrderUnderATurn", "order", false, false, true},
+    // Between the rotation and the translation: off.
     {"PreRotationUnderATurn", "pre", false, false, false},
     {"RotationPivotUnderATurn", "rotation pivot", false, false, false},
-    {"RotationOrderUnderATurn", "order", false, false, false},
     // A scaling that is not uniform reaches a post-rotation; a uniform one reaches a scaling pivot.
     {"NoPivotsUnderAScaling", "", true, false, true},
     {"PostRotationUnderAUniformScaling", "post", true, true, true},
@@ -205,8 +206,8 @@ TEST(ComposeIntoLocalTest, MirroredKeepsItsSigns) {
 }
 
 // A node turned in another order than XYZ, keyed: its keys, like its default values, are read
-// and written as X-first angles (its rotation order takes no part), so each key holds the composed
-// matrix of its own values.
+// and written in its order, so each key holds the composed matrix of its own values as the node
+// turns them (read X first, the turn would land elsewhere).
 TEST(ComposeIntoLocalTest, KeysComposeAsTheDefaultValuesInAnyOrder) {
     ZeqTuloSdkManager manager(ZeqTuloSdkManager::eImport);
     KZeqNode* node = manager.CreateZeqTuloNode("keyed", nullptr);
@@ -225,14 +226,24 @@ TEST(ComposeIntoLocalTest, KeysComposeAsTheDefaultValuesInAnyOrder) {
             curves[i]->KeyAdd(KTime(k * KTime::kTicksPerSecond), key);
         }
     node->SetCurrentTakeNode("Take 001");
+    // Z first, then Y, then X, as the node turns them (rows: row vectors).
     const auto matrixOf = [](const double* v) {
-        return KZeqXMatrix(KZeqVector4(v[0], v[1], v[2], 0), KZeqVector4(v[3], v[4], v[5], 0),
-                           KZeqVector4(v[6], v[7], v[8], 0));
+        double x[4][4] = {}, y[4][4] = {}, z[4][4] = {}, zy[4][4], turn[4][4];
+        KmXYZtoR(x, v[3], 0, 0), KmXYZtoR(y, 0, v[4], 0), KmXYZtoR(z, 0, 0, v[5]);
+        KmAA(zy, y, z);
+        KmAA(turn, x, zy);
+        KZeqXMatrix out;
+        for (int i = 0; i < 3; ++i) {
+            for (int j = 0; j < 3; ++j) out.mData[i][j] = v[6 + i] * turn[i][j];
+            out.mData[3][i] = v[i];
+        }
+        return out;
     };
     const KZeqXMatrix above(KZeqVector4(5, 0, 0, 0), KZeqVector4(0, 0, 40, 0), KZeqVector4(1, 1, 1, 0));
     KZeqVector4 t, r, s;
     node->GetDefaultT(t), node->GetDefaultR(r), node->GetDefaultS(s);
-    const KZeqXMatrix heldBefore(t, r, s);
+    const double defaults[9] = {t[0], t[1], t[2], r[0], r[1], r[2], s[0], s[1], s[2]};
+    const KZeqXMatrix heldBefore = matrixOf(defaults);
     EXPECT_EQ(2u, ComposeIntoLocal(*node, above));
     for (int k = 0; k < 2; ++k) {
         double before[9], after[9];
@@ -245,7 +256,8 @@ TEST(ComposeIntoLocalTest, KeysComposeAsTheDefaultValuesInAnyOrder) {
             for (int j = 0; j < 3; ++j) EXPECT_NEAR(got.mData[i][j], want.mData[i][j], 1e-5) << "key " << k << i << j;
     }
     node->GetDefaultT(t), node->GetDefaultR(r), node->GetDefaultS(s);
-    const KZeqXMatrix held(t, r, s), heldWant = above * heldBefore;
+    const double composed[9] = {t[0], t[1], t[2], r[0], r[1], r[2], s[0], s[1], s[2]};
+    const KZeqXMatrix held = matrixOf(composed), heldWant = above * heldBefore;
     for (int i = 0; i < 4; ++i)
         for (int j = 0; j < 3; ++j) EXPECT_NEAR(held.mData[i][j], heldWant.mData[i][j], 1e-6) << "default " << i << j;
 }

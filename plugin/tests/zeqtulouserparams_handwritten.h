@@ -1,6 +1,7 @@
 // A settings file as a user keeps it by hand: a byte-order mark, CRLF, comments after values, tabs
 // and spacing, names and words of every case, every option once (so that a run that changes nothing
-// has nothing to add), numbers the options cannot take, a switch holding 2, and one option twice.
+// has nothing to add), numbers the options cannot take, a switch holding 2, one option twice, and
+// three options nothing reads set off their defaults.
 #pragma once
 
 #include <string>
@@ -74,6 +75,10 @@ inline const std::vector<std::string> kHandWrittenSaid = {
     "kExportUnrollPrec = 1e400 is not read (it is no finite number single precision holds): it stays 0.25, and the "
     "line as written",
     "kImportSamplingRate = 24fps is not read (it is no number such as 24.5): it stays 30, and the line as written",
+    "kImportLights = oFF has no effect: nothing in the plug-in reads this option; the line stays as written",
+    "kImportApplyCstKeyRed = no has no effect: nothing in the plug-in reads this option; the line stays as written",
+    "kImportApplyKeyReduce = yes has no effect: nothing in the plug-in reads this option; the line stays as "
+    "written",
     "kImportKeyReducePrec = nan is not read (it is no finite number single precision holds): it stays 1, and the "
     "line as written",
     "kImportShowUI is on 2 lines: the first is read, and the others are left as written",

@@ -139,6 +139,33 @@ TEST_F(UserParamsTest, UnreadValuesAreSaidAndTheirLinesKept) {
     EXPECT_FALSE(params.GetBoolParam(KZeqUserParams::kExportApplyCstKeyRed));
 }
 
+// An option nothing in the plug-in reads is said when the file sets it off its default, and only then;
+// an option the plug-in reads is not, whatever its value.
+TEST_F(UserParamsTest, OptionsWithoutEffectAreSaidOffTheirDefaults) {
+    const struct {
+        const char* mLine;
+        bool mSaid;
+    } kCases[] = {
+        {"kImportLights = off", true},          {"kImportLights = on", false},
+        {"kExportApplyKeyReduce = 1", true},    {"kExportConvert_2Tiff = yes", true},
+        {"kExportKeyReducePrec = 2.5", true},   {"kExportUnrollPrec = 0.2500", false},
+        {"kExportHardEdges = 1", false},        {"kExportApplyCstKeyRed = 0", false},
+        {"kImportMasterScale = 2", false},      {"kImportUnrollPrec = fast", false},
+    };
+    for (const auto& c : kCases) {
+        Write(std::string("[Tulo60]\n") + c.mLine + "\n");
+        ZeqTuloUserParams params;
+        std::vector<std::string> said;
+        for (const std::string& line : params.GetUnreadLines())
+            if (line.find("has no effect") != std::string::npos) said.push_back(line);
+        EXPECT_EQ(said, c.mSaid ? std::vector<std::string>{std::string(c.mLine) +
+                                                            " has no effect: nothing in the plug-in reads this "
+                                                            "option; the line stays as written"}
+                                : std::vector<std::string>{})
+            << c.mLine;
+    }
+}
+
 // A mode of another name reads as the merge, said, and its line kept.
 TEST_F(UserParamsTest, LoadModeText) {
     for (auto c : {std::make_pair("kExclusiveMerge", 0), std::make_pair("kMerge", 1), std::make_pair("kCreate", 2),
@@ -231,7 +258,10 @@ TEST_F(UserParamsTest, MissingOptionsTakeTheFilesLineEnds) {
     EXPECT_NE(file.find("\r\nkExportSamplingRate = 24.500000\r\n"), std::string::npos) << file;
     ZeqTuloUserParams again;
     EXPECT_EQ(State(again), stored);
-    EXPECT_TRUE(again.GetUnreadLines().empty());
+    // Read as written; of them only the option nothing reads is said.
+    EXPECT_EQ(again.GetUnreadLines(),
+              std::vector<std::string>{"kExportAnimation = 0 has no effect: nothing in the plug-in reads this option; "
+                                       "the line stays as written"});
 }
 
 // 52 keys, bools as 1 or 0; the unit messages and a kilometre factor come back exactly.

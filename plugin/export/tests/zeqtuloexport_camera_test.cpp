@@ -32,17 +32,27 @@ protected:
     }
 };
 
+// The far plane goes out as its whole part; where that is no longer beyond the near plane (0.8 with
+// 0.5), the file's far plane is the near plane's, and that is said.
 TEST_F(CameraExportTest, ClippingPlanes) {
     struct Case {
         double hostNear, hostFar, near, far;
+        bool said;
     };
-    for (const Case& c : {Case{-1, 1000.75, 0.01, 1000}, Case{2, 4e5 + 0.5, 2, 4e5}, Case{1, -20, -1, -1}}) {
+    for (const Case& c : {Case{-1, 1000.75, 0.01, 1000, false}, Case{2, 4e5 + 0.5, 2, 4e5, false},
+                          Case{1, -20, -1, -1, false}, Case{0.5, 0.8, 0.5, 0.5, true}, Case{0.5, 1.8, 0.5, 1, false}}) {
         ZeqTuloNode* node = Camera("cam");
         TFnCamera host = Host(node);
         // Raw plug values: the camera set refuses what a scene file may still hold.
         host.findPlug("nearClipPlane").setValue(c.hostNear);
         host.findPlug("farClipPlane").setValue(c.hostFar);
+        standin::clearTranscript();
         mExport->ExportCamera(*node);
+        EXPECT_EQ(transcribed(": its far clipping plane 0.8 goes out as its whole part, 0, not beyond its near "
+                              "clipping plane 0.5: the file's far plane is 0.5."),
+                  c.said)
+            << c.hostFar;
+        EXPECT_EQ(transcribed("far clipping plane"), c.said) << c.hostFar;
         if (c.near >= 0) {
             EXPECT_DOUBLE_EQ(Attribute(node).GetNearPlane(), c.near);
         }

@@ -2,6 +2,8 @@
 // what the deformer checks change on the host for the time of the read (and give back).
 #include "zeqtuloexport_test_support.h"
 
+#include <vector>
+
 #include "content/kzeqcamera.h"
 #include "content/kzeqgobo.h"
 #include "content/kzeqlight.h"
@@ -9,11 +11,13 @@
 #include "content/kzeqnull.h"
 #include "content/kzeqskeleton.h"
 #include "plugin/zeqtuloutility.h"
+#include "tfnanimcurve.h"
 #include "tfnattribute.h"
 #include "tfndagnode.h"
 #include "tfndeformer.h"
 #include "tfnlight.h"
 #include "tfnmesh.h"
+#include "tfntransform.h"
 #include "tglobal.h"
 
 using namespace zeqsdk_400;
@@ -209,6 +213,124 @@ TEST_F(DagWalkTest, SelectionOnly) {
     ASSERT_TRUE(back->ok);
     EXPECT_NE(back->Node("kept"), nullptr);
     EXPECT_EQ(back->Node("dropped"), nullptr);
+}
+
+// A selected node under a parent the selection leaves out: at the top of the file, where the host
+// shows it (its world matrix at each of its key times, and at the host's time where its parent's
+// keys move it, said); the whole scene's export places it the same under its parent.
+struct PlacedCase {
+    const char* name;
+    bool joint;        // a joint turned in the order ZYX, else a transform in XYZ
+    bool keyed;        // the child keyed on rotateY at 0 and 1 s
+    bool parentKeyed;  // the parent keyed on translateX at 0 and 1 s
+};
+
+void PrintTo(const PlacedCase& c, std::ostream* out) { *out << c.name; }
+
+class SelectedChild : public DagWalkTest, public ::testing::WithParamInterface<PlacedCase> {};
+
+TEST_P(SelectedChild, KeepsItsWorldPlace) {
+    const PlacedCase& c = GetParam();
+    TObject dancer = standin::createNode("transform", "dancer");
+    TFnTransform parent(dancer);
+    parent.setTranslation(TVector(1, 2, 3), TSpace::kTransform);
+    parent.setRotationOrder(TTransformationMatrix::kZXY, false);
+    const double turn[3] = {0.1, 0.2, 0.3}, scale[3] = {2, 2, 2};
+    parent.setRotation(turn, TTransformationMatrix::kZXY);
+    parent.setScale(scale);
+    TObject spinner = standin::createNode(c.joint ? "joint" : "transform", "spinner", dancer);
+    TFnTransform child(spinner);
+    child.setTranslation(TVector(0.5, 0, 0.25), TSpace::kTransform);
+    if (c.joint) child.setRotationOrder(TTransformationMatrix::kZYX, false);
+    const double own[3] = {0.3, -0.2, 0.5};
+    child.setRotation(own, c.joint ? TTransformationMatrix::kZYX : TTransformationMatrix::kXYZ);
+    const auto key = [](const TPlug& plug, double first, double second) {
+        TFnAnimCurve curve;
+        curve.create(plug);
+        curve.addKey(TTime(0, TTime::kSeconds), first, TFnAnimCurve::kTangentLinear, TFnAnimCurve::kTangentLinear);
+        curve.addKey(TTime(1, TTime::kSeconds), second, TFnAnimCurve::kTangentLinear, TFnAnimCurve::kTangentLinear);
+    };
+    if (c.keyed) key(At(spinner, "rotateY"), -0.2, 0.6);
+    if (c.parentKeyed) key(At(dancer, "translateX"), 1, 5);
+    const TDagPath path = TDagPath::getAPathTo(spinner);
+    // The file's times: the child's keys, or the host's time alone where its parent's keys move it.
+    const std::vector<double> times = c.keyed && !c.parentKeyed ? std::vector<double>{0, 1} : std::vector<double>{0};
+    for (const bool selectionOnly : {false, true}) {
+        SCOPED_TRACE(selectionOnly ? "selection only" : "the whole scene");
+        TSelectionList selection;
+        selection.add(path);
+        TGlobal::setActiveSelectionList(selection);
+        Params()->SetBoolParam(ZeqTuloUserParams::kExportSelectionOnly, selectionOnly);
+        auto back = ExportedAndRead("placed.zeq");
+        ASSERT_TRUE(back->ok);
+        KZeqNode* node = back->Node("spinner");
+        ASSERT_NE(node, nullptr);
+        EXPECT_EQ(node->GetParent() == back->Node("dancer"), !selectionOnly);
+        EXPECT_EQ(back->Node("dancer") == nullptr, selectionOnly);
+        if (!node->SetCurrentTakeNode("Take 001")) node->SetCurrentTakeNode(node->GetDefaultTakeNode()->GetName());
+        for (const double t : times) {
+            TAnimControl::setCurrentTime(TTime(t, TTime::kSeconds));
+            const TMatrix host = path.inclusiveMatrix();
+            KTime time;
+            time.SetSecondDouble(t);
+            const KZeqXMatrix file = node->EvaluateGlobalTransform(time);
+            for (int i = 0; i < 4; ++i)
+                for (int j = 0; j < 3; ++j) EXPECT_NEAR(file.mData[i][j], host.matrix[i][j], 1e-5) << t << " s " << i << j;
+        }
+        TAnimControl::setCurrentTime(TTime(0, TTime::kSeconds));
+        const std::string log = Log();
+        EXPECT_EQ(log.find("spinner: its parent dancer is not exported (it is not selected); it goes to the top with "
+                           "the world transform above it composed into its own.") != std::string::npos,
+                  selectionOnly)
+            << log;
+        EXPECT_EQ(log.find("changes with the keys of its parent") != std::string::npos, selectionOnly && c.parentKeyed)
+            << log;
+        EXPECT_EQ(log.find("without its pivots"), std::string::npos) << log;
+    }
+}
+
+const PlacedCase kPlacedCases[] = {
+    {"Transform", false, false, false},
+    {"KeyedTransform", false, true, false},
+    {"JointInAnotherOrder", true, false, false},
+    {"KeyedJointInAnotherOrder", true, true, false},
+    {"UnderAKeyedParent", false, false, true},
+};
+INSTANTIATE_TEST_SUITE_P(Selection, SelectedChild, ::testing::ValuesIn(kPlacedCases), CaseName());
+
+// A skinned mesh selected without its influences, and without its blend-shape target: its links and
+// that shape are left out, each said as the command's warning and in the log. Selected with them, it
+// keeps all and nothing is said.
+TEST_F(DagWalkTest, WhatTheSelectionLeavesOutOfASkinnedMeshIsSaid) {
+    ASSERT_TRUE(standin::buildScene("skinRig"));
+    const char* const influences =
+        "leg: 4 of the 4 influences of its skin legSkin are not selected (hip, knee, ankle, ctrl): their weights "
+        "are not written.";
+    const char* const target = "leg: its blend-shape target Smile (legBlend.Smile) is not selected: that shape is "
+                               "not written.";
+    Params()->SetBoolParam(ZeqTuloUserParams::kExportSelectionOnly, true);
+    for (const bool alone : {true, false}) {
+        SCOPED_TRACE(alone ? "the mesh alone" : "with its influences and target");
+        TSelectionList selection;
+        for (const char* name : {"leg", "hip", "knee", "ankle", "ctrl", "Smile"}) {
+            selection.add(TDagPath::getAPathTo(standin::find(name)));
+            if (alone) break;
+        }
+        TGlobal::setActiveSelectionList(selection);
+        standin::clearTranscript();
+        auto back = ExportedAndRead("leg.zeq");
+        ASSERT_TRUE(back->ok);
+        KZeqNode* leg = back->Node("leg");
+        ASSERT_TRUE(leg && leg->GetGeometry());
+        EXPECT_EQ(leg->GetGeometry()->GetLinkCount(), alone ? 0 : 4);
+        EXPECT_EQ(leg->GetGeometry()->GetShapeCount(), alone ? 0 : 1);
+        const std::string log = Log();
+        for (const char* said : {influences, target}) {
+            EXPECT_EQ(transcribed(std::string("ZEQExport: ") + said), alone) << said;
+            EXPECT_EQ(log.find(std::string("ZEQ Export Warning: ") + said) != std::string::npos, alone) << log;
+        }
+        EXPECT_EQ(log.find("most likely"), std::string::npos) << log;
+    }
 }
 
 // Two wrapped meshes: a warning in the log for each, the dialog once per export.

@@ -56,6 +56,21 @@ TEST_F(DriverTest, CubeSceneReadsBack) {
     ASSERT_NE(back->Node("smoothCube"), nullptr);
 }
 
+// A texture's image that cannot be read is written without it when media are embedded: said in the
+// log and as the command's warning. Without embedding (the default) nothing is left out or said.
+TEST_F(DriverTest, AMediaFileNotEmbeddedIsSaid) {
+    ASSERT_TRUE(standin::buildScene("cube"));  // its texture names /textures/brick.tif, which is not there
+    for (const bool embed : {false, true}) {
+        SCOPED_TRACE(embed ? "embedded" : "by name");
+        Params()->SetBoolParam(ZeqTuloUserParams::kExportEmbedTextures, embed);
+        standin::clearTranscript();
+        ASSERT_TRUE(ExportedAndRead("cube.zeq")->ok);
+        const std::string said = "The media file \"/textures/brick.tif\" is not embedded: ";
+        EXPECT_EQ(transcribed("// Warning: ZEQExport: " + said), embed);
+        EXPECT_EQ(Log().find("\t" + said) != std::string::npos, embed) << Log();
+    }
+}
+
 }  // namespace
 
 namespace {

@@ -3,6 +3,7 @@
 // Every export checks that the host scene dumps the same before and after.
 #pragma once
 
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -98,6 +99,14 @@ protected:
         zeqsdk_400::KZeqImporter* importer = back->manager->CreateKZeqImporter();
         back->ok = importer && importer->Initialize(file.c_str()) && importer->Import(*back->scene);
         return back;
+    }
+    // The host scene exported by a fresh driver to the test's file of that name, with a fresh log, and
+    // read back; not ok where either failed.
+    std::unique_ptr<ReadBack> ExportedAndRead(const std::string& name) {
+        std::remove(File("zeqtulolog.txt").c_str());
+        ExportProbe exporter;
+        if (!Export(exporter, File(name))) return std::make_unique<ReadBack>();
+        return Read(File(name));
     }
 
     std::string mDirectory;

@@ -406,7 +406,7 @@ TEST_F(LeftOutCameraTest, ChildrenKeepTheirWorldTransform) {
     }
 }
 
-// What a child's values cannot hold is said: a shear, pivots or rotation orders, keys between
+// What a child's values cannot hold is said: a shear, pivots, keys between
 // their times, the camera's own motion. A keyed child keeps its world matrix at its keys, a child
 // of a keyed camera the one the camera gives it at the host's time.
 struct NoteCase {
@@ -427,15 +427,16 @@ const NoteCase kNoteCases[] = {
      "Node K: the transform of the camera persp shears it, which its translation, rotation and scaling cannot hold; "
      "its place in the world differs.",
      0},
+    // A rotation in another order takes the camera's in that order: nothing to say, and K stays.
     {"ChildInAnotherRotationOrder",
      [](KZeqSdkManager& m, KZeqScene& s) {
          KZeqNode* camera = Placed(AddNode(m, s.GetRootNode(), "top", "camera"), {}, {0, 90, 0, 0});
          Placed(AddNode(m, camera, "K"), {}, {10, 20, 0, 0})->SetRotationOrder(KZeqNode::eSOURCE_SET, eEULER_ZXY);
      },
      "",
-     "Node K: the transform of the camera top is composed into its transform without its pivots and rotation "
-     "order; its place in the world may differ.",
-     0},
+     "Camera top: the host has its own camera of this name; it is left out, and the 1 node below it comes in at "
+     "the top.",
+     1},
     // The camera's transform as its translation, rotation and scaling give it: its own pivots are
     // no part of what its children take.
     {"CameraWithAPivot",

@@ -102,12 +102,17 @@ TEST_F(SkinTest, JointsWeighTheStripNormalisedPerPoint) {
     const std::string log = Log();
     EXPECT_NE(log.find("Node strip: influence ctrl is not a joint; its weights are left out."), std::string::npos) << log;
     EXPECT_NE(log.find("Node strip: 2 links are not a skin link (cluster or additive); left out."), std::string::npos) << log;
+    // Points 1 and 2 changed, and say so: in the log and as the command's warning.
+    const std::string scaled = "Node strip: the skin weights of 2 points summed to 0.4 to 0.5; they are scaled to sum to 1.";
+    EXPECT_NE(log.find(scaled), std::string::npos) << log;
+    EXPECT_TRUE(transcribed("// Warning: " + scaled));
 }
 
 TEST_F(SkinTest, WeightsAsWrittenWithoutNormalising) {
     Params()->SetBoolParam(ZeqTuloUserParams::kImportForceWeightNormalize, false);
     ASSERT_TRUE(Import(RigFile()));
     EXPECT_EQ(Weights("skinCluster1", "strip", 0), (std::vector<float>{0.5f, 0.25f, 0.2f, 1, 0, 0}));
+    EXPECT_EQ(Log().find("scaled to sum to 1"), std::string::npos) << Log();
 }
 
 // With nulls made joints, the null is an influence like the others.
