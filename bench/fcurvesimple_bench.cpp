@@ -15,26 +15,22 @@ namespace {
 // One key per frame at 30 frames per second.
 constexpr kLongLong kFrame = 1539538600LL;
 
-// keys flat user keys; every run of `run` keys shares one value (run 1: a
-// sine, no two neighbours alike).
-void Fill(KFCurve& curve, int keys, int run) {
+// keys flat user keys (or automatic ones, as a motion reader appends them); every run of `run` keys
+// shares one value (run 1: a sine, no two neighbours alike).
+void Fill(KFCurve& curve, int keys, int run, unsigned int mode = KFCURVE_TANGEANT_USER) {
     curve.KeyModifyBegin();
     for (int i = 0; i < keys; ++i) {
         const float value = run > 1 ? static_cast<float>(i / run) : std::sin(0.01f * static_cast<float>(i));
         const int index = curve.KeyAppendFast(KTime(i * kFrame), value);
         KFCurveKey* key = curve.KeyGetPtr(index);
-        key->Set(KTime(i * kFrame), value, KFCURVE_INTERPOLATION_CUBIC, KFCURVE_TANGEANT_USER, 0.0f, 0.0f,
-                 KFCURVE_WEIGHTED_NONE, KFCURVE_DEFAULT_WEIGHT, KFCURVE_DEFAULT_WEIGHT, 0.0f, 0.0f);
+        key->Set(KTime(i * kFrame), value, KFCURVE_INTERPOLATION_CUBIC, mode, 0.0f, 0.0f, KFCURVE_WEIGHTED_NONE,
+                 KFCURVE_DEFAULT_WEIGHT, KFCURVE_DEFAULT_WEIGHT, 0.0f, 0.0f);
     }
     curve.KeyModifyEnd();
 }
 
-// A curve of runs of five equal keys: a fifth of the keys are runs, three
-// fifths of the keys go (size = keys).
-void BM_ConstantKeyReducerRuns(benchmark::State& state) {
-    const int keys = static_cast<int>(state.range(0));
-    KFCurve source;
-    Fill(source, keys, 5);
+// Reduces a fresh copy of source each time, which must leave `left` keys.
+void ReduceCopies(benchmark::State& state, KFCurve& source, int left) {
     for (auto _ : state) {
         state.PauseTiming();
         KFCurve curve;
@@ -43,12 +39,35 @@ void BM_ConstantKeyReducerRuns(benchmark::State& state) {
         state.ResumeTiming();
         benchmark::DoNotOptimize(filter.Apply(curve));
         state.PauseTiming();
-        if (curve.KeyGetCount() != keys / 5 * 2) state.SkipWithError("wrong key count");
+        if (curve.KeyGetCount() != left) state.SkipWithError("wrong key count");
         state.ResumeTiming();
     }
-    state.SetItemsProcessed(state.iterations() * keys);
+    state.SetItemsProcessed(state.iterations() * source.KeyGetCount());
+}
+
+// A curve of runs of five equal keys: a fifth of the keys are runs, three
+// fifths of the keys go (size = keys).
+void BM_ConstantKeyReducerRuns(benchmark::State& state) {
+    const int keys = static_cast<int>(state.range(0));
+    KFCurve source;
+    Fill(source, keys, 5);
+    ReduceCopies(state, source, keys / 5 * 2);
 }
 BENCHMARK(BM_ConstantKeyReducerRuns)->RangeMultiplier(10)->Range(10000, 1000000)->Unit(benchmark::kMillisecond);
+
+// Runs of five equal automatic keys: the first and last of each arrive or leave on the step beside
+// them, so the three inner keys are the run and its middle key goes (at the ends of the curve two),
+// its seam checked by the slopes it keeps (size = keys).
+void BM_ConstantKeyReducerRunsAutomatic(benchmark::State& state) {
+    const int keys = static_cast<int>(state.range(0));
+    KFCurve source;
+    Fill(source, keys, 5, KFCURVE_TANGEANT_AUTO);
+    ReduceCopies(state, source, keys - keys / 5 - 2);
+}
+BENCHMARK(BM_ConstantKeyReducerRunsAutomatic)
+    ->RangeMultiplier(10)
+    ->Range(10000, 1000000)
+    ->Unit(benchmark::kMillisecond);
 
 // The same reduction as one range deletion per run, each shifting every key
 // after it: the cost the filter avoids.

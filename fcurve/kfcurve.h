@@ -23,6 +23,15 @@ typedef void (*kFCurveCallback)(KFCurve* curve, KFCurveEvent* event, void* data)
 // Changes are reported as events; between KeyModifyBegin and KeyModifyEnd the
 // callbacks are held and hear the whole batch once. A curve is used by one
 // thread at a time (its key search keeps a hint inside the curve).
+//
+// An edit changes the segments it splits, joins or moves a key of, and keeps
+// what the others hold and play. Where an edit sets one side of a key again,
+// the other side stays as the key holds it. Automatic and TCB keys take their
+// slopes from their neighbours' values, as does a key arriving from a TCB key:
+// where an edit gives one a new neighbour, its other segment moves too.
+// Removals, moves and merges keep such a key's parameters; inserts set an
+// automatic key's parameters anew so that its slopes stay (to 1e-6 of the
+// curve's range), which a TCB key's parameters cannot (KeyInsert).
 class KFCurve {
 public:
     KFCurve();
@@ -83,8 +92,9 @@ public:
     // without keys. last is the search hint, read and written; without it the
     // curve's own hint serves.
     double KeyFind(KTime time, int* last = nullptr);
-    // Removes key i; the key that followed keeps its incoming tangent.
-    // 1 when i is outside the curve, 0 when removed.
+    // Removes key i; the key that followed keeps its incoming tangent (its
+    // outgoing one as it holds it). 1 when i is outside the curve, 0 when
+    // removed.
     int KeyRemove(int index);
     void KeyClear();
     // Gives back blocks and table space beyond the key count.
@@ -135,6 +145,10 @@ public:
     // ---- Tangents (cubic keys) ------------------------------------------
     // Derivatives in value units per second. The left tangent of key i is held
     // on key i - 1; indices outside the curve answer 0 and change nothing.
+    // A side set to the slope (or automatic parameter) it plays already holds
+    // what it held, so that getting a side and setting it again changes
+    // nothing. Setting the left side of an unbroken user key to another slope
+    // sets its right side too (KeySetLeftDerivative, KeySetLeftAuto).
     float KeyGetLeftDerivative(int index);
     float KeyGetRightDerivative(int index);
     void KeySetLeftDerivative(int index, float derivative);
@@ -149,6 +163,8 @@ public:
 
     KFCurveTangeantInfo KeyGetLeftDerivativeInfo(int index);
     KFCurveTangeantInfo KeyGetRightDerivativeInfo(int index);
+    // Sets the incoming side alone: the key's outgoing side stays as it holds
+    // it, an unbroken user key's too.
     void KeySetLeftDerivativeInfo(int index, const KFCurveTangeantInfo& info);
     void KeySetRightDerivativeInfo(int index, const KFCurveTangeantInfo& info);
 
@@ -224,11 +240,16 @@ public:
     // With isBreak the key's tangents are broken flat (user), to the
     // neighbours (auto) or made discontinuous (TCB); with rebuild an existing
     // key is made anew with the given interpolation and tangent mode, without
-    // it only its time and value change. 1 when there is no candidate (or
-    // memory runs out), else 0.
-    int CandidateKey(int* last = nullptr, int interpolation = KFCURVE_INTERPOLATION_CUBIC,
-                     int tangentMode = KFCURVE_TANGEANT_USER, bool isBreak = false, bool rebuild = true,
-                     KTime time = KTime::Infinite(), double tolerance = 0.0);
+    // it only its time and value change. With interpolation kSegmentKind (the
+    // default) a new key is of the kind of the key that starts its segment (of
+    // the first key before the keys), as KeyInsert makes it, so that a hold or
+    // a line stays one; an existing key keeps its kind and only its time and
+    // value change; tangentMode is not read, and on an empty curve the key is
+    // cubic user. 1 when there is no candidate (or memory runs out), else 0.
+    static constexpr int kSegmentKind = 0;
+    int CandidateKey(int* last = nullptr, int interpolation = kSegmentKind, int tangentMode = KFCURVE_TANGEANT_USER,
+                     bool isBreak = false, bool rebuild = true, KTime time = KTime::Infinite(),
+                     double tolerance = 0.0);
 
     // ---- Whole-curve operations ----------------------------------------
     // Copies the source's settings (default value, colour, selection,
@@ -283,7 +304,15 @@ public:
     // 0.99 beside 0.0001, or a short handle steep to 1e6 a second; slopes to
     // 1e4 a second; keys anywhere and to 1e-7 of an end); 6.5e-3 where a
     // half's handle needs a step and a half, beside a slope of 1e6 a second.
-    // The other segments stay as they were. Where a half needs a
+    // The other segments stay as they were, but beside a TCB key, whose slopes
+    // follow its neighbours' values: a segment split between TCB keys, or from
+    // one, and the other segments of the TCB keys beside the new key (and of a
+    // key arriving from one) move. Over 20,000 inserts into random curves of 3
+    // to 12 segments of keys of every kind, 3,547 of the 4,182 such segments
+    // moved: half within 0.5% of the curve's range, 90% within 3.2%, 99% within
+    // 12%; 30 times the range where a key went into a hold a millisecond before
+    // a TCB key. The split TCB segments played within 0.5% for half, 2.9% for
+    // 90%, 15% at worst. Where a half needs a
     // handle longer than 0.99 of it, which no key pair holds, the closest
     // half that holds plays within 20% of the range (over 1,600 random
     // inserts between weights of 0.9 and longer: 18% at worst, 6% typical; a
@@ -373,8 +402,12 @@ private:
     void RemoveKeyRange(int first, int last);
     // Gives key i one side of a tangent keeping its slope: auto keys get the
     // auto parameter that yields the derivative among their present neighbours.
+    // The other side stays as the key holds it.
     void KeySetLeftSlope(int index, const KFCurveTangeantInfo& info);
     void KeySetRightSlope(int index, const KFCurveTangeantInfo& info);
+    // KeySetLeftDerivative; with unbrokenUserBothSides false an unbroken user
+    // key's outgoing side stays as it holds it.
+    void SetLeftDerivative(int index, float derivative, bool unbrokenUserBothSides);
     // Gives the keys that change a new interpolation (or tangent mode) while
     // every tangent around them keeps its derivative.
     void ChangeKeyKinds(bool selectedOnly, bool interpolation, unsigned int value);

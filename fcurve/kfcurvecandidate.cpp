@@ -139,7 +139,7 @@ void KFCurve::KeySetLeftSlope(int i, const KFCurveTangeantInfo& info) {
     KeySetLeftTangeantWeightedMode(i, info.mWeighted);
     KeySetLeftTangeantVelocity(i, info.mVelocity);
     KeySetLeftTangeantVelocityMode(i, info.mHasVelocity);
-    KeySetLeftDerivative(i, info.mDerivative);
+    SetLeftDerivative(i, info.mDerivative, false);
 }
 
 void KFCurve::KeySetRightSlope(int i, const KFCurveTangeantInfo& info) {
@@ -157,10 +157,17 @@ int KFCurve::CandidateKey(int* last, int interpolation, int tangentMode, bool is
     if (!IsCandidate()) return 1;
     const KTime at = mCandidateTime;
     const float value = mCandidateValue;
-    const unsigned int interp = static_cast<unsigned int>(interpolation);
-    const unsigned int mode = static_cast<unsigned int>(tangentMode);
-    KFCurveKey key = MakeCandidateKey(at, value, interp, mode, isBreak);
-    if (mKeyCount == 0) return KeyAdd(at, key, last) < 0 ? 1 : 0;
+    const bool ofSegment = interpolation == kSegmentKind;
+    unsigned int interp = static_cast<unsigned int>(interpolation);
+    unsigned int mode = static_cast<unsigned int>(tangentMode);
+    if (ofSegment) {
+        interp = KFCURVE_INTERPOLATION_CUBIC;
+        mode = KFCURVE_TANGEANT_USER;
+    }
+    if (mKeyCount == 0) {
+        KFCurveKey only = MakeCandidateKey(at, value, interp, mode, isBreak);
+        return KeyAdd(at, only, last) < 0 ? 1 : 0;
+    }
 
     const int n = mKeyCount;
     // The existing key within the tolerance (in key indices), if any.
@@ -171,6 +178,13 @@ int KFCurve::CandidateKey(int* last, int interpolation, int tangentMode, bool is
         const double above = std::ceil(f - tolerance);
         if (below == above && below >= 0.0 && below < n) k = static_cast<int>(below);
     }
+    if (ofSegment) {
+        const KFCurveKey* model = KeyGetPtr(k >= 0 ? k : std::max(KeyCountBefore(at) - 1, 0));
+        interp = model->GetInterpolation();
+        mode = model->GetTangeantMode();
+        rebuild = false;
+    }
+    KFCurveKey key = MakeCandidateKey(at, value, interp, mode, isBreak);
 
     // A broken key gets flat user tangents, one-sided auto ones or a TCB
     // discontinuity.

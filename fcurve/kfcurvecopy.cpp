@@ -196,11 +196,12 @@ void KFCurve::ReplaceWith(KFCurve* source, KTime start, KTime stop, bool exactSp
                 const int index = KeyAdd(key.GetTime(), key);
                 if (index >= 0) added = index;
             }
-            // The new keys join the kept ones with the curve's former slopes.
+            // The new keys join the kept ones with the curve's former slopes; the first still leaves
+            // as the source has it.
             if (start > KTime::MinusInfinite() && mKeyCount > 0) {
                 const int j = KeyCountBefore(start);
                 if (j < mKeyCount && KeyTime(j) <= stop && JoinsBySlope(KeyGetPtr(j)))
-                    KeySetLeftDerivative(j, leftSlope);
+                    SetLeftDerivative(j, leftSlope, false);
             }
             if (stop < KTime::Infinite() && added >= 0 && JoinsBySlope(KeyGetPtr(added)))
                 KeySetRightDerivative(added, rightSlope);

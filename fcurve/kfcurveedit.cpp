@@ -59,11 +59,8 @@ int KFCurve::KeyInsert(KTime time, int* last) {
     const int existing = KeyIndexAt(time);
     if (existing >= 0) return existing;
     // The new key is of the kind of the key that starts its segment.
-    const KFCurveKey* model = KeyGetPtr(std::max(KeyCountBefore(time) - 1, 0));
-    const int interpolation = static_cast<int>(model->GetInterpolation());
-    const int tangentMode = static_cast<int>(model->GetTangeantMode());
     CandidateEvaluate(time, last);
-    if (CandidateKey(last, interpolation, tangentMode, false, true, KTime::Infinite(), 0.0) != 0) return -1;
+    if (CandidateKey(last, kSegmentKind, 0, false, true, KTime::Infinite(), 0.0) != 0) return -1;
     return KeyIndexAt(time);
 }
 

@@ -3,6 +3,7 @@
 #include "fcurve/kfcurvefilterconstantkeyreducer.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstring>
 #include <utility>
@@ -24,6 +25,12 @@ bool Within(double x, double center, double tolerance) { return x >= center - to
 
 bool IsLinear(const KFCurveKey* key) { return key->GetInterpolation() == KFCURVE_INTERPOLATION_LINEAR; }
 
+bool SlopesStored(const KFCurveKey* key) {
+    const unsigned int mode = key->GetTangeantMode();
+    return key->GetInterpolation() != KFCURVE_INTERPOLATION_CUBIC || mode == KFCURVE_TANGEANT_USER ||
+           mode == KFCURVE_TANGEANT_USER_BREAK;
+}
+
 // Keys of one value that all arrive and leave with one slope shape a wave unless the slope moves the
 // value by no more than the value tolerance from the first key to the last: one segment across them,
 // with the same slopes, would play a wider one.
@@ -37,19 +44,18 @@ bool NameIs(const char* name, const char* a, const char* b) {
 }
 
 // The key after a removed run takes the left tangent it had, and keeps its right side, which lies
-// outside the run. An unbroken user key holds one slope for both sides, so setting its left slope
-// would set its right one too: where the two differ the key is broken first.
+// outside the run (setting one side leaves the other as the key holds it).
 // The key is reached with the slope it was reached with. An automatic parameter means a slope only
 // among the keys around it: after a hold it reads 0 (the hold arrives flat), but once the run's first
 // key, a cubic one, comes before, the same 0 is the mean of the slopes on either side. So the slope
 // is put back, as the parameter that gives it among the new neighbours, unless that gives a slope
-// further off than the parameter it had.
+// further off than the parameter it had. An unbroken user key holds the slope as set, or cannot hold
+// it (after a TCB, linear or constant key), where setting it again would set its right side too.
 void SetLeftKeepingRight(KFCurve& curve, int index, const KFCurveTangeantInfo& left) {
-    KFCurveKey* key = curve.KeyGetPtr(index);
-    if (index + 1 < curve.KeyGetCount() && key->GetInterpolation() == KFCURVE_INTERPOLATION_CUBIC &&
-        key->GetTangeantMode() == KFCURVE_TANGEANT_USER && left.mDerivative != curve.KeyGetRightDerivative(index))
-        key->SetTangeantMode(KFCURVE_TANGEANT_USER_BREAK);
     curve.KeySetLeftDerivativeInfo(index, left);
+    const KFCurveKey* key = curve.KeyGetPtr(index);
+    if (key->GetInterpolation() == KFCURVE_INTERPOLATION_CUBIC && key->GetTangeantMode() == KFCURVE_TANGEANT_USER)
+        return;
     const float played = curve.KeyGetLeftDerivative(index);
     curve.KeySetLeftDerivative(index, left.mDerivative);
     // Where the values about an automatic key nearly agree, no parameter among its new neighbours
@@ -58,6 +64,70 @@ void SetLeftKeepingRight(KFCurve& curve, int index, const KFCurveTangeantInfo& l
     if (std::fabs(curve.KeyGetLeftDerivative(index) - wanted) > std::fabs(played - wanted))
         curve.KeySetLeftDerivativeInfo(index, left);
 }
+
+// The seam a removal makes, joining the keys on either side of the keys it removes, worked out on a
+// copy of the keys two either side (a key's slopes read at most its neighbours): the key after the
+// removed ones arrives as it did (SetLeftKeepingRight), its predecessor holding that.
+//
+// Whether what the curve plays stays as the tolerances allow: keys whose slopes are stored (user
+// keys, and linear and constant keys, whose slopes the run's values bound) meet as the run allows, as
+// do keys that keep the slopes they had. A cubic key of another mode takes its slopes from its
+// neighbours (automatic, TCB), and a key after a TCB key may arrive as the TCB key's neighbours have
+// it: where a slope of the two keys changes, the segment ending at the first, the one the removal
+// makes and the one starting at the second must each play, at seven times, within twice the value
+// tolerance, the derivative tolerance over the segment's seconds and the floats' rounding.
+class Seam {
+public:
+    // Joins keys a and b of curve (a + 1 < b); false where what plays would change, or memory runs out.
+    bool Join(KFCurve& curve, int a, int b, double derivativeTolerance, double valueTolerance) {
+        const int count = curve.KeyGetCount();
+        const int from = std::max(a - 2, 0);
+        const int to = std::min(b + 2, count - 1);
+        const int kept = a - from + 1 + to - b + 1;
+        if (!mScratch.InitBuffers(kept)) return false;
+        int k = 0;
+        for (int i = from; i <= a; ++i) *mScratch.KeyGetPtr(k++) = *curve.KeyGetPtr(i);
+        for (int i = b; i <= to; ++i) *mScratch.KeyGetPtr(k++) = *curve.KeyGetPtr(i);
+        mScratch.KeyModifyEnd(kept);
+        mSeam = a - from + 1;
+        SetLeftKeepingRight(mScratch, mSeam, KFCURVE_ToSetAgain(curve.KeyGetLeftDerivativeInfo(b)));
+        if (SlopesStored(curve.KeyGetPtr(a)) && SlopesStored(curve.KeyGetPtr(b))) return true;
+        if (curve.KeyGetLeftDerivative(a) == mScratch.KeyGetLeftDerivative(mSeam - 1) &&
+            curve.KeyGetRightDerivative(a) == mScratch.KeyGetRightDerivative(mSeam - 1) &&
+            curve.KeyGetLeftDerivative(b) == mScratch.KeyGetLeftDerivative(mSeam) &&
+            curve.KeyGetRightDerivative(b) == mScratch.KeyGetRightDerivative(mSeam))
+            return true;
+
+        // {first key in the curve, in the copy, last key in the curve}
+        const int segments[3][3] = {{a - 1, mSeam - 2, a}, {a, mSeam - 1, b}, {b, mSeam, b + 1}};
+        for (const auto& segment : segments) {
+            if (segment[0] < 0 || segment[2] >= count) continue;
+            const KTime t0 = curve.KeyGetPtr(segment[0])->GetTime();
+            const KTime t1 = curve.KeyGetPtr(segment[2])->GetTime();
+            const kLongLong step = (t1 - t0).Get() / 8;
+            int hint = segment[0], scratchHint = segment[1];
+            double largest = 0.0, worst = 0.0;
+            for (int j = 1; j < 8; ++j) {
+                const KTime t = t0 + KTime(step * j);
+                const double was = curve.Evaluate(t, &hint);
+                const double is = mScratch.Evaluate(t, &scratchHint);
+                largest = std::max({largest, std::fabs(was), std::fabs(is)});
+                worst = std::max(worst, std::fabs(is - was));
+            }
+            const double allowed = 2.0 * valueTolerance + derivativeTolerance * (t1 - t0).GetSecondDouble() +
+                                   8.0 * FLT_EPSILON * largest;
+            if (!(worst <= allowed)) return false;
+        }
+        return true;
+    }
+
+    // The first key of the last join as the join leaves it (holding the second's incoming side).
+    const KFCurveKey& Joined() const { return *mScratch.KeyGetPtr(mSeam - 1); }
+
+private:
+    KFCurve mScratch;
+    int mSeam = 1;
+};
 
 // Removes the inner keys of flat runs, found from the last key down, as
 // successive Delete(first, last) calls would (the key after each run keeping
@@ -79,9 +149,9 @@ public:
     // The key count of the curve as successive deletions would leave it.
     int Count() const { return mCurrent->KeyGetCount() + mFinalKeys; }
 
-    // Removes keys first to last (1 <= first <= last, last + 1 a current key).
-    // False when the copy cannot be made (nothing is changed then).
-    bool Remove(int first, int last) {
+    // Removes keys first to last (1 <= first <= last, last + 1 a current key), the key before them
+    // becoming joined (Seam). False when the copy cannot be made (nothing is changed then).
+    bool Remove(int first, int last, const KFCurveKey& joined) {
         if (mCurrent == &mCurve) {
             mWork.CopyFrom(mCurve, true);
             if (mWork.KeyGetCount() != mCurve.KeyGetCount()) return false;
@@ -89,8 +159,6 @@ public:
         }
         const int end = mWork.KeyGetCount();
         const int next = last + 1;
-        // Read with the neighbours the key has now, as a plain deletion does.
-        const KFCurveTangeantInfo info = KFCURVE_ToSetAgain(mWork.KeyGetLeftDerivativeInfo(next));
         const int window = std::min(kWindow, end - next);
         if (next + window < end) {
             mFinal.emplace_back(next + window, end);
@@ -100,7 +168,7 @@ public:
         // The copy has no callbacks: ending a batch only sets its key count,
         // and keeps the blocks that hold the final keys.
         mWork.KeyModifyEnd(first + window);
-        SetLeftKeepingRight(mWork, first, info);
+        *mWork.KeyGetPtr(first - 1) = joined;
         mLowestTouched = first - 1;
         return true;
     }
@@ -224,6 +292,7 @@ bool KFCurveFilterConstantKeyReducer::ReduceRuns(KFCurve& curve, double derivati
     const int s = GetStartKey(curve);
     int i = std::min(GetStopKey(curve), curve.KeyGetCount() - 1);
     RunRemover remover(curve);
+    Seam seam;
     for (;;) {
         KFCurve& c = remover.Current();
         // The run search: keys joining key i, walking down to the start key.
@@ -264,10 +333,20 @@ bool KFCurveFilterConstantKeyReducer::ReduceRuns(KFCurve& curve, double derivati
                     curve.KeyClear();
                     curve.SetValue(firstValue);
                 }
-            } else if (!remover.Remove(first + 1, i - 1)) {
-                return false;
+                changed = true;
+            } else {
+                // Where the seam would change what plays (a key arriving from a TCB key, or after a
+                // hold or a line, arrives otherwise once its predecessor changes), the key after the
+                // run's first or the one before its last stays, or both, or every key.
+                const int joins[4][2] = {{first, i}, {first + 1, i}, {first, i - 1}, {first + 1, i - 1}};
+                for (const auto& join : joins) {
+                    if (join[0] + 1 >= join[1] || !seam.Join(c, join[0], join[1], derivativeTolerance, valueTolerance))
+                        continue;
+                    if (!remover.Remove(join[0] + 1, join[1] - 1, seam.Joined())) return false;
+                    changed = true;
+                    break;
+                }
             }
-            changed = true;
         }
         // Deletions above the ending key do not move it.
         if (end <= s) break;

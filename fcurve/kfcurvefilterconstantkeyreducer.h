@@ -8,8 +8,13 @@ namespace zeqsdk_400 {
 // Removes keys that change nothing: inside a run of keys with one value and
 // flat tangents only the run's end keys stay, and a curve that is constant
 // from its first to its last key loses its keys (its default value takes their
-// value) unless told to keep some. Applied to a curve-node tree it picks the
-// tolerance by channel kind from the node's name or its parent's.
+// value) unless told to keep some. The run's last key arrives and leaves as it
+// did. Where the run's ends cannot meet so (a key arriving from a TCB key, a
+// TCB or automatic key taking other slopes from its new neighbour), the key
+// beside one end stays too, or every key of the run: what plays moves by no
+// more than the tolerances allow (twice the value tolerance, and the
+// derivative tolerance over a segment's seconds). Applied to a curve-node tree
+// it picks the tolerance by channel kind from the node's name or its parent's.
 class KFCurveFilterConstantKeyReducer : public KFCurveFilter {
 public:
     KFCurveFilterConstantKeyReducer();

@@ -196,9 +196,12 @@ void KFCurve::KeySetRightDerivative(int i, float derivative) {
     if (i < 0 || i >= mKeyCount - 1) return;
     ResetCandidate();
     KFCurveKey* key = KeyGetPtr(i);
-    if (IsCubicUser(key)) {
+    // A side that plays the slope already keeps what it holds (an auto parameter put back through
+    // the slope it gives may come back another float).
+    const bool plays = KeyGetRightDerivative(i) == derivative;
+    if (!plays && IsCubicUser(key)) {
         SetRightSlot(key, derivative);
-    } else if (IsCubicAuto(key)) {
+    } else if (!plays && IsCubicAuto(key)) {
         double d = derivative;
         double autoValue;
         KFCURVE_ComputeRightAutoFromBezierForKey(autoValue, d, this, i);
@@ -207,10 +210,17 @@ void KFCurve::KeySetRightDerivative(int i, float derivative) {
     CallbackAddEvent(KFCURVEEVENT_KEY, i);
 }
 
-void KFCurve::KeySetLeftDerivative(int i, float derivative) {
+void KFCurve::KeySetLeftDerivative(int i, float derivative) { SetLeftDerivative(i, derivative, true); }
+
+void KFCurve::SetLeftDerivative(int i, float derivative, bool unbrokenUserBothSides) {
     const int n = mKeyCount;
     if (i <= 0 || i > n) return;
     ResetCandidate();
+    // A side that plays the slope already keeps what it holds, and so does the other side.
+    if (i < n && KeyGetLeftDerivative(i) == derivative) {
+        CallbackAddEvent(KFCURVEEVENT_KEY, i);
+        return;
+    }
     KFCurveKey* previous = KeyGetPtr(i - 1);
     KFCurveKey* key = i < n ? KeyGetPtr(i) : nullptr;
     auto converted = [&]() {
@@ -228,7 +238,8 @@ void KFCurve::KeySetLeftDerivative(int i, float derivative) {
     } else if (IsCubicUser(previous)) {
         SetNextLeftSlot(previous, (!key || !IsCubic(key) || keyCubicUserBit) ? derivative : converted());
     }
-    if (key && IsCubic(key) && key->GetTangeantMode() == KFCURVE_TANGEANT_USER) KeySetRightDerivative(i, derivative);
+    if (unbrokenUserBothSides && key && IsCubic(key) && key->GetTangeantMode() == KFCURVE_TANGEANT_USER)
+        KeySetRightDerivative(i, derivative);
     CallbackAddEvent(KFCURVEEVENT_KEY, i);
 }
 
@@ -297,9 +308,10 @@ void KFCurve::KeySetRightAuto(int i, float autoValue) {
     if (i < 0 || i >= n) return;
     ResetCandidate();
     KFCurveKey* key = KeyGetPtr(i);
-    if (IsCubicAuto(key)) {
+    const bool plays = KeyGetRightAuto(i) == autoValue;
+    if (!plays && IsCubicAuto(key)) {
         SetRightSlot(key, autoValue);
-    } else if (IsCubicUser(key) && i < n - 1) {
+    } else if (!plays && IsCubicUser(key) && i < n - 1) {
         double a = autoValue;
         double derivative;
         KFCURVE_ComputeRightBezierFromAutoForKey(derivative, a, this, i);
@@ -313,6 +325,10 @@ void KFCurve::KeySetLeftAuto(int i, float autoValue) {
     // i = n reaches the trailing slot of the last key.
     if (i < 1 || i > n) return;
     ResetCandidate();
+    if (i < n && KeyGetLeftAuto(i) == autoValue) {
+        CallbackAddEvent(KFCURVEEVENT_KEY, i);
+        return;
+    }
     KFCurveKey* previous = KeyGetPtr(i - 1);
     KFCurveKey* key = i < n ? KeyGetPtr(i) : nullptr;
     const unsigned int interpolation = previous->GetInterpolation();
@@ -368,10 +384,11 @@ void KFCurve::KeySetLeftDerivativeInfo(int i, const KFCurveTangeantInfo& info) {
     const KFCurveKey* key = KeyGetPtr(i);
     const bool holdsAuto = IsCubic(key) ? HasModeBits(key, KFCURVE_TANGEANT_AUTO)
                                         : IsCubic(previous) && HasModeBits(previous, KFCURVE_TANGEANT_AUTO);
+    // Only the incoming side: the key's outgoing side stays as it holds it, an unbroken user key's too.
     if (holdsAuto)
         KeySetLeftAuto(i, info.mAuto);
     else
-        KeySetLeftDerivative(i, info.mDerivative);
+        SetLeftDerivative(i, info.mDerivative, false);
 }
 
 void KFCurve::KeySetRightDerivativeInfo(int i, const KFCurveTangeantInfo& info) {
@@ -552,12 +569,13 @@ void KFCurve::ChangeKeyKinds(bool selectedOnly, bool interpolation, unsigned int
         if (s.index + 1 < n) KeyGetPtr(s.index + 1)->SetTangeantVisibility(0);
     }
     // A changed key that becomes an unbroken user key takes its incoming
-    // tangent on both sides (setting the left side sets both); a key that
-    // keeps its kind gets its own right tangent back afterwards.
+    // tangent on both sides; every other key keeps its own right tangent.
     for (const Saved& s : saved) {
-        if (s.changes) KeySetRightDerivative(s.index, s.right);
-        if (s.index > 0) KeySetLeftDerivative(s.index, s.left);
-        if (!s.changes) KeySetRightDerivative(s.index, s.right);
+        const KFCurveKey* key = KeyGetPtr(s.index);
+        const bool joined =
+            s.changes && s.index > 0 && IsCubic(key) && key->GetTangeantMode() == KFCURVE_TANGEANT_USER;
+        KeySetRightDerivative(s.index, joined ? s.left : s.right);
+        if (s.index > 0) SetLeftDerivative(s.index, s.left, false);
         CallbackAddEvent(KFCURVEEVENT_KEY, s.index);
     }
 }

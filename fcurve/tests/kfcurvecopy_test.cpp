@@ -92,6 +92,7 @@ TEST_F(KFCurveReplaceTest, TheSpanTakesTheSourceKeysAndJoinsWithTheFormerSlopes)
     EXPECT_EQ(KeyTimes(target), kReplaced);
     EXPECT_EQ(KeyValues(target), (std::vector<float>{0, 1, 2, 100, 110, 120, 7, 8, 9, 10}));
     EXPECT_FLOAT_EQ(target.KeyGetLeftDerivative(3), leftSlope);
+    EXPECT_EQ(target.KeyGetRightDerivative(3), 0.0f) << "the first new key leaves as the source's did";
     EXPECT_FLOAT_EQ(target.KeyGetRightDerivative(5), rightSlope);
     EXPECT_FALSE(target.IsCandidate());
 }

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <iterator>
 #include <map>
 #include <random>
 #include <string>
@@ -197,18 +200,20 @@ void RandomWeightedCurve(KFCurve& curve, std::mt19937_64& random, double most) {
     }
 }
 
-// What segment i plays, to be compared bit for bit: its keys' times and values, both sides'
-// weights and slopes, and its values at 16 times within.
+// What segment i holds and plays, to be compared bit for bit: its first key's whole record (the
+// segment's slots: both sides' slopes, weights and velocities), the second key's time, value and kind,
+// both sides' weights and slopes as read, and its values at 16 times within.
 std::vector<double> Played(KFCurve& curve, int i) {
-    const KTime t0 = curve.KeyGetPtr(i)->GetTime(), t1 = curve.KeyGetPtr(i + 1)->GetTime();
-    std::vector<double> played = {static_cast<double>(t0.Get()),
-                                  static_cast<double>(t1.Get()),
-                                  curve.KeyGetPtr(i)->GetValue(),
-                                  curve.KeyGetPtr(i + 1)->GetValue(),
-                                  curve.KeyGetRightTangeantWeight(i),
-                                  curve.KeyGetRightDerivative(i),
-                                  curve.KeyGetLeftTangeantWeight(i + 1),
-                                  curve.KeyGetLeftDerivative(i + 1)};
+    const KFCurveKey* first = curve.KeyGetPtr(i);
+    const KFCurveKey* second = curve.KeyGetPtr(i + 1);
+    const KTime t0 = first->GetTime(), t1 = second->GetTime();
+    std::uint32_t words[sizeof(KFCurveKey) / 4];
+    std::memcpy(words, first, sizeof words);
+    std::vector<double> played(std::begin(words), std::end(words));
+    played.insert(played.end(), {static_cast<double>(t1.Get()), second->GetValue(),
+                                 double(second->GetInterpolation() | second->GetTangeantMode()),
+                                 curve.KeyGetRightTangeantWeight(i), curve.KeyGetRightDerivative(i),
+                                 curve.KeyGetLeftTangeantWeight(i + 1), curve.KeyGetLeftDerivative(i + 1)});
     for (int k = 1; k <= 16; ++k) played.push_back(curve.Evaluate(KTime(t0.Get() + (t1.Get() - t0.Get()) / 17 * k)));
     return played;
 }
@@ -315,4 +320,188 @@ TEST(KFCurveWeightedEditTest, MovesAndMergesKeepTheIncomingWeightsAtEveryStep) {
     }
     EXPECT_EQ(moved, 9899);
     EXPECT_EQ(merged, 9899);
+}
+
+namespace {
+
+// Keys at 0 to 6 s, user keys but for the key at 2 s, of the kind named. Every user key has one slope
+// on both sides but the key at 3 s, which arrives as its predecessor gives (0 after a hold, the
+// line's slope after a linear key, its own right slope after a TCB key) and leaves with 5
+// (KeySetRightDerivative).
+struct Beside {
+    const char* name;
+    KFCurveKey key;
+};
+
+void BuildBeside(KFCurve& curve, const KFCurveKey& beside) {
+    const float values[] = {0, 1, 3, 2, 4, 3, 5};
+    const float slopes[] = {1, -1, 0, 0.5f, 2, -2, 1};
+    for (int k = 0; k < 7; ++k) {
+        KFCurveKey key = MakeKey(values[k], kCubic, KFCURVE_TANGEANT_USER, slopes[k], k < 6 ? slopes[k + 1] : 0.0f);
+        if (k == 2) {
+            key = beside;
+            key.SetValue(values[k]);
+            if (key.GetInterpolation() != kCubic || key.GetTangeantMode() != KFCURVE_TANGEANT_TCB)
+                key.SetDataDouble(KFCURVEKEY_NEXT_LEFT_DERIVATIVE, slopes[3]);
+        }
+        Add(curve, k, key);
+    }
+    curve.KeySetRightDerivative(3, 5.0f);
+}
+
+struct SideEdit {
+    const char* name;
+    std::vector<double> leaving;  // keys that leave or move: the segments ending at them change
+    std::vector<double> landing;  // times keys land on: the segments holding them change
+    bool playsAsBefore;           // everywhere (but beside a TCB or automatic key with a new neighbour)
+    void (*apply)(KFCurve&);
+};
+
+// A curve of two user keys, 0.25 s apart, each arriving flat and leaving with 3 a second.
+void MergeSource(KFCurve& source) {
+    Add(source, 0.0, MakeKey(2.5f, kCubic, KFCURVE_TANGEANT_USER, 3.0f, 0.0f));
+    Add(source, 0.25, MakeKey(2.0f, kCubic, KFCURVE_TANGEANT_USER, 3.0f, 0.0f));
+}
+
+const SideEdit kSideEdits[] = {
+    {"Remove", {2}, {}, false, [](KFCurve& c) { c.KeyRemove(2); }},
+    {"RemoveTheKeyBefore", {1}, {}, false, [](KFCurve& c) { c.KeyRemove(1); }},
+    {"Delete", {1, 2}, {}, false, [](KFCurve& c) { c.Delete(1, 2); }},
+    {"DeleteByTime", {2}, {}, false, [](KFCurve& c) { c.Delete(Sec(1.5), Sec(2.5)); }},
+    {"MovePastTwoKeys", {2}, {5.5}, false, [](KFCurve& c) { c.KeyMove(2, Sec(5.5)); }},
+    {"MoveSelectedPastAKey", {2}, {4.25}, false,
+     [](KFCurve& c) {
+         c.KeyGetPtr(2)->SetSelected(true);
+         c.KeyMoveOf(true, Sec(2.25), 0.5f);
+     }},
+    {"InsertAfter", {}, {2.5}, true, [](KFCurve& c) { c.KeyInsert(Sec(2.5)); }},
+    {"InsertBefore", {}, {1.5}, true, [](KFCurve& c) { c.KeyInsert(Sec(1.5)); }},
+    {"KeyTheCandidateAfter", {}, {2.75}, true,
+     [](KFCurve& c) {
+         c.CandidateEvaluate(Sec(2.75));
+         c.CandidateKey();
+     }},
+    {"KeyTheCandidateBefore", {}, {1.25}, true,
+     [](KFCurve& c) {
+         c.CandidateEvaluate(Sec(1.25));
+         c.CandidateKey();
+     }},
+    {"Merge", {}, {2.25, 2.5}, false,
+     [](KFCurve& c) {
+         KFCurve source;
+         MergeSource(source);
+         c.Insert(&source, Sec(2.25));
+     }},
+    {"SidesGotAndSetAgain", {}, {}, true,
+     [](KFCurve& c) {
+         for (int k : {2, 3}) {
+             c.KeySetLeftDerivative(k, c.KeyGetLeftDerivative(k));
+             c.KeySetRightDerivative(k, c.KeyGetRightDerivative(k));
+             c.KeySetLeftAuto(k, c.KeyGetLeftAuto(k));
+             c.KeySetRightAuto(k, c.KeyGetRightAuto(k));
+             c.KeySetLeftDerivativeInfo(k, KFCURVE_ToSetAgain(c.KeyGetLeftDerivativeInfo(k)));
+             c.KeySetRightDerivativeInfo(k, KFCURVE_ToSetAgain(c.KeyGetRightDerivativeInfo(k)));
+         }
+     }},
+};
+
+// The times of the TCB and automatic keys whose neighbours are not the keys they were: their slopes
+// follow them.
+std::vector<kLongLong> FollowersWithNewNeighbours(const KFCurve& before, const KFCurve& after) {
+    auto neighbours = [](const KFCurve& c, kLongLong t) {
+        const int n = c.KeyGetCount();
+        for (int i = 0; i < n; ++i)
+            if (c.KeyGetPtr(i)->GetTime().Get() == t)
+                return std::make_pair(i > 0 ? c.KeyGetPtr(i - 1)->GetTime().Get() : LLONG_MIN,
+                                      i + 1 < n ? c.KeyGetPtr(i + 1)->GetTime().Get() : LLONG_MAX);
+        return std::make_pair(LLONG_MIN, LLONG_MIN);
+    };
+    std::vector<kLongLong> times;
+    for (int i = 0; i < before.KeyGetCount(); ++i) {
+        const KFCurveKey* key = before.KeyGetPtr(i);
+        const kLongLong t = key->GetTime().Get();
+        const unsigned int mode = key->GetTangeantMode();
+        if (key->GetInterpolation() == kCubic && (mode == KFCURVE_TANGEANT_TCB || (mode & KFCURVE_TANGEANT_AUTO)) &&
+            neighbours(before, t) != neighbours(after, t))
+            times.push_back(t);
+    }
+    return times;
+}
+
+}  // namespace
+
+// Each edit beside a hold, a "next" hold, a linear key, a TCB key, an automatic key and a user key:
+// every segment the edit does not reach holds and plays as it did, bit for bit, and an insert plays
+// the curve that was.
+// The key after an edited one keeps the right slope it had (5) when its left slope is set again:
+// once, removing a hold at 2 s made the key at 3 s leave flat, as it arrived, and 3.5 s play 2.75
+// where it played 3.375. A candidate keyed with the default arguments takes the kind of its
+// segment: once, a key in a hold made a cubic of the rest of it. The segments of a TCB or automatic
+// key that gets another neighbour move (kfcurve.h).
+TEST(KFCurveEditBesideTest, EditsLeaveTheSegmentsTheyDoNotReachBitForBit) {
+    const Beside kinds[] = {
+        {"Hold", MakeKey(0, kConstant, 0)},
+        {"HoldNext", MakeKey(0, kConstant, KFCURVE_CONSTANT_NEXT)},
+        {"Linear", MakeKey(0, kLinear, 0)},
+        {"Tcb", TcbKey(0, 0.2f, 0.3f, -0.1f)},
+        {"Automatic", MakeKey(0, kCubic, KFCURVE_TANGEANT_AUTO, -63.0f)},  // its slope set again gives -63.0000035
+        {"User", MakeKey(0, kCubic, KFCURVE_TANGEANT_USER, 0.5f)},
+        {"UserBreak", MakeKey(0, kCubic, KFCURVE_TANGEANT_USER_BREAK, -0.5f)},
+    };
+    int compared = 0;
+    for (const Beside& beside : kinds) {
+        for (const SideEdit& edit : kSideEdits) {
+            SCOPED_TRACE(std::string(edit.name) + " beside a key " + beside.name);
+            KFCurve curve, before;
+            BuildBeside(curve, beside.key);
+            before.CopyFrom(curve);
+            const auto segments = SegmentsByTimes(curve);
+            edit.apply(curve);
+            ASSERT_TRUE(KeysOrdered(curve));
+            const std::vector<kLongLong> followers = FollowersWithNewNeighbours(before, curve);
+            const auto after = SegmentsByTimes(curve);
+            for (const auto& [times, played] : segments) {
+                const auto isAt = [&](kLongLong t) { return t == times.first || t == times.second; };
+                if (std::any_of(followers.begin(), followers.end(), isAt)) continue;
+                const double t0 = times.first / double(KTime::kTicksPerSecond);
+                const double t1 = times.second / double(KTime::kTicksPerSecond);
+                if (edit.playsAsBefore) {
+                    EXPECT_TRUE(AllNear(Sample(before, t0, t1, 64), Sample(curve, t0, t1, 64), 1e-6)) << "from " << t0;
+                }
+                if (std::any_of(edit.leaving.begin(), edit.leaving.end(), [&](double s) { return isAt(Sec(s).Get()); }))
+                    continue;
+                if (std::any_of(edit.landing.begin(), edit.landing.end(), [&](double s) {
+                        return times.first <= Sec(s).Get() && Sec(s).Get() <= times.second;
+                    }))
+                    continue;
+                const auto found = after.find(times);
+                ASSERT_NE(found, after.end()) << "the segment from " << t0 << " s went";
+                EXPECT_EQ(found->second, played) << "the segment from " << t0 << " s";
+                ++compared;
+            }
+        }
+    }
+    EXPECT_GT(compared, 200);
+}
+
+// Keys merged from another curve leave with the slopes the source gave, the seam (-1.5) setting only
+// the incoming side of the first: once, it made the first copied key leave with -1.5 too. Merged
+// after the hold at 2 s the key arrives flat, appended after the user key at 6 s with the seam.
+TEST(KFCurveEditBesideTest, MergedKeysPlayTheSourcesSegment) {
+    KFCurve source;
+    MergeSource(source);
+    for (const bool append : {false, true}) {
+        KFCurve curve;
+        BuildBeside(curve, MakeKey(0, kConstant, 0));
+        const double at = append ? 7.0 : 2.25;
+        curve.Insert(&source, Sec(at), -1.5f);
+        int first = 0;
+        while (curve.KeyGetPtr(first)->GetTime() != Sec(at)) ++first;
+        EXPECT_EQ(curve.KeyGetLeftDerivative(first), append ? -1.5f : 0.0f);
+        EXPECT_EQ(curve.KeyGetRightDerivative(first), 3.0f);
+        for (int k = 0; k <= 16; ++k) {
+            const KTime offset((Sec(0.25).Get() / 16) * k);
+            EXPECT_EQ(curve.Evaluate(Sec(at) + offset), source.Evaluate(offset)) << at << " s and " << k << "/16";
+        }
+    }
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <memory>
 #include <random>
@@ -14,6 +15,12 @@
 using namespace nodetest;
 
 namespace {
+
+// Whether two curves play within a millionth of each other from 0 to end s, every twentieth of a second.
+::testing::AssertionResult PlaysAlike(KFCurve& a, KFCurve& b, double end) {
+    const int n = static_cast<int>(end * 20);
+    return fcurvetest::core::AllNear(fcurvetest::Sample(a, 0, end, n), fcurvetest::Sample(b, 0, end, n), 1e-6);
+}
 
 // Keys at 0, 1, 2, ... s with flat user tangents.
 void FlatKeys(KFCurve& curve, const std::vector<float>& values) {
@@ -79,7 +86,8 @@ TEST(KFCurveFilterConstantKeyReducerCurve, ManyRunsAreReportedOnce) {
 // A hold leaving on a slope of its own: 0 at 0, 0.3 and 0.6 s, the first two linear, the last
 // cubic leaving with 30 a second for 9 at 0.9 s, which arrives with 3 a second. The key at 0.3 s
 // goes; the key at 0.6 s arrives flat and still leaves with 30: 5.5125 at 0.75 s, not the 4.3875 a
-// flattened right slope plays. A key whose sides were alike stays unbroken.
+// flattened right slope plays. The key keeps its kind: an unbroken key arriving otherwise than it
+// leaves does so still.
 TEST(KFCurveFilterConstantKeyReducerCurve, TheKeyAfterARemovedRunKeepsItsSlopes) {
     const struct {
         unsigned int mode;
@@ -87,7 +95,7 @@ TEST(KFCurveFilterConstantKeyReducerCurve, TheKeyAfterARemovedRunKeepsItsSlopes)
         unsigned int modeAfter;
         double at075;
     } cases[] = {
-        {kUser, 30.0f, kUserBreak, 5.5125},
+        {kUser, 30.0f, kUser, 5.5125},
         {kUserBreak, 30.0f, kUserBreak, 5.5125},
         {kUser, 0.0f, kUser, 4.3875},
     };
@@ -206,6 +214,95 @@ TEST(KFCurveFilterConstantKeyReducerCurve, KeysOfOneValueOnASlopeAreNoFlatRun) {
     for (int k = 0; k <= 6; ++k) EXPECT_NEAR(drift.Evaluate(Sec(k / 60.0)), k * 0.00005, 1e-8) << k << "/60 s";
 }
 
+// A flat stretch of 5 from 0 to 2 s, starting at a key of every kind and ending at a key of every kind
+// that leaves on a slope of its own, before 10 at 3 s and 0 at 4 s. The key at 1 s goes where the key
+// at 2 s, reached from the key at 0 s, still arrives flat and leaves as it did; a key whose removal
+// would change that stays. Once, after a TCB key, the key at 2 s (broken) arrived by the TCB key's
+// parameters with 2.5 a second, half the slope after it, and 1.5 s played 4.297, not 5.
+TEST(KFCurveFilterConstantKeyReducerCurve, AFlatStretchAfterAKeyOfAnyKindPlaysAsItDid) {
+    const struct {
+        const char* name;
+        KFCurveKey key;
+        bool goes;  // whether the key after it holds the slope arriving at a key past the stretch
+    } firsts[] = {
+        {"hold", MakeKey(5, kConstant, 0), true},
+        {"linear", MakeKey(5, kLinear, 0), true},
+        {"user", MakeKey(5, kCubic, kUser), true},
+        {"user, broken", MakeKey(5, kCubic, kUserBreak), true},
+        {"automatic", MakeKey(5, kCubic, kAuto), true},
+        {"automatic, broken", MakeKey(5, kCubic, KFCURVE_TANGEANT_AUTO_BREAK), true},
+        {"TCB", fcurvetest::TcbKey(5, 0.0f, 0.0f, 0.0f), false},
+        {"TCB, tense", fcurvetest::TcbKey(5, 0.5f, -0.5f, 0.5f), false},
+    };
+    // Whether the key at 1 s goes beside each last key: a TCB key arrives on the slopes about it (5
+    // from a flat stretch: no run), a hold after anything arrives flat, the others as the key before
+    // them has it.
+    enum Goes { kNever, kAfterAnyKey, kAfterAStoredSlope };
+    const struct {
+        const char* name;
+        KFCurveKey key;
+        float right;  // set apart, on a user key
+        Goes goes;
+    } lasts[] = {
+        {"user, broken", MakeKey(5, kCubic, kUserBreak, 30.0f), 0.0f, kAfterAStoredSlope},
+        {"user leaving apart", MakeKey(5, kCubic, kUser), 30.0f, kAfterAStoredSlope},
+        {"linear", MakeKey(5, kLinear, 0), 0.0f, kAfterAStoredSlope},
+        {"hold", MakeKey(5, kConstant, 0), 0.0f, kAfterAnyKey},
+        {"TCB", fcurvetest::TcbKey(5, 0.0f, 0.0f, 0.0f), 0.0f, kNever},
+    };
+    for (const auto& first : firsts) {
+        for (const auto& last : lasts) {
+            SCOPED_TRACE(::testing::Message() << "from a key " << first.name << " to a key " << last.name);
+            KFCurve curve;
+            Add(curve, 0, first.key);
+            Add(curve, 1, MakeKey(5));
+            Add(curve, 2, last.key);
+            Add(curve, 3, MakeKey(10));
+            Add(curve, 4, MakeKey(0));
+            if (last.right != 0.0f) curve.KeySetRightDerivative(2, last.right);
+            KFCurve before;
+            before.CopyFrom(curve);
+            KFCurveFilterConstantKeyReducer filter;
+            const bool changed = filter.Apply(curve);
+            const bool goes = last.goes == kAfterAnyKey || (last.goes == kAfterAStoredSlope && first.goes);
+            EXPECT_EQ(changed, goes);
+            EXPECT_EQ(curve.KeyGetCount(), goes ? 4 : 5);
+            EXPECT_TRUE(PlaysAlike(before, curve, 4.0));
+        }
+    }
+}
+
+// Where the run's ends cannot meet, a key beside one stays: 5 from 0 to 3 s, then 10 at 4 s and 0 at
+// 5 s. After a TCB key the key after it stays, so that the key ending the run keeps its predecessor;
+// before a TCB key reached from a hold (which makes it arrive flat) the hold stays.
+TEST(KFCurveFilterConstantKeyReducerCurve, AKeyBesideARunsEndStaysWhereTheEndsCannotMeet) {
+    const struct {
+        const char* name;
+        KFCurveKey keys[4];
+        std::vector<KTime> remaining;
+    } cases[] = {
+        {"after a TCB key",
+         {fcurvetest::TcbKey(5, 0, 0, 0), MakeKey(5), MakeKey(5), MakeKey(5, kCubic, kUserBreak, 30.0f)},
+         Secs({0, 1, 3, 4, 5})},
+        {"before a TCB key after a hold",
+         {MakeKey(5), MakeKey(5), MakeKey(5, kConstant, 0), fcurvetest::TcbKey(5, 0, 0, 0)},
+         Secs({0, 2, 3, 4, 5})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        KFCurve curve;
+        for (int k = 0; k < 4; ++k) Add(curve, k, c.keys[k]);
+        Add(curve, 4, MakeKey(10));
+        Add(curve, 5, MakeKey(0));
+        KFCurve before;
+        before.CopyFrom(curve);
+        KFCurveFilterConstantKeyReducer filter;
+        EXPECT_TRUE(filter.Apply(curve));
+        EXPECT_EQ(Times(curve), c.remaining);
+        EXPECT_TRUE(PlaysAlike(before, curve, 5.0));
+    }
+}
+
 // ---- Tree form: thresholds by channel -----------------------------------------
 
 // X, Y, Z whose curves wander by 0.0002 around 0.
@@ -241,6 +338,51 @@ TEST(KFCurveFilterConstantKeyReducerTree, EachChannelChoosesTheThresholdOfItsNam
 }
 
 // ---- Against one deletion per run ----------------------------------------------
+
+// Deletes keys first to last; the key after them is reached with the slope it was reached with and
+// keeps its right side: the slope put back, unless the parameter found for it among its new neighbours
+// gives one further off than the parameter it had (an unbroken user key holds it as set, or cannot).
+void DeleteKeepingTheSlopes(KFCurve& curve, int first, int last) {
+    const float left = curve.KeyGetLeftDerivative(last + 1);
+    curve.Delete(first, last);
+    const KFCurveKey* key = curve.KeyGetPtr(first);
+    if (key->GetInterpolation() == kCubic && key->GetTangeantMode() == kUser) return;
+    const KFCurveTangeantInfo had = curve.KeyGetLeftDerivativeInfo(first);
+    const float played = curve.KeyGetLeftDerivative(first);
+    curve.KeySetLeftDerivative(first, left);
+    if (std::fabs(curve.KeyGetLeftDerivative(first) - double(left)) > std::fabs(played - double(left)))
+        curve.KeySetLeftDerivativeInfo(first, had);
+}
+
+// Whether trial, curve without the keys between a and b, plays as the tolerances allow. Where a or b is
+// a cubic key neither user nor user-break and one of their slopes changes, the segments ending at a,
+// from a to b and starting at b are compared, at seven times each: within twice the value tolerance,
+// the derivative tolerance over the segment's seconds and the floats' rounding.
+bool PlaysAsItDid(KFCurve& curve, KFCurve& trial, int a, int b, double dTol, double vTol) {
+    const auto stored = [&](int k) {
+        const KFCurveKey* key = curve.KeyGetPtr(k);
+        return key->GetInterpolation() != kCubic || key->GetTangeantMode() == kUser ||
+               key->GetTangeantMode() == kUserBreak;
+    };
+    if (stored(a) && stored(b)) return true;
+    const int bInTrial = a + 1;
+    using fcurvetest::core::Derivatives;
+    if (Derivatives(curve, a) == Derivatives(trial, a) && Derivatives(curve, b) == Derivatives(trial, bInTrial))
+        return true;
+    for (const auto& [from, to] : {std::make_pair(a - 1, a), std::make_pair(a, b), std::make_pair(b, b + 1)}) {
+        if (from < 0 || to >= curve.KeyGetCount()) continue;
+        const KTime t0 = curve.KeyGetPtr(from)->GetTime(), t1 = curve.KeyGetPtr(to)->GetTime();
+        double largest = 0.0, worst = 0.0;
+        for (int j = 1; j < 8; ++j) {
+            const KTime t = t0 + KTime((t1 - t0).Get() / 8 * j);
+            const double was = curve.Evaluate(t), is = trial.Evaluate(t);
+            largest = std::max({largest, std::fabs(was), std::fabs(is)});
+            worst = std::max(worst, std::fabs(is - was));
+        }
+        if (!(worst <= 2.0 * vTol + dTol * (t1 - t0).GetSecondDouble() + 8.0 * FLT_EPSILON * largest)) return false;
+    }
+    return true;
+}
 
 // The reduction as plain successive deletions: the behaviour the filter must
 // reproduce without their cost.
@@ -285,29 +427,22 @@ bool ReduceByDeletions(KFCurve& curve, KFCurveFilterConstantKeyReducer& options,
                     curve.SetValue(first);
                 }
             } else {
-                // The key after the run is reached with the slope it was reached with, and keeps its
-                // right side: a user key whose left slope set its right one is broken, and its right
-                // slope put back.
-                const int after = i - n + 2;
-                const float left = curve.KeyGetLeftDerivative(i);
-                const float right = curve.KeyGetRightDerivative(i);
-                const KFCurveKey* key = curve.KeyGetPtr(i);
-                const bool ownRight = i + 1 < curve.KeyGetCount() && key->GetInterpolation() == kCubic &&
-                                      (key->GetTangeantMode() & kUser);
-                curve.Delete(after, i - 1);
-                // The slope put back, unless the parameter found for it among the new neighbours
-                // gives one further off than the parameter the key had.
-                const KFCurveTangeantInfo had = curve.KeyGetLeftDerivativeInfo(after);
-                const float played = curve.KeyGetLeftDerivative(after);
-                curve.KeySetLeftDerivative(after, left);
-                if (std::fabs(curve.KeyGetLeftDerivative(after) - double(left)) > std::fabs(played - double(left)))
-                    curve.KeySetLeftDerivativeInfo(after, had);
-                if (ownRight && curve.KeyGetRightDerivative(after) != right) {
-                    curve.KeyGetPtr(after)->SetTangeantMode(kUserBreak);
-                    curve.KeySetRightDerivative(after, right);
+                // Where that changes what plays, the key after the run's first or the one before its
+                // last stays, or both, or every key.
+                const int first = i - n + 1;
+                for (const auto& [a, b] : {std::make_pair(first, i), std::make_pair(first + 1, i),
+                                           std::make_pair(first, i - 1), std::make_pair(first + 1, i - 1)}) {
+                    if (a + 1 >= b) continue;
+                    KFCurve trial;
+                    trial.CopyFrom(curve);
+                    DeleteKeepingTheSlopes(trial, a + 1, b - 1);
+                    if (PlaysAsItDid(curve, trial, a, b, dTol, vTol)) {
+                        curve.CopyFrom(trial);
+                        changed = true;
+                        break;
+                    }
                 }
             }
-            changed = true;
         }
         if (k <= s) break;
         i = k;
