@@ -31,7 +31,7 @@ KTime ZeqTimeOf(double seconds, const HostFrames& frames) {
 // 1000, 120, 100, 60, 50, 30 and 25 a second), of 50 (15, 24, 30, 60 and 120) or of 125 (24 and 48).
 // A point's seconds, p / 6000, are those of each rate's frame there (one rational, rounded once).
 constexpr int kPointsPerSecond = 6000;
-constexpr Ticks kPointTicks = KTime::kTicksPerSecond / kPointsPerSecond;
+constexpr Ticks kPointTicks = kLeastFrameGapTicks;
 static_assert(kPointTicks * kPointsPerSecond == KTime::kTicksPerSecond, "a point is a whole number of ticks");
 constexpr Ticks kFramePoints[] = {6, 50, 125};
 

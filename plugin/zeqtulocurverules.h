@@ -76,6 +76,8 @@ double FrameSeconds(double frame);
 // Where a time stands among them (mFramed: there are frames; keys not in time have none): on a frame
 // (mOn) or between two, the frames at or before it and after it as ticks (mBefore, mAfter) and the
 // seconds they play at.
+// The least time between two frames of the rates that are not one instant.
+constexpr Ticks kLeastFrameGapTicks = zeqsdk_400::KTime::kTicksPerSecond / 6000;
 struct AmongFrames {
     bool mFramed = false;
     bool mOn = false;

@@ -15,7 +15,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "fcurve/kfcurve.h"
@@ -33,6 +35,7 @@
 
 using namespace zeqsdk_400;
 using ZeqTuloCurveRules::HostSecondsOf;
+using ZeqTuloCurveRules::kLeastFrameGapTicks;
 using ZeqTuloCurveRules::kNextStepTicks;
 using ZeqTuloCurveRules::MultipleAtOrBefore;
 using Ticks = ZeqTuloCurveRules::Ticks;
@@ -140,11 +143,12 @@ void LogSkippedKeys(ZeqLogFile* log, const std::string& curveName, int count) {
     TPxCommand::displayWarning(TString(line.Buffer()));
 }
 
+// A curve refused whole: said as keys left out are.
 void LogTooManySamples(ZeqLogFile* log, const std::string& curveName) {
-    if (!log) return;
     KString line(curveName.c_str());
     line += ": the keys span too long a time to be sampled. Cannot transfer animation data.";
-    *log += line.Buffer();
+    if (log) *log += line.Buffer();
+    TPxCommand::displayWarning(TString(line.Buffer()));
 }
 
 // A host curve left without a key by a refused transfer would drive its plug to 0: one key
@@ -652,41 +656,54 @@ void KeysOnFramesPlayedOff(const FrameWork& work, const PlayedPair& pair, std::v
     }
 }
 
-// A frame inside a jump plays what the file plays there (a "next" key's next value, a line's value
-// part of the way up): a step key of that value goes on it. A frame inside a segment the host plays
-// gets a key where the host would play it off (KeysOnFramesPlayedOff). Answers whether any key came.
-bool KeysOnFrames(const FrameWork& work, std::vector<PlannedKey>& keys) {
+// A frame inside a jump (between the ticks of keys a and b) plays what the file plays there (a "next"
+// key's next value, a line's value part of the way up): a step key of that value goes on it, into into.
+void KeyOnAFrameInsideAJump(const FrameWork& work, const PlannedKey& a, const PlannedKey& b,
+                            std::vector<PlannedKey>& into) {
+    const ZeqTuloCurveRules::AmongFrames about = ZeqTuloCurveRules::FramesAboutTick(a.mTick, work.mFrames);
+    if (!about.mFramed || about.mAfter >= b.mTick) return;
+    const kLongLong frame = static_cast<kLongLong>(about.mAfter);
+    const double value = work.mCurve.Evaluate(KTime(frame)) / work.mValueDivisor;
+    const auto step = TFnAnimCurve::kTangentStep;
+    if (std::isfinite(value)) into.push_back(PlannedAt(frame, value, {step, step}, -1, {step, false, false}));
+}
+
+// The keys with those each two neighbours (k and k + 1) ask for on frames between them, which between
+// adds after the first of the two, in time order. Answers whether any came.
+template <typename Between>
+bool KeysBetweenNeighbours(std::vector<PlannedKey>& keys, Between between) {
     std::vector<PlannedKey> all;
     all.reserve(keys.size());
     for (std::size_t k = 0; k < keys.size(); ++k) {
         all.push_back(keys[k]);
-        if (k + 1 == keys.size()) continue;
-        if (!IsJump(keys[k], keys[k + 1])) {
-            const int segment = SegmentBetween(work.mCurve, keys[k], keys[k + 1]);
-            if (segment >= 0) KeysOnFramesPlayedOff(work, {keys, k, segment}, all);
-            continue;
-        }
-        const ZeqTuloCurveRules::AmongFrames about = ZeqTuloCurveRules::FramesAboutTick(keys[k].mTick, work.mFrames);
-        if (!about.mFramed || about.mAfter >= keys[k + 1].mTick) continue;
-        const kLongLong frame = static_cast<kLongLong>(about.mAfter);
-        const double value = work.mCurve.Evaluate(KTime(frame)) / work.mValueDivisor;
-        const auto step = TFnAnimCurve::kTangentStep;
-        if (std::isfinite(value)) all.push_back(PlannedAt(frame, value, {step, step}, -1, {step, false, false}));
+        if (k + 1 < keys.size()) between(k, all);
     }
     const bool added = all.size() > keys.size();
     keys.swap(all);
     return added;
 }
 
+// A frame inside a jump gets a key of the file's value (KeyOnAFrameInsideAJump). A frame inside a
+// segment the host plays gets a key where the host would play it off (KeysOnFramesPlayedOff). Answers
+// whether any key came.
+bool KeysOnFrames(const FrameWork& work, std::vector<PlannedKey>& keys) {
+    return KeysBetweenNeighbours(keys, [&](std::size_t k, std::vector<PlannedKey>& into) {
+        if (IsJump(keys[k], keys[k + 1])) return KeyOnAFrameInsideAJump(work, keys[k], keys[k + 1], into);
+        const int segment = SegmentBetween(work.mCurve, keys[k], keys[k + 1]);
+        if (segment >= 0) KeysOnFramesPlayedOff(work, {keys, k, segment}, into);
+    });
+}
+
 // A sample as a host key: its tick and the seconds the host plays it at, its value, whether the file
-// holds it up to the next sample, and whether a key of the file asks for it (beside a grid point the
-// host cannot hold apart from it, the key's sample stays).
+// holds it up to the next sample, whether it was planned with the keys (PlannedSamples: beside a grid
+// point the host cannot hold apart from it, it stays), and the Zeq key it stands for (else -1).
 struct Sample {
     kLongLong mTick;
     double mSeconds;
     double mValue;
     bool mHeld;
-    bool mKeyed;
+    bool mPlanned;
+    int mZeq;
 };
 
 bool IsConstant(const KFCurveKey& key) { return key.GetInterpolation() == KFCURVE_INTERPOLATION_CONSTANT; }
@@ -702,29 +719,30 @@ bool IsKeyedSample(KFCurve& curve, int i) {
     return StartsAHold(curve, i) || i == 0 || IsConstant(*curve.KeyGetPtr(i - 1));
 }
 
+// A sample as a planned host key (PlannedKey), of the file's value as it stands (not divided): a held
+// one steps out.
+PlannedKey PlannedSample(kLongLong tick, double value, bool held, int zeq) {
+    const Kind out = held ? TFnAnimCurve::kTangentStep : TFnAnimCurve::kTangentGlobal;
+    return PlannedAt(tick, value, {out, out}, zeq, {out, false, false});
+}
+
 // The samples the keys ask for, in time order: each key that starts a hold or ends one (IsKeyedSample);
 // a "next" key with its step to the next value, placed as key for key (StepToNextValue) after the host
-// key before it (a keyed sample or the grid point before the key).
-std::vector<Sample> KeyedSamples(KFCurve& curve, KTime start, KTime period) {
-    std::vector<Sample> samples;
+// key before it (a keyed sample or the grid point before the key). A key of no number asks for none.
+std::vector<PlannedKey> KeyedSamples(KFCurve& curve, KTime start, KTime period) {
+    std::vector<PlannedKey> samples;
     const int n = curve.KeyGetCount();
     for (int i = 0; i < n; ++i) {
         const KFCurveKey& key = *curve.KeyGetPtr(i);
-        const bool holds = StartsAHold(curve, i);
-        if (!IsKeyedSample(curve, i)) continue;
+        if (!IsKeyedSample(curve, i) || !std::isfinite(key.GetValue())) continue;
         const Ticks tick = key.GetTime().Get();
         Ticks previous = tick > start.Get() ? start.Get() + MultipleAtOrBefore(tick - 1 - start.Get(), period.Get())
                                             : KTime::kMinusInfiniteTicks;
         if (!samples.empty()) previous = std::max<Ticks>(previous, samples.back().mTick);
         const bool hasPrevious = previous > KTime::kMinusInfiniteTicks;
         const NextValueStep step = StepToNextValue(curve, i, hasPrevious, static_cast<kLongLong>(previous));
-        const double next = step.mTaken ? curve.KeyGetPtr(i + 1)->GetValue() : 0.0;
-        // The key and its step at seconds the host holds apart, as key for key (HoldKeysApart).
-        std::vector<PlannedKey> pair{PlannedAt(step.mKey, key.GetValue(), {}, i, {})};
-        if (step.mTaken) pair.push_back(PlannedAt(step.mStep, next, {}, -1, {}));
-        HoldKeysApart(pair);
-        samples.push_back({step.mKey, pair[0].mSeconds, key.GetValue(), holds, true});
-        if (step.mTaken) samples.push_back({step.mStep, pair[1].mSeconds, next, true, true});
+        samples.push_back(PlannedSample(step.mKey, key.GetValue(), StartsAHold(curve, i), i));
+        if (step.mTaken) samples.push_back(PlannedSample(step.mStep, curve.KeyGetPtr(i + 1)->GetValue(), true, -1));
     }
     return samples;
 }
@@ -735,26 +753,91 @@ std::vector<Sample> KeyedSamples(KFCurve& curve, KTime start, KTime period) {
 Sample GridSample(KFCurve& curve, kLongLong tick, int& segment, int& hint) {
     const int n = curve.KeyGetCount();
     const double seconds = HostSecondsOf(tick);
-    if (tick < curve.KeyGetPtr(0)->GetTime().Get()) return {tick, seconds, curve.KeyGetPtr(0)->GetValue(), true, false};
+    if (tick < curve.KeyGetPtr(0)->GetTime().Get())
+        return {tick, seconds, curve.KeyGetPtr(0)->GetValue(), true, false, -1};
     if (tick >= curve.KeyGetPtr(n - 1)->GetTime().Get())
-        return {tick, seconds, curve.KeyGetPtr(n - 1)->GetValue(), true, false};
+        return {tick, seconds, curve.KeyGetPtr(n - 1)->GetValue(), true, false, -1};
     while (segment + 1 < n && curve.KeyGetPtr(segment + 1)->GetTime().Get() <= tick) ++segment;
     const double value = curve.Evaluate(KTime(tick), &hint);
-    return {tick, seconds, value, IsConstant(*curve.KeyGetPtr(segment)), false};
+    return {tick, seconds, value, IsConstant(*curve.KeyGetPtr(segment)), false, -1};
+}
+
+// Whether a Zeq key stands strictly between the two ticks.
+bool KeyBetween(KFCurve& curve, Ticks a, Ticks b) {
+    // The first key after a, by halving.
+    int low = 0, high = curve.KeyGetCount();
+    while (low < high) {
+        const int middle = low + (high - low) / 2;
+        if (curve.KeyGetPtr(middle)->GetTime().Get() <= a)
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    return low < curve.KeyGetCount() && curve.KeyGetPtr(low)->GetTime().Get() < b;
+}
+
+// Two planned samples the host cannot hold at the seconds of their own ticks: a jump as IsJump weighs
+// one before the keys are held apart.
+bool IsJumpAtTheirOwnSeconds(const PlannedKey& a, const PlannedKey& b) {
+    return b.mTick - a.mTick <= ZeqTuloCurveRules::kOneKeyTicks ||
+           !(b.mSpan.mAt - a.mSpan.mAt > ZeqTuloCurveRules::kOneKeySeconds);
+}
+
+// A frame between two planned samples where the host would play other than the file: inside a jump,
+// weighed at the seconds of their own ticks, a step of the file's value (KeyOnAFrameInsideAJump);
+// between two closer than any two frames (kLeastFrameGapTicks) where the file does not hold, a
+// sample of the file's value, the chord between them missing the file's segment by as much as that
+// moves (a TCB key's slope drawn from the short gap). Only where the file plays one segment between
+// the two: keys between them are closer than a sample period and sampled on the grid alone (such a
+// curve is counted, KeysCloserThanASample), and the file's segments among them may overshoot their
+// values thousands of times over, a spike the frame's sample would set the host on beside them.
+// Answers whether any came.
+bool SamplesOnFramesBetweenCloseSamples(const FrameWork& work, std::vector<PlannedKey>& samples) {
+    return KeysBetweenNeighbours(samples, [&](std::size_t k, std::vector<PlannedKey>& into) {
+        const PlannedKey &a = samples[k], &b = samples[k + 1];
+        if (KeyBetween(work.mCurve, a.mTick, b.mTick)) return;
+        if (IsJumpAtTheirOwnSeconds(a, b)) return KeyOnAFrameInsideAJump(work, a, b, into);
+        if (b.mTick - a.mTick >= kLeastFrameGapTicks || a.mTypes.mOut == TFnAnimCurve::kTangentStep) return;
+        const ZeqTuloCurveRules::AmongFrames about = ZeqTuloCurveRules::FramesAboutTick(a.mTick, work.mFrames);
+        if (!about.mFramed || about.mAfter >= b.mTick) return;
+        const kLongLong frame = static_cast<kLongLong>(about.mAfter);
+        const double value = work.mCurve.Evaluate(KTime(frame));
+        if (std::isfinite(value)) into.push_back(PlannedSample(frame, value, false, -1));
+    });
+}
+
+// The keyed samples planned as key for key plans its keys: at seconds the host holds apart, each on its
+// side of every frame (HoldKeysApart), a frame inside a jump or between two close samples given a
+// sample of the file's value there (SamplesOnFramesBetweenCloseSamples), so that every frame beside
+// keys the host cannot hold apart plays what the file plays. In time order, as samples.
+std::vector<Sample> PlannedSamples(KFCurve& curve, KTime start, KTime period) {
+    std::vector<PlannedKey> plan = KeyedSamples(curve, start, period);
+    const FrameWork work{curve, 1.0, false, 0.0, ZeqTuloCurveRules::FramesOfTheHost()};
+    HoldKeysApart(plan);
+    while (SamplesOnFramesBetweenCloseSamples(work, plan)) HoldKeysApart(plan);
+    std::vector<Sample> samples;
+    samples.reserve(plan.size());
+    for (const PlannedKey& key : plan)
+        samples.push_back({static_cast<kLongLong>(key.mTick), key.mSeconds, key.mValue,
+                           key.mTypes.mOut == TFnAnimCurve::kTangentStep, true, key.mZeq});
+    return samples;
 }
 
 // Sends samples in time order to the host, each as a key of the types its place gives it: held, a
 // step out; the first after a hold leaves along the chord (linear), the first of a hold arrives along
-// it; else global. Of two samples the host cannot hold apart (ZeqTuloCurveRules::kOneKeySeconds) a
-// keyed one stays and a grid one goes; of two keyed ones, the later goes to the first seconds the
-// host holds apart after the earlier. Counts the samples the host refuses.
+// it; else global. A sample of no number is not sent (its key is said left out). Of two samples the
+// host cannot hold apart (ZeqTuloCurveRules::kOneKeySeconds) a planned one stays and a grid one goes;
+// of two planned ones (held apart unless more crowd between two frames than the host's seconds there
+// hold), the later goes to the first seconds the host holds apart after the earlier. Counts the Zeq
+// keys whose samples the host refuses.
 class SampleWriter {
 public:
     SampleWriter(TFnAnimCurve& host, double valueDivisor) : mHost(host), mValueDivisor(valueDivisor) {}
     void Push(Sample sample) {
+        if (!std::isfinite(sample.mValue)) return;
         if (mPending && !Apart(mLast, sample)) {
-            if (!sample.mKeyed) return;
-            if (!mLast.mKeyed) {
+            if (!sample.mPlanned) return;
+            if (!mLast.mPlanned) {
                 mLast = sample;
                 return;
             }
@@ -768,7 +851,7 @@ public:
     int Finish() {
         if (mPending) Send(mLast);
         mPending = false;
-        return mSkipped;
+        return mRefusedKeys;
     }
 
 private:
@@ -783,7 +866,7 @@ private:
         TStatus added;
         mHost.addKey(TTime(sample.mSeconds, TTime::kSeconds), sample.mValue / mValueDivisor, in, out, nullptr, &added);
         if (!added) {
-            ++mSkipped;
+            mRefusedKeys += sample.mZeq >= 0 ? 1 : 0;
             return;
         }
         mAfterHold = sample.mHeld;
@@ -794,29 +877,71 @@ private:
     Sample mLast{};          // the last sample pushed, sent once the next is known (where mPending)
     bool mPending = false;
     bool mAfterHold = false;
-    int mSkipped = 0;
+    int mRefusedKeys = 0;
 };
 
-// Whether Zeq key i is a TCB key, whose slopes the gaps to the keys on both sides of it shape.
-bool IsTcb(KFCurve& curve, int i) {
-    const KFCurveKey& key = *curve.KeyGetPtr(i);
-    return key.GetInterpolation() == KFCURVE_INTERPOLATION_CUBIC && key.GetTangeantMode() == KFCURVE_TANGEANT_TCB;
+// Whether the key is a cubic one of one of the tangent modes.
+bool IsCubicOfMode(const KFCurveKey& key, std::initializer_list<unsigned> modes) {
+    return key.GetInterpolation() == KFCURVE_INTERPOLATION_CUBIC &&
+           std::find(modes.begin(), modes.end(), key.GetTangeantMode()) != modes.end();
 }
 
-// Whether a key sampled on the grid alone (IsKeyedSample) stands less than a period from a key beside
-// it: between the two the samples do not follow the file. So for a TCB key that is a sample of its
-// own (after a hold): a key that close to it gives it a slope the gap's steepness, with which the
-// file's segment after it runs far past what the samples there follow.
+// Whether a side of Zeq key i that shapes a cubic segment takes its slope from the gaps beside the key,
+// as the SDK reads it: a TCB or automatic key's; the side arriving at a key of another interpolation
+// from an automatic one; at a line's key or a broken user key from a TCB one. A key close beside it
+// makes that slope as steep as the gap is short.
+bool SlopesFromTheGaps(KFCurve& curve, int i) {
+    const std::initializer_list<unsigned> automatic = {KFCURVE_TANGEANT_AUTO, KFCURVE_TANGEANT_AUTO_BREAK};
+    const KFCurveKey& key = *curve.KeyGetPtr(i);
+    if (IsCubicOfMode(key, {KFCURVE_TANGEANT_TCB}) || IsCubicOfMode(key, automatic)) return true;
+    if (i == 0) return false;
+    const KFCurveKey& before = *curve.KeyGetPtr(i - 1);
+    if (IsCubicOfMode(before, automatic)) return key.GetInterpolation() != KFCURVE_INTERPOLATION_CUBIC;
+    const bool line = key.GetInterpolation() == KFCURVE_INTERPOLATION_LINEAR;
+    return IsCubicOfMode(before, {KFCURVE_TANGEANT_TCB}) && (line || IsCubicOfMode(key, {KFCURVE_TANGEANT_USER_BREAK}));
+}
+
+// Whether a key stands less than a period from a key beside it where the samples do not follow the
+// file there: a key sampled on the grid alone (IsKeyedSample), which no sample near the other sees;
+// an inner key whose slopes the gaps draw (SlopesFromTheGaps), whatever its sample: the short gap gives
+// it a slope as steep, with which the file's segment on its other side runs far past the samples
+// there, as far as the values move. An end key's drawn slope shapes only the segment to its
+// neighbour, whose frames play the file where the two stand closer than any two frames
+// (PlannedSamples). Keys that are samples of their own and keep their slopes play as the file at every
+// frame beside them, and between within what their slopes move in the gap.
 bool KeysCloserThanASample(KFCurve& curve, KTime period) {
     const int n = curve.KeyGetCount();
     // In 128 bits: keys at the ends of the time line lie further apart than 64 bits hold.
-    const auto close = [&curve, &period](int a) {
-        return static_cast<Ticks>(curve.KeyGetPtr(a + 1)->GetTime().Get()) - curve.KeyGetPtr(a)->GetTime().Get() <
-               period.Get();
+    const auto closer = [&curve](int a, Ticks than) {
+        return static_cast<Ticks>(curve.KeyGetPtr(a + 1)->GetTime().Get()) - curve.KeyGetPtr(a)->GetTime().Get() < than;
     };
+    if (n < 2) return false;
     for (int i = 1; i + 1 < n; ++i)
-        if ((!IsKeyedSample(curve, i) || IsTcb(curve, i)) && (close(i - 1) || close(i))) return true;
+        if ((!IsKeyedSample(curve, i) || SlopesFromTheGaps(curve, i)) &&
+            (closer(i - 1, period.Get()) || closer(i, period.Get())))
+            return true;
+    for (const auto& [end, gap] : {std::pair<int, int>{0, 0}, {n - 1, n - 2}})
+        if (SlopesFromTheGaps(curve, end) && closer(gap, period.Get()) && !closer(gap, kLeastFrameGapTicks))
+            return true;
     return false;
+}
+
+// The grid points sampled from start: up to the first at or after the last key, or, where that one
+// would lie past the time line, up to the one before it (it would only hold the last key's value,
+// which the last key's own sample holds from there). -1 where they are too many
+// (ZeqTuloImportSampleCount).
+long long GridPointCount(KTime start, KTime last, KTime period) {
+    const long long count = ZeqTuloImportSampleCount(start, last, period);
+    if (count >= 0 || period.Get() <= 0) return count;
+    const Ticks through = start.Get() + MultipleAtOrBefore(static_cast<Ticks>(last.Get()) - start.Get(), period.Get());
+    return ZeqTuloImportSampleCount(start, KTime(static_cast<kLongLong>(through)), period);
+}
+
+// The Zeq keys of no number: each is left out, and every sample beside it that plays no number.
+int KeysOfNoNumber(KFCurve& curve) {
+    int count = 0;
+    for (int i = 0; i < curve.KeyGetCount(); ++i) count += std::isfinite(curve.KeyGetPtr(i)->GetValue()) ? 0 : 1;
+    return count;
 }
 
 TStatus ResampleTuloCurve(TFnAnimCurve& host, KFCurve& curve, double valueDivisor, ZeqLogFile* log) {
@@ -825,23 +950,27 @@ TStatus ResampleTuloCurve(TFnAnimCurve& host, KFCurve& curve, double valueDiviso
     const KTime first = curve.KeyGetPtr(0)->GetTime();
     const KTime last = curve.KeyGetPtr(n - 1)->GetTime();
     const KTime start = ZeqTuloImportGridStart(first, period);
-    const long long count = ZeqTuloImportSampleCount(start, last, period);
+    const long long count = GridPointCount(start, last, period);
     if (count < 0) {
         LogTooManySamples(log, CurveName(host));
         return TStatus::kFailure;
     }
-    const std::vector<Sample> keyed = KeyedSamples(curve, start, period);
+    const std::vector<Sample> planned = PlannedSamples(curve, start, period);
     SampleWriter writer(host, valueDivisor);
     std::size_t next = 0;
     int segment = 0, hint = 0;
     for (long long k = 0; k < count; ++k) {
         const kLongLong tick = start.Get() + k * period.Get();
-        // A key's sample on a grid point stands for it.
-        for (; next < keyed.size() && keyed[next].mTick <= tick; ++next) writer.Push(keyed[next]);
-        writer.Push(GridSample(curve, tick, segment, hint));
+        // A planned sample on a grid point stands for it.
+        bool onThePoint = false;
+        for (; next < planned.size() && planned[next].mTick <= tick; ++next) {
+            onThePoint = onThePoint || planned[next].mTick == tick;
+            writer.Push(planned[next]);
+        }
+        if (!onThePoint) writer.Push(GridSample(curve, tick, segment, hint));
     }
-    for (; next < keyed.size(); ++next) writer.Push(keyed[next]);
-    const int skipped = writer.Finish();
+    for (; next < planned.size(); ++next) writer.Push(planned[next]);
+    const int skipped = KeysOfNoNumber(curve) + writer.Finish();
     if (skipped > 0) {
         LogSkippedKeys(log, CurveName(host), skipped);
         return TStatus::kFailure;

@@ -69,6 +69,70 @@ inline void SetDerivatives(zeqsdk_400::KFCurve& curve, int index, float left, fl
     curve.KeySetRightDerivative(index, right);
 }
 
+// Runs bodies one after another, each within its limit: one still running after it (a loop that does
+// not end) stops the test program there, saying what did not end, rather than at the test runner's
+// timeout minutes later. One thread watches them all (a thread a body costs more than a transfer).
+class Watchdog {
+public:
+    Watchdog() : mThread([this] { Watch(); }) {}
+    ~Watchdog() {
+        {
+            std::lock_guard<std::mutex> lock(mMutex);
+            mQuit = true;
+        }
+        mChanged.notify_all();
+        mThread.join();
+    }
+    void EndsWithin(std::chrono::seconds limit, const std::string& what, const std::function<void()>& body) {
+        bool wake = false;
+        {
+            std::lock_guard<std::mutex> lock(mMutex);
+            mWhat = what;
+            mLimit = limit;
+            mDeadline = std::chrono::steady_clock::now() + limit;
+            ++mBody;
+            wake = mIdle;
+        }
+        // A watch on an earlier deadline wakes by itself and takes this one up.
+        if (wake) mChanged.notify_all();
+        body();
+        std::lock_guard<std::mutex> lock(mMutex);
+        ++mBody;
+    }
+
+private:
+    void Watch() {
+        std::unique_lock<std::mutex> lock(mMutex);
+        while (!mQuit) {
+            const unsigned long body = mBody;
+            if (body % 2 == 0) {
+                mIdle = true;
+                mChanged.wait(lock, [&] { return mQuit || mBody != body; });
+                mIdle = false;
+                continue;
+            }
+            if (mChanged.wait_until(lock, mDeadline, [&] { return mQuit || mBody != body; })) continue;
+            const long long seconds = mLimit.count();
+            std::fprintf(stderr, "%s did not end within %lld s\n", mWhat.c_str(), seconds);
+            std::fflush(nullptr);
+            std::_Exit(1);
+        }
+    }
+
+    std::mutex mMutex;
+    std::condition_variable mChanged;
+    bool mQuit = false;
+    bool mIdle = false;  // the watch waits for a body to start, without a deadline
+    unsigned long mBody = 0;  // odd while a body runs, one more for each start and end
+    std::string mWhat;
+    std::chrono::seconds mLimit{0};
+    std::chrono::steady_clock::time_point mDeadline;
+    std::thread mThread;
+};
+
+// How long one curve's transfer may take before a test calls it a loop: a transfer takes milliseconds.
+constexpr std::chrono::seconds kTransferLimit(10);
+
 // The driver of one test, its log in the test's directory, and a manager for bridge nodes.
 class ImportAnimationTest : public HostTest {
 protected:
@@ -93,6 +157,14 @@ protected:
     }
 
     static void SetBool(unsigned index, bool value) { ZeqTuloUserParams::Instance()->SetBoolParam(index, value); }
+
+    // A curve transfer under the watchdog (kTransferLimit), its status answered.
+    TStatus Watched(const std::string& what, const std::function<TStatus()>& transfer) {
+        if (!mWatchdog) mWatchdog = std::make_unique<Watchdog>();
+        TStatus status;
+        mWatchdog->EndsWithin(kTransferLimit, what, [&] { status = transfer(); });
+        return status;
+    }
 
     // The log's lines so far.
     std::vector<std::string> LogLines() {
@@ -127,29 +199,8 @@ protected:
     ZeqTuloSdkManager mManager{ZeqTuloSdkManager::eImport};
     std::unique_ptr<TestImport> mImport;
     std::unique_ptr<zeqsdk_400::ZeqLogFile> mLog;
+    std::unique_ptr<Watchdog> mWatchdog;
 };
-
-// Runs body; one still running after limit (a loop that does not end) stops the test program there,
-// saying what did not end, rather than at the test runner's timeout minutes later.
-inline void EndsWithin(std::chrono::seconds limit, const std::string& what, const std::function<void()>& body) {
-    std::mutex mutex;
-    std::condition_variable finished;
-    bool done = false;
-    std::thread watchdog([&] {
-        std::unique_lock<std::mutex> lock(mutex);
-        if (finished.wait_for(lock, limit, [&] { return done; })) return;
-        std::fprintf(stderr, "%s did not end within %lld s\n", what.c_str(), static_cast<long long>(limit.count()));
-        std::fflush(nullptr);
-        std::_Exit(1);
-    });
-    body();
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        done = true;
-    }
-    finished.notify_all();
-    watchdog.join();
-}
 
 // The commands sent to the host since the transcript was last cleared, as sent.
 inline std::vector<std::string> SentCommands() {

@@ -6,11 +6,13 @@
 #include <algorithm>
 #include <random>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
 #include "fcurve/kfcurveutils.h"
 #include "plugin/import/zeqtuloimport_curvetransfer.h"
+#include "plugin/zeqtulocurverules.h"
 #include "tglobal.h"
 
 using namespace zeqsdk_400;
@@ -31,10 +33,23 @@ protected:
         EXPECT_TRUE(status) << attribute;
         return curve;
     }
+    // The three forms of the transfer (by plug, by attribute name, onto a host curve), each under the
+    // watchdog: a search that does not end fails the test in seconds.
     TStatus Transfer(const char* attribute, KFCurve& curve, double valueDivisor = 1.0, double slopeDivisor = 1.0,
                      TFnAnimCurve::AnimCurveType type = TFnAnimCurve::kAnimCurveTU) {
         TPlug plug = Plug(attribute);
-        return mImport->SetTuloCurve(plug, curve, type, valueDivisor, slopeDivisor);
+        return Watched(std::string("the transfer onto ") + attribute,
+                       [&] { return mImport->SetTuloCurve(plug, curve, type, valueDivisor, slopeDivisor); });
+    }
+    TStatus TransferNamed(const char* attribute, KFCurve& curve, TFnAnimCurve::AnimCurveType type, double valueDivisor,
+                          double slopeDivisor) {
+        return Watched(std::string("the transfer onto ") + attribute, [&] {
+            return mImport->SetTuloCurve(mTransform, attribute, curve, type, valueDivisor, slopeDivisor, nullptr);
+        });
+    }
+    TStatus TransferKeys(TFnAnimCurve& host, KFCurve& curve, double valueDivisor = 1.0, TStatus attached = TStatus()) {
+        return Watched("the transfer onto a host curve",
+                       [&] { return mImport->SetTuloCurve(host, curve, valueDivisor, 1.0, &attached); });
     }
     bool HasCurve(const char* attribute) {
         TStatus status;
@@ -225,10 +240,9 @@ TEST_P(UnitTransferTest, UserTangentsKeepTheShape) {
     SetDerivatives(rotation, 1, -30.0f, 200.0f);
     SetDerivatives(rotation, 2, 10.0f, 10.0f);
     const double angleFactor = GetParam().angle == TAngle::kDegrees ? 0.017453292519943295 : 1.0;
-    ASSERT_TRUE(mImport->SetTuloCurve(mTransform, "translateX", translation, TFnAnimCurve::kAnimCurveTL, 1.0,
-                                      ZeqTuloUtility::DistanceUnitRatio(), nullptr));
-    ASSERT_TRUE(mImport->SetTuloCurve(mTransform, "rotateY", rotation, TFnAnimCurve::kAnimCurveTA,
-                                      57.29577951308232, angleFactor, nullptr));
+    ASSERT_TRUE(TransferNamed("translateX", translation, TFnAnimCurve::kAnimCurveTL, 1.0,
+                              ZeqTuloUtility::DistanceUnitRatio()));
+    ASSERT_TRUE(TransferNamed("rotateY", rotation, TFnAnimCurve::kAnimCurveTA, 57.29577951308232, angleFactor));
     TFnAnimCurve tx = HostCurve("translateX"), ry = HostCurve("rotateY");
     for (int i = 0; i <= 200; ++i) {
         const double t = i * 0.01;
@@ -296,8 +310,8 @@ TEST_P(UnitTransferTest, WeightedKeysEvaluateAsTheFileCurve) {
         curve.KeySetLeftTangeantWeight(i, weights[i][0]);
         curve.KeySetRightTangeantWeight(i, weights[i][1]);
     }
-    ASSERT_TRUE(mImport->SetTuloCurve(mTransform, "translateY", curve, TFnAnimCurve::kAnimCurveTL, 1.0,
-                                      ZeqTuloUtility::DistanceUnitRatio(), nullptr));
+    ASSERT_TRUE(
+        TransferNamed("translateY", curve, TFnAnimCurve::kAnimCurveTL, 1.0, ZeqTuloUtility::DistanceUnitRatio()));
     TFnAnimCurve host = HostCurve("translateY");
     ASSERT_TRUE(host.isWeighted());
     for (int i = 0; i <= 125; ++i) {
@@ -478,8 +492,8 @@ TEST_P(UnitTransferTest, GeneratedCurvesOfEveryKeyFormPlayAsTheFile) {
         GeneratedCurve generated;
         Generate(random, generated);
         KFCurve& curve = generated.mCurve;
-        ASSERT_TRUE(mImport->SetTuloCurve(mTransform, "translateX", curve, TFnAnimCurve::kAnimCurveTL, 1.0,
-                                          ZeqTuloUtility::DistanceUnitRatio(), nullptr));
+        ASSERT_TRUE(TransferNamed("translateX", curve, TFnAnimCurve::kAnimCurveTL, 1.0,
+                                  ZeqTuloUtility::DistanceUnitRatio()));
         TFnAnimCurve host = HostCurve("translateX");
         const std::vector<kLongLong> ticks = WeighedTicks(curve);
         std::vector<double> file;
@@ -849,8 +863,7 @@ TEST_F(CurveTransferTest, ResampledTcbCurvesPlayTheFileWithinAShareOfTheirRange)
             mTransform.setObject(HostPath("transform", ("tcb" + std::to_string(run)).c_str()));
             TFnAnimCurve host;
             host.create(Plug("scaleX"));
-            TStatus attached;
-            ASSERT_TRUE(mImport->SetTuloCurve(host, file, 1.0, 1.0, &attached));
+            ASSERT_TRUE(TransferKeys(host, file));
             const double first = file.KeyGetPtr(0)->GetTime().GetSecondDouble();
             const double last = file.KeyGetPtr(keys - 1)->GetTime().GetSecondDouble();
             double low = HUGE_VAL, high = -HUGE_VAL;
@@ -880,9 +893,21 @@ TEST_F(CurveTransferTest, ResampledTcbCurvesPlayTheFileWithinAShareOfTheirRange)
     }
 }
 
-// A TCB curve whose keys span more samples than a host curve should take (a million seconds at
-// 30 per second) is refused before the host is asked for a key, with one log line.
-TEST_F(CurveTransferTest, ResamplingTooLongASpanIsRefusedAndLogged) {
+// The host's warnings since the transcript was last cleared.
+std::vector<std::string> HostWarnings() {
+    std::vector<std::string> warnings;
+    const std::string mark = "// Warning: ";
+    for (const std::string& line : standin::transcript())
+        if (line.find(mark) != std::string::npos) warnings.push_back(line.substr(line.find(mark) + mark.size()));
+    return warnings;
+}
+
+// A TCB curve whose keys span more samples than a host curve should take (a million seconds at 30 per
+// second) is refused before the host is asked for a key, said in the log and as a warning. One whose
+// keys end within a sample period of the time line's end (0, 5 and 3 a half second apart, the last
+// 100 ticks before it) comes in, the grid point after its last key, past the time line, left to the
+// last key's own sample; nothing is said.
+TEST_F(CurveTransferTest, ResamplingTooLongASpanIsRefusedAndSaidAndTheTimeLinesEndComesIn) {
     AddKey(mCurve, 0.0, 1.0f);
     KFCurveKey tcb;
     tcb.SetTCB(Seconds(1.0), 3.0f, 0.2f, 0.1f, 0.0f);
@@ -890,13 +915,81 @@ TEST_F(CurveTransferTest, ResamplingTooLongASpanIsRefusedAndLogged) {
     AddKey(mCurve, 1e6, 2.0f);
     TFnAnimCurve host;
     host.create(Plug("scaleX"));
-    TStatus attached;
-    EXPECT_FALSE(mImport->SetTuloCurve(host, mCurve, 1.0, 1.0, &attached));
+    standin::clearTranscript();
+    EXPECT_FALSE(TransferKeys(host, mCurve));
     // The curve is not left empty (it would drive scaleX to 0): it holds the first key's value.
     ASSERT_EQ(host.numKeys(), 1u);
     EXPECT_EQ(host.value(0), 1.0);
-    EXPECT_EQ(LogLines(), std::vector<std::string>(
-                              {"box_scaleX: the keys span too long a time to be sampled. Cannot transfer animation data."}));
+    const std::string line = "box_scaleX: the keys span too long a time to be sampled. Cannot transfer animation data.";
+    EXPECT_EQ(LogLines(), std::vector<std::string>({line}));
+    EXPECT_EQ(HostWarnings(), std::vector<std::string>({line}));
+
+    KFCurve end;
+    const kLongLong last = KTime::kInfiniteTicks - 100, half = KTime::kTicksPerSecond / 2;
+    for (const auto& [tick, value] : {std::pair{last - 2 * half, 0.0f}, {last - half, 5.0f}, {last, 3.0f}}) {
+        KFCurveKey key;
+        key.SetTCB(KTime(tick), value, 0.2f, 0.1f, 0.0f);
+        end.KeyAdd(KTime(tick), key);
+    }
+    TFnAnimCurve ending;
+    ending.create(Plug("scaleY"));
+    standin::clearTranscript();
+    EXPECT_TRUE(TransferKeys(ending, end));
+    ASSERT_GT(ending.numKeys(), 30u);
+    const unsigned final = ending.numKeys() - 1;
+    EXPECT_EQ(ending.unitlessInput(final), ZeqTuloCurveRules::HostSecondsOf(last));
+    EXPECT_EQ(ending.value(final), 3.0);
+    for (unsigned k = 0; k < final; ++k) {
+        const double seconds = ending.unitlessInput(k);
+        EXPECT_LT(seconds, ZeqTuloCurveRules::HostSecondsOf(last));
+        EXPECT_NEAR(ending.value(k), end.Evaluate(ZeqTuloCurveRules::TimeFrom(seconds)), 1e-6) << k;
+    }
+    EXPECT_EQ(LogLines().size(), 1u);
+    EXPECT_EQ(HostWarnings(), std::vector<std::string>{});
+}
+
+// A TCB curve's keys of no number are left out and said as keys, once, however many samples beside
+// them play no number: among TCB keys half a second apart, one of no number (the forty samples its
+// slopes reach with it), one among straight keys, a tick either side (which no sample sees), or two.
+TEST_F(CurveTransferTest, ATcbCurvesKeysOfNoNumberAreSaidAsKeys) {
+    const kLongLong half = KTime::kTicksPerSecond / 2;
+    const float nan = std::nanf("");
+    struct Case {
+        const char* mAttribute;
+        std::vector<std::tuple<kLongLong, float, bool>> mKeys;  // tick, value, straight (else TCB)
+        std::string mSaid;
+    };
+    const Case cases[] = {
+        {"scaleX",
+         {{0, 0, false}, {half, nan, false}, {2 * half, 2, false}, {3 * half, 3, false}, {4 * half, 4, false}},
+         "1 key"},
+        {"scaleY",
+         {{0, 0, false}, {half, 1, true}, {2 * half, 2, true}, {2 * half + 1, nan, true}, {2 * half + 2, 2, true},
+          {3 * half, 3, false}, {4 * half, 4, false}},
+         "1 key"},
+        {"scaleZ",
+         {{0, 0, false}, {half, nan, false}, {2 * half, 2, false}, {3 * half, nan, false}, {4 * half, 4, false}},
+         "2 keys"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mAttribute);
+        KFCurve curve;
+        for (const auto& [tick, value, straight] : c.mKeys) {
+            KFCurveKey key;
+            key.SetTCB(KTime(tick), value, 0.2f, 0.1f, 0.0f);
+            if (straight) key.SetInterpolation(KFCURVE_INTERPOLATION_LINEAR);
+            curve.KeyAdd(KTime(tick), key);
+        }
+        TFnAnimCurve host;
+        host.create(Plug(c.mAttribute));
+        EXPECT_FALSE(TransferKeys(host, curve));
+        ASSERT_GT(host.numKeys(), 0u);
+        for (unsigned k = 0; k < host.numKeys(); ++k) EXPECT_TRUE(std::isfinite(host.value(k))) << k;
+        EXPECT_EQ(host.evaluate(TTime(2.0, TTime::kSeconds)), 4.0);
+        const std::string why = " left out (a value that is not a number, or a time too close to another key).";
+        EXPECT_EQ(LogLines().back(), "box_" + std::string(c.mAttribute) + ": " + c.mSaid + why);
+    }
+    EXPECT_EQ(LogLines().size(), 3u);
 }
 
 // ---- Empty curves.
@@ -918,15 +1011,13 @@ TEST_F(CurveTransferTest, EmptyCurveLeavesOneKeyHoldingTheDefaultInHostUnits) {
     existing.create(Plug("rotateX"));
     for (int i = 1; i <= 3; ++i) existing.addKey(TTime(i, TTime::kSeconds), i);
     mCurve.SetValue(90.0f);
-    TStatus attached;
-    EXPECT_TRUE(mImport->SetTuloCurve(existing, mCurve, 57.29577951308232, 1.0, &attached));
+    EXPECT_TRUE(TransferKeys(existing, mCurve, 57.29577951308232));
     ASSERT_EQ(existing.numKeys(), 1u);
     EXPECT_EQ(existing.time(0).as(TTime::kSeconds), 0.0);
     EXPECT_NEAR(existing.value(0), M_PI / 2, 1e-6);  // 90 degrees, divided as key values are
     // Without an attached curve nothing happens.
     TFnAnimCurve none;
-    TStatus failed = TStatus::kNotFound;
-    EXPECT_TRUE(mImport->SetTuloCurve(none, mCurve, 1.0, 1.0, &failed));
+    EXPECT_TRUE(TransferKeys(none, mCurve, 1.0, TStatus::kNotFound));
 }
 
 // ---- Locked plugs.
@@ -1065,8 +1156,7 @@ TEST_F(CurveTransferTest, RefusedKeysAreLeftOutAndLoggedOnce) {
     EXPECT_TRUE(Transfer("scaleX", mCurve));
     TFnAnimCurve host = HostCurve("scaleX");
     ASSERT_EQ(host.numKeys(), 4u);
-    TStatus attached;
-    EXPECT_FALSE(mImport->SetTuloCurve(host, mCurve, 1.0, 1.0, &attached));
+    EXPECT_FALSE(TransferKeys(host, mCurve));
     ASSERT_EQ(host.numKeys(), 4u);
     EXPECT_EQ(host.value(2), 5.0);
     for (const double at : {1.0, 1.25, 1.5, 1.75, 2.0})

@@ -5,7 +5,6 @@
 #include "zeqtuloimport_animation_test_support.h"
 
 #include <algorithm>
-#include <chrono>
 #include <random>
 #include <string>
 #include <tuple>
@@ -25,10 +24,11 @@ protected:
         mTransform.setObject(HostPath("transform", "box"));
         mHost.create(mTransform.findPlug("scaleX"));
     }
-    // The curve's keys onto the host curve.
+    // The curve's keys onto the host curve, under the watchdog.
     void Transfer(KFCurve& curve) {
         TStatus attached;
-        ASSERT_TRUE(mImport->SetTuloCurve(mHost, curve, 1.0, 1.0, &attached));
+        const auto transfer = [&] { return mImport->SetTuloCurve(mHost, curve, 1.0, 1.0, &attached); };
+        ASSERT_TRUE(Watched("a TCB curve's transfer", transfer));
     }
     double Host(double seconds) { return mHost.evaluate(TTime(seconds, TTime::kSeconds)); }
 
@@ -148,6 +148,104 @@ TEST_F(TcbSamplingTest, HeldStretchesPlayHeldAtEveryFrameAndStepWhereTheFileStep
     EXPECT_EQ(mHost.evaluate(TTime(59, TTime::kNTSCField)), 5.0);
 }
 
+// ---- Keys close together: beside keys the host cannot hold apart, frames play the file; a curve
+// whose samples miss the file near keys closer than a sample period is counted, and only such a one.
+
+struct CloseCase {
+    const char* mName;
+    std::vector<std::tuple<double, kLongLong, float, Kind>> mKeys;  // seconds plus ticks, value, kind
+    int mCounted;
+};
+
+// Every frame of 24, 25, 30 and 60 a second within a microsecond of two keys that close plays the file
+// within a millionth of the range (not, as samples moved past the frame played, 65% of it off), and
+// the curve is counted where a slope the short gap draws (a TCB or automatic key's, or the one an
+// automatic key gives a held key after it) shapes a segment beside it: the automatic key 46 ticks
+// after a hold, whose segment to the line at 0.5 s the file plays up to 1.7e7 (not so the same key 0.2
+// s on); an end key's only where its segment is longer than the least time between two frames.
+TEST_F(TcbSamplingTest, FramesBesideCloseKeysPlayTheFileAndCloseKeysAreCounted) {
+    const kLongLong far = -4056000007LL * (KTime::kTicksPerSecond / 24);  // a frame at -1.69e8 s
+    const kLongLong at172 = 4130 * (KTime::kTicksPerSecond / 24);
+    const CloseCase cases[] = {
+        {"ANextKeyATickBeforeAFrame", {{0, -2, 0, kTcb}, {0, -1, 1, kNext}, {0.5, 0, 2, kTcb}, {1, 0, 3, kTcb}}, 0},
+        {"AnAutomaticKeyATickBeforeAFrame",
+         {{0, 0, 0, kTcb}, {0, 44261730071, 1, kHold}, {0, 44261734749, -1, kAuto}, {0, 44261734751, 3, kTcb}},
+         1},
+        {"FarAlongANextKey59TicksBeforeAFrame",
+         {{0, far - 118, 0, kTcb}, {0, far - 59, 1, kNext}, {0.5, far, 2, kTcb}, {1, far, 3, kTcb}},
+         0},
+        {"TwoEndKeysAboutAFrame", {{0, -33, -2, kAuto}, {0, 34, 2.1f, kTcb}}, 0},
+        {"AFirstTcbKeyAMillisecondBeforeAHold",
+         {{0, 0, 0, kTcb}, {0.001, 0, 1, kHold}, {0.5, 0, 2, kTcb}, {1, 0, 3, kTcb}},
+         1},
+        {"ATcbKeyNanosecondsBeforeAHoldAcrossAFrame",
+         {{0, at172 - 3953, -2.4f, kTcb}, {0, at172 + 3948, 7.25f, kHold}, {0, at172 + 3954, 0.7f, kNext},
+          {0.9, at172, 9.3f, kTcb}, {1.2, at172, -1.5f, kTcb}},
+         0},
+        {"AnAutomaticKeyATickAfterAHold",
+         {{0, 0, 0, kTcb}, {0, 4618603, -3, kHold}, {0, 4618649, 5, kAuto}, {0.5, 0, 50, kLine}, {1, 0, 60, kTcb}},
+         1},
+        {"AnAutomaticKeyAfterAHold",
+         {{0, 0, 0, kTcb}, {0, 4618603, -3, kHold}, {0.2, 0, 5, kAuto}, {0.5, 0, 50, kLine}, {1, 0, 60, kTcb}},
+         0},
+        {"ANextKeyAfterAnAutomaticKeyBeforeAClose",
+         {{-0.06, 0, 0.6f, kAuto}, {0, -6637, -6.9f, kNext}, {0, 6638, -6.4f, kUser}, {0.44, 0, 4.4f, kTcb},
+          {1.27, 0, 3.9f, kTcb}},
+         1},
+    };
+    for (const CloseCase& c : cases) {
+        SCOPED_TRACE(c.mName);
+        KFCurve file;
+        for (const auto& [seconds, ticks, value, kind] : c.mKeys)
+            AddKind(file, seconds, ticks, value, kind, 0.9f, -0.9f, 0.9f);
+        ASSERT_EQ(file.KeyGetCount(), int(c.mKeys.size()));
+        mImport->mCloselySampledCurves = 0;
+        Transfer(file);
+        EXPECT_EQ(mImport->mCloselySampledCurves, c.mCounted);
+        // The frames within a microsecond of a key that has a key as close beside it.
+        const kLongLong micro = KTime::kTicksPerSecond / 1000000;
+        const auto tickOf = [&file](int k) { return file.KeyGetPtr(k)->GetTime().Get(); };
+        std::vector<std::pair<kLongLong, double>> frames;  // tick, seconds
+        for (int k = 0; k < file.KeyGetCount(); ++k) {
+            const bool close = (k > 0 && tickOf(k) - tickOf(k - 1) <= micro) ||
+                               (k + 1 < file.KeyGetCount() && tickOf(k + 1) - tickOf(k) <= micro);
+            for (const kLongLong rate : {24, 25, 30, 60}) {
+                const kLongLong frame = KTime::kTicksPerSecond / rate, tick = tickOf(k);
+                for (kLongLong f = (tick - micro) / frame - 1; close && f * frame <= tick + micro; ++f)
+                    if (f * frame >= tick - micro) frames.push_back({f * frame, double(f) / double(rate)});
+            }
+        }
+        double low = HUGE_VAL, high = -HUGE_VAL;
+        for (int k = 0; k < file.KeyGetCount(); ++k) {
+            low = std::min(low, double(file.KeyGetPtr(k)->GetValue()));
+            high = std::max(high, double(file.KeyGetPtr(k)->GetValue()));
+        }
+        for (const auto& [tick, seconds] : frames) {
+            const double value = file.Evaluate(KTime(tick));
+            low = std::min(low, value), high = std::max(high, value);
+        }
+        for (const auto& [tick, seconds] : frames)
+            EXPECT_NEAR(Host(seconds), file.Evaluate(KTime(tick)), 1e-6 * (high - low)) << "frame at tick " << tick;
+    }
+    // Among keys closer than a sample period the file may run far past its keys: 2,540 at the 1000 fps
+    // frame 0.4 us before two keys 25 ticks apart, its keys within -6 and 6.36. No sample sets the host
+    // on that, which would carry it as far past the keys beside it: counted, each key plays within
+    // the keys' spread.
+    KFCurve spike;
+    const std::pair<kLongLong, float> spikeKeys[] = {
+        {1800856077, -4.755f}, {1801279305, 1.275f}, {1801279330, -6.0f}, {1801303302, 6.36f}};
+    for (const auto& [tick, value] : spikeKeys) AddKind(spike, 0, tick, value, kTcb);
+    mImport->mCloselySampledCurves = 0;
+    Transfer(spike);
+    EXPECT_EQ(mImport->mCloselySampledCurves, 1);
+    ASSERT_GT(spike.Evaluate(KTime(39 * KTime::kTicksPerSecond / 1000)), 2000);
+    for (int k = 0; k < spike.KeyGetCount(); ++k) {
+        const kLongLong tick = spike.KeyGetPtr(k)->GetTime().Get();
+        const double played = Host(ZeqTuloCurveRules::HostSecondsOf(tick));
+        EXPECT_NEAR(played, spike.Evaluate(KTime(tick)), 12.36) << "key " << k;
+    }
+}
+
 // ---- Random curves against the shares docs/limits.md gives.
 
 // The sets: TCB keys on the 30 fps grid, off it, 0.1 s apart, TCB keys among held ("next" too),
@@ -238,14 +336,12 @@ Shares Measure(std::mt19937& random, KFCurve& file, TFnAnimCurve& host) {
 
 // ---- A TCB key a tick after a held key.
 
-// How long one curve's transfer may take before the test calls it a loop: it takes milliseconds.
-constexpr std::chrono::seconds kTransferLimit(10);
-
 // 0 held at 0 s (and at 1e-4 s), TCB keys of 1 a tick after it and of 2 a second on: the sample of the
 // key a tick on goes to the first instant the host holds apart from the hold's, a nanosecond on, at
 // once (a last bit at a time, some 1e16 of them near 0 s, the transfer never ended). The host holds 0
 // up to there and plays 1 from there; the curve is counted among those whose keys stand closer than
-// a sample period, and plays the file within that figure.
+// a sample period, and plays the file within 0.22% of its range between samples, 0.19% at frames
+// (the steep slope the tick gives the TCB key barely moves a segment a second long).
 TEST_F(TcbSamplingTest, ATcbKeyATickAfterAHoldComesInAtOnceAndCounted) {
     for (const double start : {0.0, 1e-4}) {
         SCOPED_TRACE(start);
@@ -254,8 +350,7 @@ TEST_F(TcbSamplingTest, ATcbKeyATickAfterAHoldComesInAtOnceAndCounted) {
         AddKind(file, start, 1, 1, kTcb);
         AddKind(file, start + 1, 0, 2, kTcb);
         mImport->mCloselySampledCurves = 0;
-        EndsWithin(kTransferLimit, "a TCB key a tick after a hold at " + std::to_string(start) + " s",
-                   [&] { Transfer(file); });
+        Transfer(file);
         // The hold's key, after a sample of the grid before it where the hold is off the grid.
         const double held = ZeqTuloCurveRules::HostSecondsOf(file.KeyGetPtr(0)->GetTime().Get());
         unsigned k = 0;
@@ -270,7 +365,9 @@ TEST_F(TcbSamplingTest, ATcbKeyATickAfterAHoldComesInAtOnceAndCounted) {
         EXPECT_EQ(mImport->mCloselySampledCurves, 1);
         std::mt19937 random(186);
         const Shares shares = Measure(random, file, mHost);
-        EXPECT_LE(std::max({shares.mBetween, shares.mFrames, shares.mKeys}), 1.01);
+        EXPECT_LE(shares.mBetween, 2.3e-3);
+        EXPECT_LE(shares.mFrames, 2e-3);
+        EXPECT_LE(shares.mKeys, 1e-9);
     }
 }
 
@@ -326,8 +423,11 @@ TEST_F(TcbFiguresTest, RandomCurvesPlayTheFileWithinTheDocumentedShares) {
 // A TCB key a tick (or up to a nanosecond) after a held or "next" key, among TCB keys a fiftieth of a
 // second to a second apart, at 0 s, a little after it and from random instants far along (1e5 to 1.9e8
 // s either side of 0): each curve comes in within the transfer's limit, is counted among those whose
-// keys stand closer than a sample period, and plays the file within that set's figure (over 10,000
-// such curves from this seed, 42% played beyond 1% of their range, the worst the whole range).
+// keys stand closer than a sample period, and plays the file within that set's figure: over 10,000
+// such curves from this seed (docs/limits.md), 42% play beyond 1% of their range, the worst the whole
+// range between samples and at frames, 69% at keys. These 200 play within the whole range between
+// samples, 85% at frames, 23% at keys, and their share beyond 1% lies within three standard
+// deviations of the 42% (39.5%).
 TEST_F(TcbFiguresTest, TcbKeysATickAfterAHoldComeInCountedWithinTheFigure) {
     std::mt19937 random(186);
     const auto uniform = [&random](double low, double high) {
@@ -336,7 +436,9 @@ TEST_F(TcbFiguresTest, TcbKeysATickAfterAHoldComeInCountedWithinTheFigure) {
     const auto pick = [&random](int count) { return std::uniform_int_distribution<int>(0, count - 1)(random); };
     static const double kFar[] = {1e5, -1e5, 1e7, -1e7, 1e8, -1e8};
     Shares worst;
-    for (int c = 0; c < 200; ++c) {
+    constexpr int kCurves = 200;
+    int beyond = 0;
+    for (int c = 0; c < kCurves; ++c) {
         const int where = pick(3);
         const double start = where == 0 ? 0 : where == 1 ? uniform(0, 1e-3) : kFar[pick(6)] * uniform(1, 1.9);
         KFCurve file;
@@ -354,19 +456,19 @@ TEST_F(TcbFiguresTest, TcbKeysATickAfterAHoldComeInCountedWithinTheFigure) {
             AddKind(file, t, after, float(uniform(-10, 10)), kTcb, float(uniform(-0.5, 0.5)));
         }
         mImport->mCloselySampledCurves = 0;
-        EndsWithin(kTransferLimit, "a TCB key " + std::to_string(after) + " ticks after a hold at " +
-                                       std::to_string(start) + " s", [&] { Transfer(file); });
+        Transfer(file);
         EXPECT_EQ(mImport->mCloselySampledCurves, 1) << c;
         const Shares shares = Measure(random, file, mHost);
+        beyond += std::max({shares.mBetween, shares.mFrames, shares.mKeys}) > 0.01 ? 1 : 0;
         worst.mBetween = std::max(worst.mBetween, shares.mBetween);
         worst.mFrames = std::max(worst.mFrames, shares.mFrames);
         worst.mKeys = std::max(worst.mKeys, shares.mKeys);
     }
-    EXPECT_LE(worst.mBetween, 1.01);
-    EXPECT_LE(worst.mFrames, 1.01);
-    EXPECT_LE(worst.mKeys, 1.01);
-    RecordProperty("worstBetween", std::to_string(worst.mBetween));
-    RecordProperty("worstFrames", std::to_string(worst.mFrames));
+    EXPECT_LE(worst.mBetween, 1.0);
+    EXPECT_LE(worst.mFrames, 0.85);
+    EXPECT_LE(worst.mKeys, 0.23);
+    const double documented = 0.42;
+    EXPECT_NEAR(double(beyond) / kCurves, documented, 3 * std::sqrt(documented * (1 - documented) / kCurves));
 }
 
 }  // namespace
