@@ -8,6 +8,7 @@
 #include "plugin/zeqtulocurverules.h"
 #include "plugin/zeqtuloimageconverters.h"
 #include "plugin/zeqtulouserparams.h"
+#include "plugin/zeqtuloutility.h"
 #include "io/kzeqpivotreplacement.h"
 #include "scene/kzeqscene.h"
 #include "scene/kzeqtakeinfo.h"
@@ -126,17 +127,17 @@ bool ZeqTuloExport::StepGlobalTransforms(const char*) {
 }
 
 bool ZeqTuloExport::StepMasterScale(const char*) {
-    const double scale = ZeqTuloUserParams::Instance()->GetDoubleParam(ZeqTuloUserParams::kExportMasterScale);
-    if (scale == 1.0) return true;
+    double scale = ZeqTuloUserParams::Instance()->GetDoubleParam(ZeqTuloUserParams::kExportMasterScale);
     // A scale that is no number, infinite or not positive would wreck the scene: leave it unscaled,
     // said with the command's warnings too.
-    const std::string unusable = ZeqTuloUserParams::Instance()->UnusableMasterScale(false);
+    const std::string unusable = scale == 1.0 ? "" : ZeqTuloUserParams::Instance()->UnusableMasterScale(false);
     if (!unusable.empty()) {
         if (mLog) *mLog += ("ZEQ Export Warning: " + unusable + ".").c_str();
         TPxCommand::displayWarning(TString(("ZEQExport: " + unusable + ".").c_str()));
-        return true;
+        scale = 1.0;
     }
-    ApplyMasterScale(scale);
+    // What the import turns onto a Z-up host the export turns back: a file stands Y up.
+    ApplyMasterScale(scale, ZeqTuloUtility::HostIsZUp());
     return true;
 }
 

@@ -406,8 +406,8 @@ TEST_F(LeftOutCameraTest, ChildrenKeepTheirWorldTransform) {
     }
 }
 
-// What a child's values cannot hold is said: a shear, pivots or rotation orders, keys between
-// their times, the camera's own motion. A keyed child keeps its world matrix at its keys, a child
+// What a child's values cannot hold is said: a shear, pivots, keys between their times, the
+// camera's own motion; and only that. A keyed child keeps its world matrix at its keys, a child
 // of a keyed camera the one the camera gives it at the host's time.
 struct NoteCase {
     const char* name;
@@ -427,15 +427,16 @@ const NoteCase kNoteCases[] = {
      "Node K: the transform of the camera persp shears it, which its translation, rotation and scaling cannot hold; "
      "its place in the world differs.",
      0},
+    // A child in another rotation order takes the camera's transform in its own order: nothing to say.
     {"ChildInAnotherRotationOrder",
      [](KZeqSdkManager& m, KZeqScene& s) {
          KZeqNode* camera = Placed(AddNode(m, s.GetRootNode(), "top", "camera"), {}, {0, 90, 0, 0});
          Placed(AddNode(m, camera, "K"), {}, {10, 20, 0, 0})->SetRotationOrder(KZeqNode::eSOURCE_SET, eEULER_ZXY);
      },
      "",
-     "Node K: the transform of the camera top is composed into its transform without its pivots and rotation "
-     "order; its place in the world may differ.",
-     0},
+     "Camera top: the host has its own camera of this name; it is left out, and the 1 node below it comes in at "
+     "the top.",
+     1},
     // The camera's transform as its translation, rotation and scaling give it: its own pivots are
     // no part of what its children take.
     {"CameraWithAPivot",
@@ -471,7 +472,24 @@ const NoteCase kNoteCases[] = {
          Key(k->GetCurrentTakeNode()->GetTranslationX(), 1.0, 4.0f);
      },
      "Take 001",
-     "Node K: its keys take the transform of the camera persp key by key; between keys its motion may differ.",
+     "Camera persp: the host has its own camera of this name; it is left out, and the 1 node below it comes in "
+     "at the top.",
+     2},
+    // Keys the camera's turn cannot take curve for curve (turned about two axes after the camera's
+    // quarter turn about Y) go key by key, and play otherwise between them: said.
+    {"KeyedChildTurningAboutTwoAxes",
+     [](KZeqSdkManager& m, KZeqScene& s) {
+         KZeqNode* camera = Placed(AddNode(m, s.GetRootNode(), "persp", "camera"), {1, 0, 0, 0}, {0, 90, 0, 0});
+         KZeqNode* k = Placed(AddNode(m, camera, "K"), {10, 1, 0, 0});
+         s.CreateTake("Take 001");
+         k->SetCurrentTakeNode("Take 001");
+         for (KFCurve* curve : {k->GetCurrentTakeNode()->GetEulerRotationY(), k->GetCurrentTakeNode()->GetEulerRotationZ()}) {
+             Key(curve, 0.0, 10.0f);
+             Key(curve, 1.0, 80.0f);
+         }
+     },
+     "Take 001",
+     "Node K: its keys take the transform of the camera persp key by key; between keys its motion differs.",
      2},
     {"KeyedCamera",
      [](KZeqSdkManager& m, KZeqScene& s) {
