@@ -351,6 +351,44 @@ TEST_P(TurnedOrderTest, PlaysTheFileTurnedOrSaysSo) {
     }
 }
 
+// A turn about no axis (30 degrees about X + Y) takes a straight translation key by key, and the
+// straight keys play the turned translation between them too: nothing is said.
+TEST(ComposeIntoLocalTest, KeysComposedKeyByKeyThatPlayTheCompositionAreNotSaid) {
+    ZeqTuloSdkManager manager(ZeqTuloSdkManager::eImport);
+    KZeqNode* node = manager.CreateZeqTuloNode("moving", nullptr);
+    KZeqTakeNode* take = node->CreateTakeNode("Take 001");
+    node->SetCurrentTakeNode("Take 001");
+    KFCurveKey key{};
+    for (int k = 0; k < 3; ++k)
+        for (KFCurve* curve : {take->GetTranslationX(), take->GetTranslationY()}) {
+            key.Set(KTime(), float(k % 2 ? 10 : -k), KFCURVE_INTERPOLATION_LINEAR, 0, 0, 0, KFCURVE_WEIGHTED_NONE,
+                    KFCURVE_DEFAULT_WEIGHT, KFCURVE_DEFAULT_WEIGHT, 0, 0);
+            curve->KeyAdd(KTime(k * KTime::kTicksPerSecond), key);
+        }
+    KFCurve x, y;
+    x.CopyFrom(*take->GetTranslationX()), y.CopyFrom(*take->GetTranslationY());
+    const double c = std::cos(M_PI / 6), s = std::sin(M_PI / 6), h = std::sqrt(0.5);
+    // Rodrigues' rows for the unit axis (h, h, 0).
+    const double axis[3] = {h, h, 0};
+    KZeqXMatrix above;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) {
+            const int k = 3 - i - j;
+            const double cross = i == j ? 0 : ((j == (i + 1) % 3) ? 1 : -1) * axis[k];
+            above.mData[i][j] = (i == j ? c : 0) + (1 - c) * axis[i] * axis[j] + s * cross;
+        }
+    EXPECT_EQ(ComposeNoted(*node, above, "the turn"), std::vector<std::string>());
+    for (int step = 0; step <= 40; ++step) {
+        const KTime t(std::llround(step / 20.0 * KTime::kTicksPerSecond));
+        const double p[3] = {x.Evaluate(t), y.Evaluate(t), 0};
+        for (int j = 0; j < 3; ++j) {
+            const double want = p[0] * above.mData[0][j] + p[1] * above.mData[1][j];
+            KFCurve* curve = j == 0 ? take->GetTranslationX() : j == 1 ? take->GetTranslationY() : take->GetTranslationZ();
+            EXPECT_NEAR(curve->KeyGetCount() ? curve->Evaluate(t) : curve->GetValue(), want, 1e-5) << step << " " << j;
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Orders, TurnedOrderTest, ::testing::ValuesIn(kOrderCases),
                          [](const ::testing::TestParamInfo<OrderCase>& info) { return info.param.name; });
 

@@ -123,7 +123,8 @@ TEST_F(DriverTest, MasterScaleOneChangesNothing) {
 }
 
 // A Zeq root that only undoes the master scale (scaling 1/2 for 2) gives way to its children; one
-// that does more keeps its place and only its animation is converted.
+// that does more keeps its place and takes the scale, and so does one that undoes it but has keys,
+// which would be lost.
 TEST_F(DriverTest, InverseZeqRootIsLiftedOut) {
     ExportProbe exporter;
     ZeqTuloNode* inverse = exporter.mSdkManager.CreateZeqTuloNode("Zeq_Root", nullptr);
@@ -134,11 +135,26 @@ TEST_F(DriverTest, InverseZeqRootIsLiftedOut) {
     ZeqTuloNode* other = exporter.mSdkManager.CreateZeqTuloNode("rig_Zeq_Root", nullptr);
     other->SetDefaultS(KZeqVector4(3, 3, 3, 1));
     exporter.mRootNode->AddChild(other);
+    ZeqTuloNode* keyed = exporter.mSdkManager.CreateZeqTuloNode("keyed_Zeq_Root", nullptr);
+    keyed->SetDefaultS(KZeqVector4(0.5, 0.5, 0.5, 1));
+    keyed->CreateTakeNode("Take 001");
+    keyed->SetCurrentTakeNode("Take 001");
+    KFCurveKey key{};
+    for (int second = 0; second < 2; ++second) {
+        key.Set(KTime(), float(90 * second), KFCURVE_INTERPOLATION_LINEAR, 0, 0, 0, KFCURVE_WEIGHTED_NONE,
+                KFCURVE_DEFAULT_WEIGHT, KFCURVE_DEFAULT_WEIGHT, 0, 0);
+        keyed->GetCurrentTakeNode()->GetEulerRotationY()->KeyAdd(KTime(second * KTime::kTicksPerSecond), key);
+    }
+    exporter.mRootNode->AddChild(keyed);
     exporter.ApplyMasterScale(2.0);
     EXPECT_EQ(inverse->GetParent(), nullptr);
     EXPECT_EQ(child->GetParent(), exporter.mRootNode);
     EXPECT_EQ(other->GetParent(), exporter.mRootNode);
-    EXPECT_EQ(exporter.mRootNode->GetChildCount(false), 2) << "no new root: every top node is a Zeq root";
+    EXPECT_EQ(DefaultS(other)[0], 6.0);
+    EXPECT_EQ(keyed->GetParent(), exporter.mRootNode);
+    EXPECT_EQ(DefaultS(keyed)[0], 1.0);
+    EXPECT_EQ(keyed->GetCurrentTakeNode()->GetEulerRotationY()->KeyGetCount(), 2);
+    EXPECT_EQ(exporter.mRootNode->GetChildCount(false), 3) << "no new root: every top node is a Zeq root";
 }
 
 // A master scale that is no number, infinite or not positive is not applied (a log line says so).
