@@ -278,8 +278,10 @@ TEST(ComposeIntoLocalTest, KeysComposeAsTheDefaultValuesInAnyOrder) {
 }
 
 // The turn into a Z-up host (a quarter turn about X, after a scale of 2) composed into a node of each
-// rotation order whose rotation is keyed on one axis or on all three, on automatic keys at 0, 0.6 and
-// 1 s (X 30, 60, 45; Y 10, -20, 15; Z 30, 60, 40), its translation keyed at 0.3 s: its local matrix is
+// rotation order whose rotation is keyed on one axis or more, on weighted broken keys at 0, 0.6 and 1 s
+// (X 30, 60, 45; Y 10, -20, 15; Z 30, 60, 40; leaving with 40 a second, arriving with -30, weights 0.9
+// and 0.8), its translation keyed at 0.3 s, where a key inserted in a weighted segment would bend it:
+// its local matrix is
 // the file's turned, at the keys and between them (every 40th of a second from before the first key to
 // after the last), or a line says its motion between keys differs; said only where it does. Curve for
 // curve, so never said, where the turn can be one angle's: X where no other angle turns after it; where
@@ -317,7 +319,12 @@ TEST_P(TurnedOrderTest, PlaysTheFileTurnedOrSaysSo) {
     const float values[3][3] = {{30, 60, 45}, {10, -20, 15}, {30, 60, 40}};
     for (int axis = 0; axis < 3; ++axis)
         if (std::strchr(c.keyed, "XYZ"[axis]))
-            for (int k = 0; k < 3; ++k) AutoKey(curves[3 + axis], k == 0 ? 0 : k == 1 ? 0.6 : 1, values[axis][k]);
+            for (int k = 0; k < 3; ++k) {
+                KFCurveKey key{};
+                key.Set(KTime(), values[axis][k], KFCURVE_INTERPOLATION_CUBIC, KFCURVE_TANGEANT_USER_BREAK, 40, -30,
+                        KFCURVE_WEIGHTED_ALL, 0.9f, 0.8f, 0, 0);
+                curves[3 + axis]->KeyAdd(KTime(std::llround((k == 0 ? 0 : k == 1 ? 0.6 : 1) * KTime::kTicksPerSecond)), key);
+            }
     AutoKey(curves[1], 0.3, 2);
     KFCurve file[9];
     for (int i = 0; i < 9; ++i) file[i].CopyFrom(*curves[i]);

@@ -668,8 +668,8 @@ TEST_P(WrittenCurvesTest, MasterScalesFarFromOneScaleEveryCurve) {
 // file's plus 90 degrees, its Y and Z 0 (each within a whole turn and 1e-5 of the range), at every
 // frame and between, the translation keyed at other times. 10 to 50 degrees over a second on automatic
 // keys with translation keys at 0.25, 0.5 and 0.75 s; 80 to 100 degrees, past 180 once turned; random
-// automatic, user and straight curves between -270 and 270 degrees, keyed apart from their random
-// translation. Nothing is said.
+// automatic, user and straight curves between -270 and 270 degrees, every other one weighted, keyed
+// apart from their random translation. Nothing is said.
 TEST_P(WrittenCurvesTest, RotationsIntoAZUpSceneTurnAQuarterAtEveryFrameAndBetween) {
     ASSERT_TRUE(standin::setUpAxis("z"));
     const auto key = [](double seconds, float value, unsigned interpolation, unsigned mode, float right,
@@ -709,6 +709,12 @@ TEST_P(WrittenCurvesTest, RotationsIntoAZUpSceneTurnAQuarterAtEveryFrameAndBetwe
         node(translation, rotation);
     }
     for (WrittenCurve& curve : written) curve.mWeights.assign(2 * curve.mKeys.size(), 1.0f / 3);
+    // Every other random rotation weighted, where a key inserted at the translation's times would bend it.
+    for (std::size_t n = 3; n < written.size() / 6; n += 2) {
+        WrittenCurve& weighted = written[6 * n + 3];
+        weighted.mWeighted = true;
+        for (std::size_t w = 0; w < weighted.mWeights.size(); ++w) weighted.mWeights[w] = w % 2 ? 0.2f : 0.9f;
+    }
     const std::string path = WriteCurves("turned", written, false);
     std::vector<KFCurve> read = ReadCurves(path, written.size());
     ASSERT_EQ(read.size(), written.size());
