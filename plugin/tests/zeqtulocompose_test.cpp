@@ -281,33 +281,30 @@ TEST(ComposeIntoLocalTest, KeysComposeAsTheDefaultValuesInAnyOrder) {
 // rotation order whose rotation is keyed on one axis or more, on weighted broken keys at 0, 0.6 and 1 s
 // (X 30, 60, 45; Y 10, -20, 15; Z 30, 60, 40; leaving with 40 a second, arriving with -30, weights 0.9
 // and 0.8), its translation keyed at 0.3 s, where a key inserted in a weighted segment would bend it:
-// its local matrix is
-// the file's turned, at the keys and between them (every 40th of a second from before the first key to
-// after the last), or a line says its motion between keys differs; said only where it does. Curve for
-// curve, so never said, where the turn can be one angle's: X where no other angle turns after it; where
-// one alone does, that one turned onto the other axis when that too turns after X.
+// its local matrix is the file's turned, at the keys and between them (every 40th of a second from
+// before the first key to after the last), or a line says its motion between keys differs; said only
+// where it does. Curve for curve, so never said, where the turn can be one angle's: X where no other
+// angle turns after it; where one alone does, that one turned onto the other axis when that too turns
+// after X.
+namespace {
+
 struct OrderCase {
     const char* name;
     ERotationOrder order;
-    const char* keyed;  // "X", "Y", "Z" or "XYZ"
+    const char* keyed;  // the axes keyed
     bool curveForCurve;
 };
 
-void PrintTo(const OrderCase& c, std::ostream* out) { *out << c.name; }
-
 const OrderCase kOrderCases[] = {
-    {"XyzX", eEULER_XYZ, "X", true},   {"XyzY", eEULER_XYZ, "Y", true},    {"XyzZ", eEULER_XYZ, "Z", true},
-    {"XyzAll", eEULER_XYZ, "XYZ", false}, {"XzyY", eEULER_XZY, "Y", true}, {"XzyAll", eEULER_XZY, "XYZ", false},
-    {"YzxZ", eEULER_YZX, "Z", true},   {"YzxAll", eEULER_YZX, "XYZ", true}, {"YxzZ", eEULER_YXZ, "Z", false},
-    {"YxzY", eEULER_YXZ, "Y", true},   {"ZxyY", eEULER_ZXY, "Y", false},   {"ZxyZ", eEULER_ZXY, "Z", true},
-    {"ZyxAll", eEULER_ZYX, "XYZ", true}, {"ZyxX", eEULER_ZYX, "X", true},   {"XyzXY", eEULER_XYZ, "XY", true},
-    {"YxzXY", eEULER_YXZ, "XY", true},  {"ZxyZY", eEULER_ZXY, "ZY", false},
+    {"XyzX", eEULER_XYZ, "X", true},      {"XyzY", eEULER_XYZ, "Y", true},      {"XyzZ", eEULER_XYZ, "Z", true},
+    {"XyzXY", eEULER_XYZ, "XY", true},    {"XyzAll", eEULER_XYZ, "XYZ", false}, {"XzyY", eEULER_XZY, "Y", true},
+    {"XzyAll", eEULER_XZY, "XYZ", false}, {"YzxZ", eEULER_YZX, "Z", true},      {"YzxAll", eEULER_YZX, "XYZ", true},
+    {"YxzZ", eEULER_YXZ, "Z", false},     {"YxzY", eEULER_YXZ, "Y", true},      {"YxzXY", eEULER_YXZ, "XY", true},
+    {"ZxyY", eEULER_ZXY, "Y", false},     {"ZxyZ", eEULER_ZXY, "Z", true},      {"ZxyZY", eEULER_ZXY, "ZY", false},
+    {"ZyxAll", eEULER_ZYX, "XYZ", true},  {"ZyxX", eEULER_ZYX, "X", true},
 };
 
-class TurnedOrderTest : public ::testing::TestWithParam<OrderCase> {};
-
-TEST_P(TurnedOrderTest, PlaysTheFileTurnedOrSaysSo) {
-    const OrderCase& c = GetParam();
+void PlaysTheFileTurnedOrSaysSo(const OrderCase& c) {
     ZeqTuloSdkManager manager(ZeqTuloSdkManager::eImport);
     KZeqNode* node = manager.CreateZeqTuloNode("turning", nullptr);
     node->SetRotationOrder(kSet, c.order);
@@ -358,6 +355,15 @@ TEST_P(TurnedOrderTest, PlaysTheFileTurnedOrSaysSo) {
     }
 }
 
+}  // namespace
+
+TEST(ComposeIntoLocalTest, EveryOrderPlaysTheFileTurnedOrSaysSo) {
+    for (const OrderCase& c : kOrderCases) {
+        SCOPED_TRACE(c.name);
+        PlaysTheFileTurnedOrSaysSo(c);
+    }
+}
+
 // A turn about no axis (30 degrees about X + Y) takes a straight translation key by key, and the
 // straight keys play the turned translation between them too: nothing is said.
 TEST(ComposeIntoLocalTest, KeysComposedKeyByKeyThatPlayTheCompositionAreNotSaid) {
@@ -395,9 +401,6 @@ TEST(ComposeIntoLocalTest, KeysComposedKeyByKeyThatPlayTheCompositionAreNotSaid)
         }
     }
 }
-
-INSTANTIATE_TEST_SUITE_P(Orders, TurnedOrderTest, ::testing::ValuesIn(kOrderCases),
-                         [](const ::testing::TestParamInfo<OrderCase>& info) { return info.param.name; });
 
 // A master scale far from 1 (1e-9, 1e-6, 1e6, 1e9), with the turn into a Z-up host (the file's Z
 // going to the host's -Y), composed into the translation: each curve plays the scale times the file's
