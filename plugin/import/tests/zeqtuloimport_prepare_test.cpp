@@ -417,6 +417,16 @@ struct NoteCase {
     int mWorldTimes;  // K's world matrix checked at none (0), at the time 0 (1), at the times 0 and 1 (2)
 };
 
+// A child K of the camera persp (at (1, 0, 0), turned a quarter about Y), at (10, 1, 0): its take
+// "Take 001", to key.
+KZeqTakeNode* KeyedChildOfPersp(KZeqSdkManager& m, KZeqScene& s) {
+    KZeqNode* camera = Placed(AddNode(m, s.GetRootNode(), "persp", "camera"), {1, 0, 0, 0}, {0, 90, 0, 0});
+    KZeqNode* k = Placed(AddNode(m, camera, "K"), {10, 1, 0, 0});
+    s.CreateTake("Take 001");
+    k->SetCurrentTakeNode("Take 001");
+    return k->GetCurrentTakeNode();
+}
+
 const NoteCase kNoteCases[] = {
     {"ShearingCamera",
      [](KZeqSdkManager& m, KZeqScene& s) {
@@ -464,12 +474,9 @@ const NoteCase kNoteCases[] = {
      0},
     {"KeyedChild",
      [](KZeqSdkManager& m, KZeqScene& s) {
-         KZeqNode* camera = Placed(AddNode(m, s.GetRootNode(), "persp", "camera"), {1, 0, 0, 0}, {0, 90, 0, 0});
-         KZeqNode* k = Placed(AddNode(m, camera, "K"), {10, 1, 0, 0});
-         s.CreateTake("Take 001");
-         k->SetCurrentTakeNode("Take 001");
-         Key(k->GetCurrentTakeNode()->GetTranslationX(), 0.0, 10.0f);
-         Key(k->GetCurrentTakeNode()->GetTranslationX(), 1.0, 4.0f);
+         KZeqTakeNode* take = KeyedChildOfPersp(m, s);
+         Key(take->GetTranslationX(), 0.0, 10.0f);
+         Key(take->GetTranslationX(), 1.0, 4.0f);
      },
      "Take 001",
      "Camera persp: the host has its own camera of this name; it is left out, and the 1 node below it comes in "
@@ -479,11 +486,8 @@ const NoteCase kNoteCases[] = {
     // quarter turn about Y) go key by key, and play otherwise between them: said.
     {"KeyedChildTurningAboutTwoAxes",
      [](KZeqSdkManager& m, KZeqScene& s) {
-         KZeqNode* camera = Placed(AddNode(m, s.GetRootNode(), "persp", "camera"), {1, 0, 0, 0}, {0, 90, 0, 0});
-         KZeqNode* k = Placed(AddNode(m, camera, "K"), {10, 1, 0, 0});
-         s.CreateTake("Take 001");
-         k->SetCurrentTakeNode("Take 001");
-         for (KFCurve* curve : {k->GetCurrentTakeNode()->GetEulerRotationY(), k->GetCurrentTakeNode()->GetEulerRotationZ()}) {
+         KZeqTakeNode* take = KeyedChildOfPersp(m, s);
+         for (KFCurve* curve : {take->GetEulerRotationY(), take->GetEulerRotationZ()}) {
              Key(curve, 0.0, 10.0f);
              Key(curve, 1.0, 80.0f);
          }

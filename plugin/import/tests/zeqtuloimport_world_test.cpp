@@ -61,6 +61,26 @@ Mat4 ToMat4(const KZeqMatrix& m) {
     return out;
 }
 
+// A transform of the host at the translation, its channel keyed from one value to another (in the
+// host's internal units) over 1 s.
+TObject Keyed(const char* name, const TVector& at, const char* channel, double from, double to,
+              const TObject& parent = TObject()) {
+    TObject node = standin::createNode("transform", name, parent);
+    TFnTransform(node).setTranslation(at, TSpace::kTransform);
+    TFnAnimCurve curve;
+    curve.create(TFnDependencyNode(node).findPlug(channel));
+    curve.addKey(TTime(0.0, TTime::kSeconds), from);
+    curve.addKey(TTime(1.0, TTime::kSeconds), to);
+    return node;
+}
+
+// The file read by the SDK into a scene of the manager.
+KZeqScene* Read(KZeqSdkManager& manager, const std::string& path) {
+    KZeqScene* scene = manager.CreateKZeqScene();
+    KZeqImporter* importer = manager.CreateKZeqImporter();
+    return importer->Initialize(path.c_str()) && importer->Import(*scene) ? scene : nullptr;
+}
+
 class WorldTest : public ImportModeTest {
 protected:
     void TearDown() override {
@@ -111,12 +131,7 @@ protected:
 TEST_F(WorldTest, AZUpSceneGoesOutYUpAndComesBackAsItWas) {
     if (!ExporterRegistered()) return;
     NewScene(true);
-    TObject a = standin::createNode("transform", "A");
-    TFnTransform(a).setTranslation(TVector(0, 1, 0), TSpace::kTransform);
-    TFnAnimCurve spin;
-    spin.create(TFnDependencyNode(a).findPlug("rotateZ"));
-    spin.addKey(TTime(0.0, TTime::kSeconds), 0.0);
-    spin.addKey(TTime(1.0, TTime::kSeconds), 0.5);
+    Keyed("A", TVector(0, 1, 0), "rotateZ", 0, 0.5);
     const auto host = HostWorlds({"A"});
     const std::string path = mDirectory + "zup.zeq";
     ASSERT_TRUE(Export(path));
@@ -141,14 +156,11 @@ TEST_F(WorldTest, AnImportScaleTakesAFileWrittenWithAnExportScale) {
     LoadScale("kExportMasterScale", "2");
     if (HasFatalFailure()) return;
     NewScene(false);
-    TObject a = standin::createNode("transform", "A");
-    TFnTransform(a).setTranslation(TVector(1, 2, 0), TSpace::kTransform);
-    for (const char* channel : {"translateX", "rotateY"}) {
-        TFnAnimCurve curve;
-        curve.create(TFnDependencyNode(a).findPlug(channel));
-        curve.addKey(TTime(0.0, TTime::kSeconds), 0.0);
-        curve.addKey(TTime(1.0, TTime::kSeconds), 3.0);
-    }
+    TObject a = Keyed("A", TVector(1, 2, 0), "translateX", 0, 3);
+    TFnAnimCurve turn;
+    turn.create(TFnDependencyNode(a).findPlug("rotateY"));
+    turn.addKey(TTime(0.0, TTime::kSeconds), 0.0);
+    turn.addKey(TTime(1.0, TTime::kSeconds), 3.0);
     const auto host = HostWorlds({"A"});
     const std::string path = mDirectory + "scaled.zeq";
     ASSERT_TRUE(Export(path));
@@ -162,12 +174,7 @@ TEST_F(WorldTest, AnImportScaleTakesAFileWrittenWithAnExportScale) {
     }
 
     NewScene(true);
-    a = standin::createNode("transform", "A");
-    TFnTransform(a).setTranslation(TVector(1, 2, 3), TSpace::kTransform);
-    TFnAnimCurve turn;
-    turn.create(TFnDependencyNode(a).findPlug("rotateX"));
-    turn.addKey(TTime(0.0, TTime::kSeconds), 0.0);
-    turn.addKey(TTime(1.0, TTime::kSeconds), 2.0);
+    Keyed("A", TVector(1, 2, 3), "rotateX", 0, 2);
     const auto upright = HostWorlds({"A"});
     ASSERT_TRUE(Export(path));
     ExpectTaken(upright, Out(2, true), SdkWorlds(path, Times()), "the Z-up file by the SDK");
@@ -189,12 +196,7 @@ TEST_F(WorldTest, AHostZeqRootCarriesTheMasterScaleAtEveryInstant) {
     for (const bool zUp : {false, true}) {
         SCOPED_TRACE(zUp ? "from Z up" : "from Y up");
         NewScene(zUp);
-        TObject root = standin::createNode("transform", "Zeq_Root");
-        TFnTransform(root).setTranslation(TVector(5, 0, 0), TSpace::kTransform);
-        TFnAnimCurve spin;
-        spin.create(TFnDependencyNode(root).findPlug("rotateY"));
-        spin.addKey(TTime(0.0, TTime::kSeconds), 0.0);
-        spin.addKey(TTime(1.0, TTime::kSeconds), 4 * M_PI);
+        const TObject root = Keyed("Zeq_Root", TVector(5, 0, 0), "rotateY", 0, 4 * M_PI);
         TFnTransform(standin::createNode("transform", "A", root)).setTranslation(TVector(1, 4, 0), TSpace::kTransform);
         const auto host = HostWorlds({"Zeq_Root", "A"});
         const std::string path = mDirectory + "root.zeq";
@@ -204,11 +206,10 @@ TEST_F(WorldTest, AHostZeqRootCarriesTheMasterScaleAtEveryInstant) {
         ExpectTaken(host, Out(2, zUp), SdkWorlds(path, Times()), "the file by the SDK");
         ExpectTaken(host, Out(2, zUp), FileWorlds(path, Times()), "the file");
         KZeqSdkManager manager;
-        KZeqScene& scene = *manager.CreateKZeqScene();
-        KZeqImporter* importer = manager.CreateKZeqImporter();
-        ASSERT_TRUE(importer->Initialize(path.c_str()) && importer->Import(scene));
-        scene.SetCurrentTake("Take 001");
-        KZeqNode* file = scene.GetRootNode()->FindChild("Model::Zeq_Root", true);
+        KZeqScene* scene = Read(manager, path);
+        ASSERT_NE(scene, nullptr);
+        scene->SetCurrentTake("Take 001");
+        KZeqNode* file = scene->GetRootNode()->FindChild("Model::Zeq_Root", true);
         ASSERT_NE(file, nullptr);
         KZeqTakeNode* take = file->GetCurrentTakeNode();
         int keys = 0;
@@ -289,9 +290,9 @@ TEST_F(WorldTest, SkinBindRecordsFollowTheScaleAndTheTurnBothWays) {
         ASSERT_TRUE(Export(path));
         const auto worlds = SdkWorlds(path, {0.0});
         KZeqSdkManager manager;
-        KZeqScene& scene = *manager.CreateKZeqScene();
-        KZeqImporter* importer = manager.CreateKZeqImporter();
-        ASSERT_TRUE(importer->Initialize(path.c_str()) && importer->Import(scene));
+        KZeqScene* read = Read(manager, path);
+        ASSERT_NE(read, nullptr);
+        KZeqScene& scene = *read;
         KZeqNode* leg = scene.GetRootNode()->FindChild("Model::leg", true);
         ASSERT_NE(leg, nullptr);
         ASSERT_TRUE(NearWorld(zeqtest::Multiply(HostWorld("leg", 0), Out(2, zUp)), worlds.at("leg")[0]));
