@@ -141,4 +141,6 @@ void ZeqTuloExport::ApplyMasterScale(double scale, bool zUp) {
         for (const std::string& note : ComposeNoted(*root, correction, about))
             if (mLog) *mLog += ("ZEQ Export Warning: " + note).c_str();
     }
+    // The global matrices the bindings read from here on are the file's.
+    mRootNode->GetGlobalMatrix(KZeqNode::eSOURCE_SET, true);
 }
