@@ -280,35 +280,36 @@ Slot NextLeftSlot(KFCurve& curve, int k) {
 
 // An automatic side beyond 500 adds a slope that scaling the values leaves as it is: its key becomes
 // a user key holding the slopes the curve plays (the one whose mode rules the slot: key k for its
-// right side, for the next key's left the next key, or key k where the next is not cubic). Not where
-// the key before is a TCB key, whose slot a user key's left side does not read.
+// right side, for the next key's left the next key, or key k where the next is not cubic). A user
+// key's left side after a TCB key is not its own: the TCB keys right before it become user keys too,
+// holding theirs.
 void SweepsToSlopes(KFCurve& curve) {
     const int n = curve.KeyGetCount();
-    std::vector<double> left(static_cast<std::size_t>(n)), right(static_cast<std::size_t>(n));
-    std::vector<int> owners;
+    const auto at = [](int k) { return static_cast<std::size_t>(k); };
+    std::vector<double> left(at(n)), right(at(n));
+    std::vector<bool> made(at(n), false), tcb(at(n), false);
     for (int k = 0; k < n; ++k) {
-        left[static_cast<std::size_t>(k)] = curve.KeyGetLeftDerivative(k);
-        right[static_cast<std::size_t>(k)] = curve.KeyGetRightDerivative(k);
+        left[at(k)] = curve.KeyGetLeftDerivative(k);
+        right[at(k)] = curve.KeyGetRightDerivative(k);
         const KFCurveKey& key = *curve.KeyGetPtr(k);
+        tcb[at(k)] = IsCubic(key) && key.GetTangeantMode() == KFCURVE_TANGEANT_TCB;
         if (k + 1 >= n) continue;
         if (RightSlot(curve, k) == Slot::eAuto && std::fabs(key.GetDataDouble(KFCURVEKEY_RIGHT_DERIVATIVE)) > 500)
-            owners.push_back(k);
+            made[at(k)] = true;
         if (NextLeftSlot(curve, k) == Slot::eAuto && std::fabs(key.GetDataDouble(KFCURVEKEY_NEXT_LEFT_DERIVATIVE)) > 500)
-            owners.push_back(IsCubic(*curve.KeyGetPtr(k + 1)) ? k + 1 : k);
+            made[at(IsCubic(*curve.KeyGetPtr(k + 1)) ? k + 1 : k)] = true;
     }
-    for (int k : owners) {
-        KFCurveKey& key = *curve.KeyGetPtr(k);
-        if (!IsAuto(key) || (k > 0 && curve.KeyGetPtr(k - 1)->GetTangeantMode() == KFCURVE_TANGEANT_TCB &&
-                             IsCubic(*curve.KeyGetPtr(k - 1))))
-            continue;
-        key.SetTangeantMode(KFCURVE_TANGEANT_USER_BREAK);
-    }
-    for (int k : owners) {
-        if (!IsUser(*curve.KeyGetPtr(k))) continue;
-        if (k > 0) curve.KeySetLeftDerivative(k, static_cast<float>(left[static_cast<std::size_t>(k)]));
-        curve.KeySetRightDerivative(k, static_cast<float>(right[static_cast<std::size_t>(k)]));
-        if (k + 1 < n && !IsCubic(*curve.KeyGetPtr(k + 1)))
-            curve.KeySetLeftDerivative(k + 1, static_cast<float>(left[static_cast<std::size_t>(k + 1)]));
+    for (int k = n - 1; k > 0; --k)
+        if (made[at(k)] && tcb[at(k - 1)]) made[at(k - 1)] = true;
+    for (int k = 0; k < n; ++k)
+        if (made[at(k)]) curve.KeyGetPtr(k)->SetTangeantMode(KFCURVE_TANGEANT_USER_BREAK);
+    for (int k = 0; k < n; ++k) {
+        if (!made[at(k)]) continue;
+        if (k > 0) curve.KeySetLeftDerivative(k, static_cast<float>(left[at(k)]));
+        curve.KeySetRightDerivative(k, static_cast<float>(right[at(k)]));
+        // A key that is not cubic reads its left side by the mode of the key before.
+        if (k + 1 < n && !made[at(k + 1)] && !IsCubic(*curve.KeyGetPtr(k + 1)))
+            curve.KeySetLeftDerivative(k + 1, static_cast<float>(left[at(k + 1)]));
     }
 }
 

@@ -405,8 +405,9 @@ TEST(ComposeIntoLocalTest, KeysComposedKeyByKeyThatPlayTheCompositionAreNotSaid)
 // A master scale far from 1 (1e-9, 1e-6, 1e6, 1e9), with the turn into a Z-up host (the file's Z
 // going to the host's -Y), composed into the translation: each curve plays the scale times the file's
 // at every instant, within 1e-6 of its range, whatever its keys: an automatic key before a straight
-// one (parameter 0.052), automatic sides beyond 500 (800 and -700, which add a slope of their own), user
-// keys weighted, TCB keys, a held key. No slope goes through a parameter, which rounds far from 1.
+// one (parameter 0.052), automatic sides beyond 500 (800 and -700, which add a slope of their own; one
+// after a TCB key, before a held one), user keys weighted, TCB keys, a held key. No slope goes through
+// a parameter, which rounds far from 1.
 TEST(ComposeIntoLocalTest, FarScalesPlayTheScaleTimesTheFile) {
     for (const double scale : {1e-9, 1e-6, 1e6, 1e9}) {
         SCOPED_TRACE(scale);
@@ -429,6 +430,11 @@ TEST(ComposeIntoLocalTest, FarScalesPlayTheScaleTimesTheFile) {
         key(x, 1, 1, cubic, KFCURVE_TANGEANT_AUTO_BREAK, 800, -700);
         key(x, 1.4, 2, cubic, KFCURVE_TANGEANT_AUTO, 600, 600);
         key(x, 2, -1, line, 0, 0, 0);
+        KFCurveKey before{};
+        before.SetTCB(KTime(), 4, 0.3f, 0.1f, -0.2f);
+        x->KeyAdd(KTime(std::llround(2.5 * KTime::kTicksPerSecond)), before);
+        key(x, 2.8, 0, cubic, KFCURVE_TANGEANT_AUTO_BREAK, 900, -800);
+        key(x, 3.2, 1, KFCURVE_INTERPOLATION_CONSTANT, 0, 0, 0);
         key(y, 0, 1, cubic, KFCURVE_TANGEANT_USER_BREAK, 3, -2, KFCURVE_WEIGHTED_ALL);
         key(y, 0.7, 4, cubic, KFCURVE_TANGEANT_AUTO, 0, 0);
         key(y, 1.2, -2, cubic, KFCURVE_TANGEANT_USER, 5, 5);
@@ -453,12 +459,12 @@ TEST(ComposeIntoLocalTest, FarScalesPlayTheScaleTimesTheFile) {
             KFCurve& source = const_cast<KFCurve&>(*from[c]);
             double low = HUGE_VAL, high = -HUGE_VAL;
             std::vector<double> want;
-            for (int step = -5; step <= 215; ++step) {
+            for (int step = -5; step <= 335; ++step) {
                 want.push_back(source.Evaluate(KTime(std::llround(step / 100.0 * KTime::kTicksPerSecond))));
                 low = std::min(low, want.back()), high = std::max(high, want.back());
             }
             double worst = 0;
-            for (int step = -5; step <= 215; ++step) {
+            for (int step = -5; step <= 335; ++step) {
                 const double got = to[c]->Evaluate(KTime(std::llround(step / 100.0 * KTime::kTicksPerSecond)));
                 worst = std::max(worst, std::fabs(got / (sign[c] * scale) - want[step + 5]));
             }
