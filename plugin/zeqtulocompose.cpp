@@ -372,24 +372,47 @@ void KeepAnglesContinuous(std::vector<Parts>& keyed, const std::vector<KZeqVecto
     }
 }
 
+// The largest length of the rows of m's 3x3 block: what its entries are measured against where a row
+// of a matrix it makes is short (at a scale far below 1, entries of a float's rounding are small).
+double Reach(const KZeqXMatrix& m) {
+    double reach = 0;
+    for (int i = 0; i < 3; ++i) reach = std::max(reach, std::hypot(m.mData[i][0], m.mData[i][1], m.mData[i][2]));
+    return reach;
+}
+
 // Whether curves composed key by key play between their keys what the file's (was) play composed with
 // above: sampled within each span between key times, each row of the matrices within 1e-5 of its
-// length (the file's values are floats).
+// length, or of above's reach where that is longer (the file's values are floats). Where only the
+// rotation went key by key (the translation and the scaling took above curve for curve, exactly), its
+// turns alone are compared, above's rotation (its block over its scale) after the file's: was holds
+// the rotation's curves only.
 bool PlaysComposedBetweenKeys(KFCurve* const (&curves)[9], KFCurve* const (&was)[9], const std::vector<KTime>& times,
-                              const KZeqXMatrix& above, int order) {
+                              const KZeqXMatrix& above, int order, bool rotationOnly) {
+    KZeqXMatrix turn = above;
+    if (rotationOnly) {
+        double scale = 1;
+        Similarity(above, scale);
+        for (int i = 0; i < 3; ++i) {
+            for (int j = 0; j < 3; ++j) turn.mData[i][j] /= scale;
+            turn.mData[3][i] = 0;
+        }
+    }
+    const double reach = Reach(turn);
+    KFCurve* now[9] = {};
+    for (int i = 0; i < 9; ++i) now[i] = rotationOnly && (i < 3 || i > 5) ? nullptr : curves[i];
     constexpr int kSamples = 8;
     for (std::size_t k = 0; k + 1 < times.size(); ++k)
         for (int n = 1; n < kSamples; ++n) {
             const double span = static_cast<double>(times[k + 1].Get()) - static_cast<double>(times[k].Get());
             const KTime at(times[k].Get() + static_cast<kLongLong>(span * n / kSamples));
-            double now[9], before[9];
-            ValuesOf(curves, &at, now);
+            double played[9], before[9];
+            ValuesOf(now, &at, played);
             ValuesOf(was, &at, before);
-            const KZeqXMatrix got = ValuesMatrix(now, order), want = Corrected(ValuesMatrix(before, order), above);
+            const KZeqXMatrix got = ValuesMatrix(played, order), want = Corrected(ValuesMatrix(before, order), turn);
             for (int i = 0; i < 4; ++i) {
                 const double length = std::hypot(want.mData[i][0], want.mData[i][1], want.mData[i][2]);
                 for (int j = 0; j < 3; ++j)
-                    if (!(std::fabs(got.mData[i][j] - want.mData[i][j]) <= 1e-5 * std::max(1.0, length))) return false;
+                    if (!(std::fabs(got.mData[i][j] - want.mData[i][j]) <= 1e-5 * std::max(reach, length))) return false;
             }
         }
     return true;
@@ -446,11 +469,13 @@ std::size_t ComposeIntoLocal(KZeqNode& node, const KZeqXMatrix& above, bool* exa
         fileAngles.push_back(KZeqVector4(values[3], values[4], values[5], 0));
     }
     KeepAnglesContinuous(keyed, fileAngles, order);
-    // The curves as they were, to tell whether those composed key by key play the composition between keys.
+    // The curves as they were, to tell whether those composed key by key play the composition between
+    // keys: the rotation's alone where it alone goes key by key.
+    const bool rotationOnly = maps[0].mApart && maps[2].mApart;
     KFCurve was[9];
     KFCurve* wasCurves[9] = {};
     if (!times.empty())
-        for (int i = 0; i < 9; ++i)
+        for (int i = rotationOnly ? 3 : 0; i < (rotationOnly ? 6 : 9); ++i)
             if (curves[i]) wasCurves[i] = &was[i], was[i].CopyFrom(*curves[i]);
     ComposeChanges changed;
     // The current take's values where it has no key: what the take gives between and without keys.
@@ -472,7 +497,8 @@ std::size_t ComposeIntoLocal(KZeqNode& node, const KZeqXMatrix& above, bool* exa
     for (int i = 0; i < 9; ++i)
         if (curves[i] && curves[i]->KeyGetCount() == 0)
             curves[i]->SetValue(Held(Part(unkeyedParts, i), changed.mBeyondFloat));
-    changed.mBetweenKeysDiffer = !times.empty() && !PlaysComposedBetweenKeys(curves, wasCurves, times, above, order);
+    changed.mBetweenKeysDiffer =
+        !times.empty() && !PlaysComposedBetweenKeys(curves, wasCurves, times, above, order, rotationOnly);
     if (changes) *changes = changed;
     KZeqVector4 t, r, s;
     node.GetDefaultT(t), node.GetDefaultR(r), node.GetDefaultS(s);
@@ -484,13 +510,13 @@ std::size_t ComposeIntoLocal(KZeqNode& node, const KZeqXMatrix& above, bool* exa
     if (exact) {
         // A scaling that is not uniform under a rotation shears: no translation, rotation and
         // scaling give that matrix back.
-        // Each row against its own length: an entry of 0 comes back as the rounding of its row's
-        // others, which a large scale makes large.
+        // Each row against its own length (or above's reach, where that is longer): an entry of 0
+        // comes back as the rounding of its row's others, which a large scale makes large.
         const KZeqXMatrix back = OrderedMatrix(parts.mT, parts.mR, parts.mS, order);
         *exact = true;
         for (int i = 0; i < 4; ++i) {
             const double* want = corrected.mData[i];
-            const double length = std::max(1.0, std::hypot(want[0], want[1], want[2]));
+            const double length = std::max(Reach(above), std::hypot(want[0], want[1], want[2]));
             for (int j = 0; j < 3; ++j)
                 if (std::fabs(back.mData[i][j] - want[j]) > 1e-9 * length) *exact = false;
         }

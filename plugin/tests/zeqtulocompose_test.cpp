@@ -277,7 +277,8 @@ TEST(ComposeIntoLocalTest, KeysComposeAsTheDefaultValuesInAnyOrder) {
         for (int j = 0; j < 3; ++j) EXPECT_NEAR(held[i][j], heldWant[i][j], 1e-6) << "default " << i << j;
 }
 
-// The turn into a Z-up host (a quarter turn about X, after a scale of 2) composed into a node of each
+// The turn into a Z-up host (a quarter turn about X, after a scale of 2, and of 1e-9, where entries of
+// a float's rounding are far below 1e-5 and the differences between keys too) composed into a node of each
 // rotation order whose rotation is keyed on one axis or more, on weighted broken keys at 0, 0.6 and 1 s
 // (X 30, 60, 45; Y 10, -20, 15; Z 30, 60, 40; leaving with 40 a second, arriving with -30, weights 0.9
 // and 0.8), its translation keyed at 0.3 s, where a key inserted in a weighted segment would bend it:
@@ -304,7 +305,7 @@ const OrderCase kOrderCases[] = {
     {"ZyxAll", eEULER_ZYX, "XYZ", true},  {"ZyxX", eEULER_ZYX, "X", true},
 };
 
-void PlaysTheFileTurnedOrSaysSo(const OrderCase& c) {
+void PlaysTheFileTurnedOrSaysSo(const OrderCase& c, double scale) {
     ZeqTuloSdkManager manager(ZeqTuloSdkManager::eImport);
     KZeqNode* node = manager.CreateZeqTuloNode("turning", nullptr);
     node->SetRotationOrder(kSet, c.order);
@@ -325,10 +326,10 @@ void PlaysTheFileTurnedOrSaysSo(const OrderCase& c) {
     AutoKey(curves[1], 0.3, 2);
     KFCurve file[9];
     for (int i = 0; i < 9; ++i) file[i].CopyFrom(*curves[i]);
-    const zeqtest::Mat4 turn = zeqtest::Multiply(zeqtest::ScalingMatrix({2, 2, 2}), zeqtest::AxisMatrix(0, 90));
+    const zeqtest::Mat4 turn = zeqtest::Multiply(zeqtest::ScalingMatrix({scale, scale, scale}), zeqtest::AxisMatrix(0, 90));
     KZeqXMatrix above;
     for (int i = 0; i < 4; ++i)
-        for (int j = 0; j < 4; ++j) above.mData[i][j] = std::round(turn[i][j]);
+        for (int j = 0; j < 4; ++j) above.mData[i][j] = std::round(turn[i][j] / scale) * (i < 3 ? scale : 1);
     const std::vector<std::string> notes = ComposeNoted(*node, above, "the turn");
     double worst = 0, atKeys = 0;
     for (int step = -4; step <= 44; ++step) {
@@ -341,7 +342,7 @@ void PlaysTheFileTurnedOrSaysSo(const OrderCase& c) {
         const zeqtest::Mat4 want = zeqtest::Multiply(Local(was, c.order), turn), got = Local(now, c.order);
         for (int i = 0; i < 4; ++i)
             for (int j = 0; j < 3; ++j) {
-                const double off = std::fabs(got[i][j] - want[i][j]);
+                const double off = std::fabs(got[i][j] - want[i][j]) / scale;
                 worst = std::max(worst, off);
                 if (step == 0 || step == 24 || step == 40) atKeys = std::max(atKeys, off);
             }
@@ -360,44 +361,65 @@ void PlaysTheFileTurnedOrSaysSo(const OrderCase& c) {
 TEST(ComposeIntoLocalTest, EveryOrderPlaysTheFileTurnedOrSaysSo) {
     for (const OrderCase& c : kOrderCases) {
         SCOPED_TRACE(c.name);
-        PlaysTheFileTurnedOrSaysSo(c);
+        for (const double scale : {2.0, 1e-9}) {
+            SCOPED_TRACE(scale);
+            PlaysTheFileTurnedOrSaysSo(c, scale);
+        }
     }
 }
 
-// A turn about no axis (30 degrees about X + Y) takes a straight translation key by key, and the
-// straight keys play the turned translation between them too: nothing is said.
-TEST(ComposeIntoLocalTest, KeysComposedKeyByKeyThatPlayTheCompositionAreNotSaid) {
-    ZeqTuloSdkManager manager(ZeqTuloSdkManager::eImport);
-    KZeqNode* node = manager.CreateZeqTuloNode("moving", nullptr);
-    KZeqTakeNode* take = node->CreateTakeNode("Take 001");
-    node->SetCurrentTakeNode("Take 001");
-    KFCurveKey key{};
-    for (int k = 0; k < 3; ++k)
-        for (KFCurve* curve : {take->GetTranslationX(), take->GetTranslationY()}) {
-            key.Set(KTime(), float(k % 2 ? 10 : -k), KFCURVE_INTERPOLATION_LINEAR, 0, 0, 0, KFCURVE_WEIGHTED_NONE,
-                    KFCURVE_DEFAULT_WEIGHT, KFCURVE_DEFAULT_WEIGHT, 0, 0);
-            curve->KeyAdd(KTime(k * KTime::kTicksPerSecond), key);
-        }
-    KFCurve x, y;
-    x.CopyFrom(*take->GetTranslationX()), y.CopyFrom(*take->GetTranslationY());
+// A turn about no axis (30 degrees about X + Y), at a scale of 1 and of 1e-9, takes a straight
+// translation key by key, and the straight keys play the turned translation between them too: nothing
+// is said. A rotation about Z (turning after X and Y) keyed on weighted keys, taken key by key too,
+// plays otherwise between them: said at either scale (at 1e-9 the difference is far below 1e-5,
+// measured against the scale).
+TEST(ComposeIntoLocalTest, KeysComposedKeyByKeyAreSaidWhereTheyPlayOtherwise) {
     const double c = std::cos(M_PI / 6), s = std::sin(M_PI / 6), h = std::sqrt(0.5);
     // Rodrigues' rows for the unit axis (h, h, 0).
     const double axis[3] = {h, h, 0};
-    KZeqXMatrix above;
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j) {
-            const int k = 3 - i - j;
-            const double cross = i == j ? 0 : ((j == (i + 1) % 3) ? 1 : -1) * axis[k];
-            above.mData[i][j] = (i == j ? c : 0) + (1 - c) * axis[i] * axis[j] + s * cross;
-        }
-    EXPECT_EQ(ComposeNoted(*node, above, "the turn"), std::vector<std::string>());
-    for (int step = 0; step <= 40; ++step) {
-        const KTime t(std::llround(step / 20.0 * KTime::kTicksPerSecond));
-        const double p[3] = {x.Evaluate(t), y.Evaluate(t), 0};
-        for (int j = 0; j < 3; ++j) {
-            const double want = p[0] * above.mData[0][j] + p[1] * above.mData[1][j];
-            KFCurve* curve = j == 0 ? take->GetTranslationX() : j == 1 ? take->GetTranslationY() : take->GetTranslationZ();
-            EXPECT_NEAR(curve->KeyGetCount() ? curve->Evaluate(t) : curve->GetValue(), want, 1e-5) << step << " " << j;
+    for (const double scale : {1.0, 1e-9}) {
+        SCOPED_TRACE(scale);
+        KZeqXMatrix above;
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j) {
+                const int k = 3 - i - j;
+                const double cross = i == j ? 0 : ((j == (i + 1) % 3) ? 1 : -1) * axis[k];
+                above.mData[i][j] = scale * ((i == j ? c : 0) + (1 - c) * axis[i] * axis[j] + s * cross);
+            }
+        for (const bool turning : {false, true}) {
+            ZeqTuloSdkManager manager(ZeqTuloSdkManager::eImport);
+            KZeqNode* node = manager.CreateZeqTuloNode("moving", nullptr);
+            KZeqTakeNode* take = node->CreateTakeNode("Take 001");
+            node->SetCurrentTakeNode("Take 001");
+            KFCurveKey key{};
+            for (int k = 0; k < 3; ++k) {
+                for (KFCurve* curve : {take->GetTranslationX(), take->GetTranslationY()}) {
+                    key.Set(KTime(), float(k % 2 ? 10 : -k), KFCURVE_INTERPOLATION_LINEAR, 0, 0, 0,
+                            KFCURVE_WEIGHTED_NONE, KFCURVE_DEFAULT_WEIGHT, KFCURVE_DEFAULT_WEIGHT, 0, 0);
+                    curve->KeyAdd(KTime(k * KTime::kTicksPerSecond), key);
+                }
+                if (!turning) continue;
+                key.Set(KTime(), float(40 * k), KFCURVE_INTERPOLATION_CUBIC, KFCURVE_TANGEANT_USER_BREAK, 40, -30,
+                        KFCURVE_WEIGHTED_ALL, 0.9f, 0.8f, 0, 0);
+                take->GetEulerRotationZ()->KeyAdd(KTime(k * KTime::kTicksPerSecond), key);
+            }
+            KFCurve x, y;
+            x.CopyFrom(*take->GetTranslationX()), y.CopyFrom(*take->GetTranslationY());
+            const std::vector<std::string> notes = ComposeNoted(*node, above, "the turn");
+            EXPECT_EQ(notes, turning ? std::vector<std::string>{"moving: its keys take the turn key by key; between "
+                                                                "keys its motion differs."}
+                                     : std::vector<std::string>());
+            for (int step = 0; step <= 40; ++step) {
+                const KTime t(std::llround(step / 20.0 * KTime::kTicksPerSecond));
+                const double p[3] = {x.Evaluate(t), y.Evaluate(t), 0};
+                for (int j = 0; j < 3; ++j) {
+                    const double want = p[0] * above.mData[0][j] + p[1] * above.mData[1][j];
+                    KFCurve* curve =
+                        j == 0 ? take->GetTranslationX() : j == 1 ? take->GetTranslationY() : take->GetTranslationZ();
+                    EXPECT_NEAR(curve->KeyGetCount() ? curve->Evaluate(t) : curve->GetValue(), want, 1e-5 * scale)
+                        << step << " " << j;
+                }
+            }
         }
     }
 }
