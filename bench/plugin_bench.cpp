@@ -1,19 +1,23 @@
 // Host plug-in shell: name-clash resolution on big scenes, the settings file's load and save, the
-// bridge node of a DAG path.
+// bridge node of a DAG path, a correction composed into a node's keys.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "base/klib.h"
 #include "bench/benchscratch.h"
+#include "fcurve/kfcurve.h"
+#include "plugin/zeqtulocompose.h"
 #include "plugin/zeqtulonode.h"
 #include "plugin/zeqtulonodepathindex.h"
 #include "plugin/zeqtulosdkmanager.h"
 #include "plugin/zeqtulouserparams.h"
 #include "plugin/zeqtuloutility.h"
+#include "scene/kzeqtakenode.h"
 #include "standin.h"
 #include "tdagpath.h"
 
@@ -88,5 +92,52 @@ void BM_GetZeqNodeFromDagPath(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * 200);
 }
 BENCHMARK(BM_GetZeqNodeFromDagPath)->ArgsProduct({{1000, 100000}, {0, 1}})->Unit(benchmark::kMillisecond);
+
+// The import's correction composed into a top node whose nine curves hold n keys each, 1/30 s
+// apart (user keys with slopes, every third automatic): kind 0 a scale of 2, 1 the turn into a Z-up
+// host times 2 with the rotation keyed about X alone, 2 the same keyed about all three axes. Only the
+// composition is timed.
+void BM_ComposeIntoLocal(benchmark::State& state) {
+    using namespace zeqsdk_400;
+    const int keys = static_cast<int>(state.range(0)), kind = static_cast<int>(state.range(1));
+    KZeqXMatrix above;
+    for (int i = 0; i < 3; ++i) above.mData[i][i] = 2;
+    if (kind > 0) {
+        above.mData[1][1] = above.mData[2][2] = 0;
+        above.mData[1][2] = 2, above.mData[2][1] = -2;
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto manager = std::make_unique<ZeqTuloSdkManager>(ZeqTuloSdkManager::eImport);
+        ZeqTuloNode* node = manager->CreateZeqTuloNode("top", nullptr);
+        KZeqTakeNode* take = node->CreateTakeNode("Take 001");
+        node->SetCurrentTakeNode("Take 001");
+        KFCurve* curves[9] = {take->GetTranslationX(),   take->GetTranslationY(),   take->GetTranslationZ(),
+                              take->GetEulerRotationX(), take->GetEulerRotationY(), take->GetEulerRotationZ(),
+                              take->GetScaleX(),         take->GetScaleY(),         take->GetScaleZ()};
+        for (int c = 0; c < 9; ++c) {
+            if (c > 3 && c < 6 && kind == 1) continue;
+            KFCurve& curve = *curves[c];
+            curve.KeyModifyBegin();
+            for (int k = 0; k < keys; ++k) {
+                KTime t;
+                t.SetSecondDouble(k / 30.0);
+                KFCurveKey key;
+                key.Set(t, static_cast<float>((k % 7) * 0.5 - (k % 3) + (c > 5 ? 4 : 0)), KFCURVE_INTERPOLATION_CUBIC,
+                        k % 3 ? KFCURVE_TANGEANT_USER : KFCURVE_TANGEANT_AUTO, 0.5f, -0.25f, KFCURVE_WEIGHTED_NONE,
+                        1 / 3.0f, 1 / 3.0f, 0, 0);
+                curve.KeyAdd(t, key);
+            }
+            curve.KeyModifyEnd();
+        }
+        state.ResumeTiming();
+        ComposeIntoLocal(*node, above);
+        state.PauseTiming();
+        manager.reset();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * keys);
+}
+BENCHMARK(BM_ComposeIntoLocal)->ArgsProduct({{1000, 100000}, {0, 1, 2}})->Unit(benchmark::kMillisecond);
 
 }  // namespace

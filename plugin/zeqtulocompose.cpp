@@ -7,7 +7,6 @@
 #include <set>
 
 #include "base/kgemath.h"
-#include "base/kvxrotationorder.h"
 #include "fcurve/kfcurve.h"
 #include "scene/kzeqnode.h"
 #include "scene/kzeqtakenode.h"
@@ -23,32 +22,19 @@ KZeqXMatrix Corrected(const KZeqXMatrix& local, const KZeqXMatrix& correction) {
     return out;
 }
 
-// The node's rotation order as the SDK turns its angles (a row of KmEulerAxis); spheric turns as XYZ.
-int EulerOrderOf(const KZeqNode& node) {
+// The node's rotation order as the SDK's evaluation takes it: an Euler order of KmEulerAxis (a spheric
+// rotation turns as XYZ).
+int EulerOrder(const KZeqNode& node) {
     ERotationOrder order = eEULER_XYZ;
     node.GetRotationOrder(KZeqNode::eSOURCE_SET, order);
-    return order > eEULER_XYZ && order <= eEULER_ZYX ? 2 * static_cast<int>(order) : KVXRotationOrder::eEulerXYZ;
+    return order > eEULER_XYZ && order <= eEULER_ZYX ? 2 * order : 0;
 }
 
-// Translation, rotation in order (angles about X, Y and Z) and scaling as one matrix, as the SDK
-// builds a node's.
-KZeqXMatrix OrderedMatrix(const KZeqVector4& t, const KZeqVector4& r, const KZeqVector4& s, int order) {
-    if (order == KVXRotationOrder::eEulerXYZ) return KZeqXMatrix(KZeqMatrix(t, r, s));
-    KgeRMatrix rows;
-    KVXRotationOrder(order).V2M(rows, KgeRVector(r[0], r[1], r[2]));
-    KZeqXMatrix out;
-    for (int i = 0; i < 3; ++i) {
-        for (int j = 0; j < 3; ++j) out.mData[i][j] = s[i] * rows[i][j];
-        out.mData[3][i] = t[i];
-    }
-    return out;
-}
-
-// The translation, angles in order and scaling of m, the scaling with the signs of was (the node's
-// own scaling) where they give a rotation: a scaling pivot scales about the same point only under
-// the same scaling, which a mirror taken as all three axes negated is not. Close to gimbal lock the
-// SDK's decomposition takes the matrix for one (within 1e-6 of it), which would move a node
-// composed there by up to a tenth of a degree; these angles are exact up to the lock itself.
+// The translation, angles in the order (about X, Y and Z) and scaling of m, the scaling with the
+// signs of was (the node's own scaling) where they give a rotation: a scaling pivot scales about the
+// same point only under the same scaling, which a mirror taken as all three axes negated is not.
+// The angles by the general extraction, exact up to gimbal lock itself (the XYZ one takes a matrix
+// within 1e-6 of the lock for one, which would move a node composed there by a tenth of a degree).
 struct Parts {
     KZeqVector4 mT, mR, mS;
 };
@@ -60,31 +46,14 @@ Parts Decompose(const KZeqXMatrix& m, const KZeqVector4& was, int order) {
     const bool mirrors = s[0] < 0;
     bool odd = false;
     for (int i = 0; i < 3; ++i) odd = odd != (was[i] < 0);
-    bool resigned = false;
     if (odd == mirrors)
-        for (int i = 0; i < 3; ++i) {
-            const double signedLength = was[i] < 0 ? -std::fabs(s[i]) : std::fabs(s[i]);
-            resigned = resigned || signedLength != s[i];
-            s[i] = signedLength;
-        }
+        for (int i = 0; i < 3; ++i) s[i] = was[i] < 0 ? -std::fabs(s[i]) : std::fabs(s[i]);
     double r[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j) r[i][j] = m.mData[i][j] / s[i];
-    if (order != KVXRotationOrder::eEulerXYZ) {
-        KgeRVector angles;
-        KVXRotationOrder(order).M2V(angles, r);
-        parts.mR = KZeqVector4(angles[0], angles[1], angles[2], 0);
-        return parts;
-    }
-    const double cy = std::hypot(r[0][0], r[0][1]);
-    if (cy < 1e-12) {
-        // At the lock itself GetR's angles hold for its own signs only.
-        if (resigned) KmRtoVord(parts.mR.mData, r, 0);
-        return parts;
-    }
-    const double toDegrees = 180.0 / M_PI;
-    parts.mR = KZeqVector4(std::atan2(r[1][2], r[2][2]) * toDegrees, std::atan2(-r[0][2], cy) * toDegrees,
-                           std::atan2(r[0][1], r[0][0]) * toDegrees, 0);
+    double sequence[3];
+    KmRtoVord(sequence, r, order);
+    for (int n = 0; n < 3; ++n) parts.mR[KmEulerAxis[3 * order + n]] = sequence[n];
     return parts;
 }
 
@@ -110,7 +79,18 @@ void ValuesOf(KFCurve* const (&curves)[9], const KTime* time, double (&values)[9
     }
 }
 
-// Translation, rotation in order and scaling of the nine values.
+// Scaling, rotation in the order (angles about X, Y and Z) and translation as one matrix.
+KZeqXMatrix OrderedMatrix(const KZeqVector4& t, const KZeqVector4& r, const KZeqVector4& s, int order) {
+    KZeqXMatrix m;
+    KmIJKtoR(m.mData, r[0], r[1], r[2], order);
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j) m.mData[i][j] *= s[i];
+        m.mData[3][i] = t[i];
+    }
+    return m;
+}
+
+// The nine values as one matrix, the rotation in the order.
 KZeqXMatrix ValuesMatrix(const double (&values)[9], int order) {
     return OrderedMatrix(KZeqVector4(values[0], values[1], values[2], 1), KZeqVector4(values[3], values[4], values[5], 1),
                          KZeqVector4(values[6], values[7], values[8], 1), order);
@@ -187,126 +167,10 @@ GroupMap TranslationMap(const KZeqXMatrix& above) {
     return map;
 }
 
-// The angles stay as they are under a uniform scale alone (a turn changes all three together).
-GroupMap RotationMap(const KZeqXMatrix& above) {
-    GroupMap map;
-    map.mFirst = 3;
-    const double scale = above.mData[0][0];
-    map.mApart = scale > 0;
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j) map.mApart = map.mApart && above.mData[i][j] == (i == j ? scale : 0.0);
-    return map;
-}
-
-// Under a rotation times a uniform scale s (no mirror), each axis's scaling is s times its own.
-GroupMap ScalingMap(const KZeqXMatrix& above) {
-    GroupMap map;
-    map.mFirst = 6;
-    double scale = 0;
+double Determinant(const KZeqXMatrix& above) {
     const double(&m)[4][4] = above.mData;
-    const double determinant = m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) -
-                               m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
-                               m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
-    map.mApart = Similarity(above, scale) && scale > 0 && determinant > 0;
-    for (double& factor : map.mFactor) factor = scale;
-    return map;
-}
-
-// Whether a side's slope is taken from the automatic parameter on key k's left (the first key's left
-// side is its right one, the last key's right side its left one).
-bool AutoFromLeft(KFCurve& curve, int k, bool left) { return k > 0 && (left || k == curve.KeyGetCount() - 1); }
-
-// Whether a side's slope is read off the values alone: an automatic side whose parameter adds no
-// slope of its own (within 500 either way). Scaled values give it scaled under the same parameter.
-bool FollowsValues(KFCurve& curve, int k, bool left) {
-    const KFCurveKey& key = *curve.KeyGetPtr(k);
-    const unsigned mode = key.GetTangeantMode();
-    if (key.GetInterpolation() != KFCURVE_INTERPOLATION_CUBIC ||
-        (mode != KFCURVE_TANGEANT_AUTO && mode != KFCURVE_TANGEANT_AUTO_BREAK))
-        return false;
-    const bool fromLeft = AutoFromLeft(curve, k, left);
-    if (fromLeft && curve.KeyGetPtr(k - 1)->GetInterpolation() != KFCURVE_INTERPOLATION_CUBIC) return false;
-    return std::fabs(fromLeft ? curve.KeyGetLeftAuto(k) : curve.KeyGetRightAuto(k)) <= 500;
-}
-
-// Sets a side's slope to want where the curve's own is not want but for its float's rounding.
-void KeepSlope(KFCurve& curve, int k, bool left, double want) {
-    const double slope = left ? curve.KeyGetLeftDerivative(k) : curve.KeyGetRightDerivative(k);
-    if (!std::isfinite(want) || std::fabs(slope - want) <= 1e-6 * std::fabs(want)) return;
-    if (left)
-        curve.KeySetLeftDerivative(k, static_cast<float>(want));
-    else
-        curve.KeySetRightDerivative(k, static_cast<float>(want));
-}
-
-// A value in single precision: one beyond a float is held at the largest of its sign, and counted.
-float Held(double value, int& beyond) {
-    if (std::isfinite(value) && std::fabs(value) > FLT_MAX) {
-        ++beyond;
-        return std::copysign(FLT_MAX, static_cast<float>(value));
-    }
-    return static_cast<float>(value);
-}
-
-// The group's curves as its map has them: each a copy of its source's (but for its colour), its
-// values and the take's value times the factor plus the offset, its slopes times the factor. A
-// slope written (a user key's) is scaled; one read off the values (automatic, TCB, straight) follows
-// them: an automatic side keeps its source's parameter (scaling the slopes scales it too), but for one
-// that adds a slope of its own (a broken automatic key read from a file), set to its scaled slope. A
-// slope written on an automatic side whose segments' slopes nearly cancel would take a parameter that
-// plays another: their rounding is far larger than its own slope.
-void MapCurves(KFCurve* const (&curves)[9], const GroupMap& map, int& beyond) {
-    KFCurve sources[3];
-    for (int j = 0; j < 3; ++j) sources[j].CopyFrom(*curves[map.mFirst + j]);
-    for (int j = 0; j < 3; ++j) {
-        const double factor = map.mFactor[j], offset = map.mOffset[j];
-        if (map.mSource[j] == j && factor == 1 && offset == 0) continue;
-        KFCurve& curve = *curves[map.mFirst + j];
-        KFCurve& source = sources[map.mSource[j]];
-        float color[3];
-        std::copy(curve.GetColor(), curve.GetColor() + 3, color);
-        curve.CopyFrom(source);
-        curve.SetColor(color);
-        curve.KeyScaleTangeant(false, static_cast<float>(factor));
-        for (int k = 0; k < curve.KeyGetCount(); ++k) {
-            KFCurveKey& key = *curve.KeyGetPtr(k);
-            key.SetValue(Held(factor * key.GetValue() + offset, beyond));
-        }
-        for (int k = 0; k < curve.KeyGetCount(); ++k)
-            for (const bool left : {true, false}) {
-                const double want = factor * (left ? source.KeyGetLeftDerivative(k) : source.KeyGetRightDerivative(k));
-                const float slope = left ? curve.KeyGetLeftDerivative(k) : curve.KeyGetRightDerivative(k);
-                if (FollowsValues(source, k, left)) {
-                    if (AutoFromLeft(source, k, left))
-                        curve.KeySetLeftAuto(k, source.KeyGetLeftAuto(k));
-                    else
-                        curve.KeySetRightAuto(k, source.KeyGetRightAuto(k));
-                } else if (!std::isinf(slope) || !std::isfinite(want)) {
-                    KeepSlope(curve, k, left, want);
-                } else if (left) {
-                    // A written slope scaled past a float.
-                    curve.KeySetLeftDerivative(k, Held(want, beyond));
-                } else {
-                    curve.KeySetRightDerivative(k, Held(want, beyond));
-                }
-            }
-        curve.SetValue(Held(factor * source.GetValue() + offset, beyond));
-    }
-}
-
-// Each key's angles continuous with the key before's, as the unroll filter keeps them: of the triples
-// of the same turn, the one closest to the key before's moved as the file moves between the two (at
-// the first key, closest to the file's own), so that a curve crossing 180 degrees keeps its course.
-void KeepAnglesContinuous(std::vector<Parts>& keyed, const std::vector<KZeqVector4>& file, int order) {
-    for (std::size_t k = 0; k < keyed.size(); ++k) {
-        double ref[3];
-        bool usable = true;
-        for (int j = 0; j < 3; ++j) {
-            ref[j] = k == 0 ? file[0][j] : keyed[k - 1].mR[j] + (file[k][j] - file[k - 1][j]);
-            usable = usable && std::isfinite(ref[j]);
-        }
-        if (usable) KVNGetContinuousRotation(keyed[k].mR.mData, keyed[k].mR.mData, ref, &KmEulerAxis[order * 3]);
-    }
+    return m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) - m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
+           m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
 }
 
 // Whether a curve plays 0 at every time.
@@ -320,14 +184,238 @@ bool AlwaysZero(KFCurve* curve) {
     return true;
 }
 
-// Whether the rotation curves composed key by key play the composed turn between keys too: under a
-// turn about X alone (times a uniform scale), a turn about X alone only adds to its angle.
-bool TurnsBetweenKeys(KFCurve* const (&curves)[9], const KZeqXMatrix& above) {
-    const double(&m)[4][4] = above.mData;
-    const bool aboutX = m[0][0] > 0 && m[0][1] == 0 && m[0][2] == 0 && m[1][0] == 0 && m[2][0] == 0 &&
-                        Near(m[1][1], m[2][2]) && Near(m[1][2], -m[2][1]) &&
-                        Near(m[1][1] * m[1][1] + m[1][2] * m[1][2], m[0][0] * m[0][0]);
-    return aboutX && AlwaysZero(curves[4]) && AlwaysZero(curves[5]);
+// Where n stands in the order's sequence of axes (the first turns the point first).
+int Position(int order, int axis) {
+    for (int n = 0; n < 3; ++n)
+        if (KmEulerAxis[3 * order + n] == axis) return n;
+    return 0;
+}
+
+// The angles under above, whose 3x3 block is a uniform scale times a turn Q (no mirror); the node's
+// order turns the point about its axes one after the other. Where Q is none, they stay as they are.
+// Where Q turns about one axis, that axis's angle takes Q's where no angle after it in the order
+// turns; where one angle alone turns after it, Q's quarter or half turn carries that one onto the axis
+// Q turns its own onto (R(v) Q = Q R'(v)), where that too comes after Q's in the order. Else only key
+// by key.
+GroupMap RotationMap(const KZeqXMatrix& above, int order, KFCurve* const (&curves)[9]) {
+    GroupMap map;
+    map.mFirst = 3;
+    double scale = 0;
+    if (!Similarity(above, scale) || !(scale > 0) || Determinant(above) <= 0) return map;
+    double q[3][3];
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) q[i][j] = above.mData[i][j] / scale;
+    int axis = -1, fixedAxes = 0;
+    for (int a = 0; a < 3; ++a) {
+        bool fixed = true;
+        for (int b = 0; b < 3; ++b) fixed = fixed && Near(q[a][b], a == b) && Near(q[b][a], a == b);
+        if (fixed) axis = a, ++fixedAxes;
+    }
+    if (fixedAxes == 3) {
+        map.mApart = true;
+        return map;
+    }
+    if (fixedAxes != 1) return map;
+    const int u = (axis + 1) % 3, w = (axis + 2) % 3;
+    double turn = std::atan2(q[u][w], q[u][u]) * 180.0 / M_PI;
+    if (std::fabs(turn - std::round(turn)) < 1e-9) turn = std::round(turn);
+    int after = -1, turningAfter = 0;
+    for (int c = 0; c < 3; ++c)
+        if (Position(order, c) > Position(order, axis) && !AlwaysZero(curves[3 + c])) after = c, ++turningAfter;
+    map.mOffset[axis] = turn;
+    if (turningAfter == 0) {
+        map.mApart = true;
+        return map;
+    }
+    if (turningAfter != 1) return map;
+    int onto = -1;
+    for (int c = 0; c < 3; ++c)
+        if (!Near(q[after][c], 0.0)) onto = onto < 0 && Near(std::fabs(q[after][c]), 1.0) ? c : 3;
+    if (onto < 0 || onto > 2 || Position(order, onto) < Position(order, axis)) return map;
+    map.mApart = true;
+    map.mSource[onto] = after;
+    map.mFactor[onto] = q[after][onto] > 0 ? 1 : -1;
+    // The angle left about the turning axis: the other one after Q's, always 0.
+    if (onto != after) map.mSource[after] = onto;
+    return map;
+}
+
+// Under a rotation times a uniform scale s (no mirror), each axis's scaling is s times its own.
+GroupMap ScalingMap(const KZeqXMatrix& above) {
+    GroupMap map;
+    map.mFirst = 6;
+    double scale = 0;
+    map.mApart = Similarity(above, scale) && scale > 0 && Determinant(above) > 0;
+    for (double& factor : map.mFactor) factor = scale;
+    return map;
+}
+
+bool IsCubic(const KFCurveKey& key) { return key.GetInterpolation() == KFCURVE_INTERPOLATION_CUBIC; }
+bool IsUser(const KFCurveKey& key) {
+    return key.GetTangeantMode() == KFCURVE_TANGEANT_USER || key.GetTangeantMode() == KFCURVE_TANGEANT_USER_BREAK;
+}
+bool IsAuto(const KFCurveKey& key) {
+    return key.GetTangeantMode() == KFCURVE_TANGEANT_AUTO || key.GetTangeantMode() == KFCURVE_TANGEANT_AUTO_BREAK;
+}
+
+// What key k's two slots hold, as the curve reads them: its right side's, and the next key's left
+// side's. A slope (a user side's) goes with the values; an automatic parameter reads the slope off
+// the values, scaled with them but for one beyond 500 either way, which adds a slope of its own.
+// A TCB key's slots hold its parameters, a straight or held key's nothing the curve plays.
+enum class Slot { eOther, eSlope, eAuto };
+Slot RightSlot(KFCurve& curve, int k) {
+    const KFCurveKey& key = *curve.KeyGetPtr(k);
+    if (!IsCubic(key)) return Slot::eOther;
+    return IsUser(key) ? Slot::eSlope : IsAuto(key) ? Slot::eAuto : Slot::eOther;
+}
+Slot NextLeftSlot(KFCurve& curve, int k) {
+    const KFCurveKey& key = *curve.KeyGetPtr(k);
+    if (!IsCubic(key) || key.GetTangeantMode() == KFCURVE_TANGEANT_TCB) return Slot::eOther;
+    // The last key's holds what a user key was given; another's goes by the next key where that is cubic.
+    if (k + 1 >= curve.KeyGetCount()) return IsUser(key) ? Slot::eSlope : Slot::eOther;
+    const KFCurveKey& next = *curve.KeyGetPtr(k + 1);
+    const KFCurveKey& by = IsCubic(next) ? next : key;
+    return IsUser(by) ? Slot::eSlope : IsAuto(by) ? Slot::eAuto : Slot::eOther;
+}
+
+// An automatic side beyond 500 adds a slope that scaling the values leaves as it is: its key becomes
+// a user key holding the slopes the curve plays (the one whose mode rules the slot: key k for its
+// right side, for the next key's left the next key, or key k where the next is not cubic). A user
+// key's left side after a TCB key is not its own: the TCB keys right before it become user keys too,
+// holding theirs.
+void SweepsToSlopes(KFCurve& curve) {
+    const int n = curve.KeyGetCount();
+    const auto at = [](int k) { return static_cast<std::size_t>(k); };
+    std::vector<double> left(at(n)), right(at(n));
+    std::vector<bool> made(at(n), false), tcb(at(n), false);
+    for (int k = 0; k < n; ++k) {
+        left[at(k)] = curve.KeyGetLeftDerivative(k);
+        right[at(k)] = curve.KeyGetRightDerivative(k);
+        const KFCurveKey& key = *curve.KeyGetPtr(k);
+        tcb[at(k)] = IsCubic(key) && key.GetTangeantMode() == KFCURVE_TANGEANT_TCB;
+        if (k + 1 >= n) continue;
+        if (RightSlot(curve, k) == Slot::eAuto && std::fabs(key.GetDataDouble(KFCURVEKEY_RIGHT_DERIVATIVE)) > 500)
+            made[at(k)] = true;
+        if (NextLeftSlot(curve, k) == Slot::eAuto && std::fabs(key.GetDataDouble(KFCURVEKEY_NEXT_LEFT_DERIVATIVE)) > 500)
+            made[at(IsCubic(*curve.KeyGetPtr(k + 1)) ? k + 1 : k)] = true;
+    }
+    for (int k = n - 1; k > 0; --k)
+        if (made[at(k)] && tcb[at(k - 1)]) made[at(k - 1)] = true;
+    for (int k = 0; k < n; ++k)
+        if (made[at(k)]) curve.KeyGetPtr(k)->SetTangeantMode(KFCURVE_TANGEANT_USER_BREAK);
+    for (int k = 0; k < n; ++k) {
+        if (!made[at(k)]) continue;
+        if (k > 0) curve.KeySetLeftDerivative(k, static_cast<float>(left[at(k)]));
+        curve.KeySetRightDerivative(k, static_cast<float>(right[at(k)]));
+        // A key that is not cubic reads its left side by the mode of the key before.
+        if (k + 1 < n && !made[at(k + 1)] && !IsCubic(*curve.KeyGetPtr(k + 1)))
+            curve.KeySetLeftDerivative(k + 1, static_cast<float>(left[at(k + 1)]));
+    }
+}
+
+// A value in single precision: one beyond a float is held at the largest of its sign, and counted.
+float Held(double value, int& beyond) {
+    if (std::isfinite(value) && std::fabs(value) > FLT_MAX) {
+        ++beyond;
+        return std::copysign(FLT_MAX, static_cast<float>(value));
+    }
+    return static_cast<float>(value);
+}
+
+// The group's curves as its map has them: each a copy of its source's (but for its colour), its values
+// and the take's value times the factor plus the offset, and so its slopes times the factor: the slopes
+// it holds are scaled, its automatic and TCB parameters kept (they read the slopes off the values). No
+// slope goes through a parameter: at a scale far from 1 that would round to another.
+void MapCurves(KFCurve* const (&curves)[9], const GroupMap& map, int& beyond) {
+    KFCurve sources[3];
+    for (int j = 0; j < 3; ++j) sources[j].CopyFrom(*curves[map.mFirst + j]);
+    for (int j = 0; j < 3; ++j) {
+        const double factor = map.mFactor[j], offset = map.mOffset[j];
+        if (map.mSource[j] == j && factor == 1 && offset == 0) continue;
+        KFCurve& curve = *curves[map.mFirst + j];
+        KFCurve& source = sources[map.mSource[j]];
+        float color[3];
+        std::copy(curve.GetColor(), curve.GetColor() + 3, color);
+        curve.CopyFrom(source);
+        curve.SetColor(color);
+        if (factor != 1) SweepsToSlopes(curve);
+        for (int k = 0; k < curve.KeyGetCount(); ++k) {
+            KFCurveKey& key = *curve.KeyGetPtr(k);
+            if (RightSlot(curve, k) == Slot::eSlope)
+                key.SetDataDouble(KFCURVEKEY_RIGHT_DERIVATIVE,
+                                  Held(factor * key.GetDataDouble(KFCURVEKEY_RIGHT_DERIVATIVE), beyond));
+            if (NextLeftSlot(curve, k) == Slot::eSlope)
+                key.SetDataDouble(KFCURVEKEY_NEXT_LEFT_DERIVATIVE,
+                                  Held(factor * key.GetDataDouble(KFCURVEKEY_NEXT_LEFT_DERIVATIVE), beyond));
+        }
+        for (int k = 0; k < curve.KeyGetCount(); ++k) {
+            KFCurveKey& key = *curve.KeyGetPtr(k);
+            key.SetValue(Held(factor * key.GetValue() + offset, beyond));
+        }
+        curve.SetValue(Held(factor * source.GetValue() + offset, beyond));
+    }
+}
+
+// Each key's angles continuous with the key before's, as the unroll filter keeps them: of the triples
+// of the same turn in the order, the one closest to the key before's moved as the file moves between
+// the two (at the first key, closest to the file's own), so that a curve crossing 180 degrees keeps its
+// course.
+void KeepAnglesContinuous(std::vector<Parts>& keyed, const std::vector<KZeqVector4>& file, int order) {
+    for (std::size_t k = 0; k < keyed.size(); ++k) {
+        double ref[3];
+        bool usable = true;
+        for (int j = 0; j < 3; ++j) {
+            ref[j] = k == 0 ? file[0][j] : keyed[k - 1].mR[j] + (file[k][j] - file[k - 1][j]);
+            usable = usable && std::isfinite(ref[j]);
+        }
+        if (usable) KVNGetContinuousRotation(keyed[k].mR.mData, keyed[k].mR.mData, ref, &KmEulerAxis[3 * order]);
+    }
+}
+
+// The largest length of the rows of m's 3x3 block: what its entries are measured against where a row
+// of a matrix it makes is short (at a scale far below 1, entries of a float's rounding are small).
+double Reach(const KZeqXMatrix& m) {
+    double reach = 0;
+    for (int i = 0; i < 3; ++i) reach = std::max(reach, std::hypot(m.mData[i][0], m.mData[i][1], m.mData[i][2]));
+    return reach;
+}
+
+// Whether curves composed key by key play between their keys what the file's (was) play composed with
+// above: sampled within each span between key times, each row of the matrices within 1e-5 of its
+// length, or of above's reach where that is longer (the file's values are floats). Where only the
+// rotation went key by key (the translation and the scaling took above curve for curve, exactly), its
+// turns alone are compared, above's rotation (its block over its scale) after the file's: was holds
+// the rotation's curves only.
+bool PlaysComposedBetweenKeys(KFCurve* const (&curves)[9], KFCurve* const (&was)[9], const std::vector<KTime>& times,
+                              const KZeqXMatrix& above, int order, bool rotationOnly) {
+    KZeqXMatrix turn = above;
+    if (rotationOnly) {
+        double scale = 1;
+        Similarity(above, scale);
+        for (int i = 0; i < 3; ++i) {
+            for (int j = 0; j < 3; ++j) turn.mData[i][j] /= scale;
+            turn.mData[3][i] = 0;
+        }
+    }
+    const double reach = Reach(turn);
+    KFCurve* now[9] = {};
+    for (int i = 0; i < 9; ++i) now[i] = rotationOnly && (i < 3 || i > 5) ? nullptr : curves[i];
+    constexpr int kSamples = 8;
+    for (std::size_t k = 0; k + 1 < times.size(); ++k)
+        for (int n = 1; n < kSamples; ++n) {
+            const double span = static_cast<double>(times[k + 1].Get()) - static_cast<double>(times[k].Get());
+            const KTime at(times[k].Get() + static_cast<kLongLong>(span * n / kSamples));
+            double played[9], before[9];
+            ValuesOf(now, &at, played);
+            ValuesOf(was, &at, before);
+            const KZeqXMatrix got = ValuesMatrix(played, order), want = Corrected(ValuesMatrix(before, order), turn);
+            for (int i = 0; i < 4; ++i) {
+                const double length = std::hypot(want.mData[i][0], want.mData[i][1], want.mData[i][2]);
+                for (int j = 0; j < 3; ++j)
+                    if (!(std::fabs(got.mData[i][j] - want.mData[i][j]) <= 1e-5 * std::max(reach, length))) return false;
+            }
+        }
+    return true;
 }
 
 }  // namespace
@@ -351,18 +439,18 @@ KZeqXMatrix TakeValuesMatrix(KZeqNode& node, KTime time) {
     if (KZeqTakeNode* take = node.GetCurrentTakeNode()) TransformCurves(*take, curves);
     double values[9];
     ValuesOf(curves, &time, values);
-    return ValuesMatrix(values, KVXRotationOrder::eEulerXYZ);
+    return ValuesMatrix(values, 0);
 }
 
 std::size_t ComposeIntoLocal(KZeqNode& node, const KZeqXMatrix& above, bool* exact, ComposeChanges* changes) {
-    const int order = EulerOrderOf(node);
     KZeqTakeNode* take = node.GetCurrentTakeNode();
     const bool taken = take && take != node.GetDefaultTakeNode();
+    const int order = EulerOrder(node);
     KFCurve* curves[9] = {};
     if (taken) TransformCurves(*take, curves);
     // A group whose channels above keeps apart takes it curve for curve, exactly; the others key by key
     // at every key time of the nine.
-    GroupMap maps[3] = {TranslationMap(above), RotationMap(above), ScalingMap(above)};
+    GroupMap maps[3] = {TranslationMap(above), RotationMap(above, order, curves), ScalingMap(above)};
     bool keyByKey = false;
     for (GroupMap& map : maps) {
         for (int j = 0; j < 3; ++j) map.mApart = map.mApart && curves[map.mFirst + j];
@@ -381,9 +469,15 @@ std::size_t ComposeIntoLocal(KZeqNode& node, const KZeqXMatrix& above, bool* exa
         fileAngles.push_back(KZeqVector4(values[3], values[4], values[5], 0));
     }
     KeepAnglesContinuous(keyed, fileAngles, order);
+    // The curves as they were, to tell whether those composed key by key play the composition between
+    // keys: the rotation's alone where it alone goes key by key.
+    const bool rotationOnly = maps[0].mApart && maps[2].mApart;
+    KFCurve was[9];
+    KFCurve* wasCurves[9] = {};
+    if (!times.empty())
+        for (int i = rotationOnly ? 3 : 0; i < (rotationOnly ? 6 : 9); ++i)
+            if (curves[i]) wasCurves[i] = &was[i], was[i].CopyFrom(*curves[i]);
     ComposeChanges changed;
-    changed.mBetweenKeysDiffer =
-        !times.empty() && !(maps[0].mApart && maps[2].mApart && TurnsBetweenKeys(curves, above));
     // The current take's values where it has no key: what the take gives between and without keys.
     double unkeyed[9];
     ValuesOf(curves, nullptr, unkeyed);
@@ -403,6 +497,8 @@ std::size_t ComposeIntoLocal(KZeqNode& node, const KZeqXMatrix& above, bool* exa
     for (int i = 0; i < 9; ++i)
         if (curves[i] && curves[i]->KeyGetCount() == 0)
             curves[i]->SetValue(Held(Part(unkeyedParts, i), changed.mBeyondFloat));
+    changed.mBetweenKeysDiffer =
+        !times.empty() && !PlaysComposedBetweenKeys(curves, wasCurves, times, above, order, rotationOnly);
     if (changes) *changes = changed;
     KZeqVector4 t, r, s;
     node.GetDefaultT(t), node.GetDefaultR(r), node.GetDefaultS(s);
@@ -414,13 +510,16 @@ std::size_t ComposeIntoLocal(KZeqNode& node, const KZeqXMatrix& above, bool* exa
     if (exact) {
         // A scaling that is not uniform under a rotation shears: no translation, rotation and
         // scaling give that matrix back.
+        // Each row against its own length (or above's reach, where that is longer): an entry of 0
+        // comes back as the rounding of its row's others, which a large scale makes large.
         const KZeqXMatrix back = OrderedMatrix(parts.mT, parts.mR, parts.mS, order);
         *exact = true;
-        for (int i = 0; i < 4; ++i)
-            for (int j = 0; j < 3; ++j) {
-                const double want = corrected.mData[i][j];
-                if (std::fabs(back.mData[i][j] - want) > 1e-9 * std::max(1.0, std::fabs(want))) *exact = false;
-            }
+        for (int i = 0; i < 4; ++i) {
+            const double* want = corrected.mData[i];
+            const double length = std::max(Reach(above), std::hypot(want[0], want[1], want[2]));
+            for (int j = 0; j < 3; ++j)
+                if (std::fabs(back.mData[i][j] - want[j]) > 1e-9 * length) *exact = false;
+        }
     }
     return times.size();
 }
@@ -584,8 +683,7 @@ std::vector<std::string> ComposeNoted(KZeqNode& node, const KZeqXMatrix& above, 
                         "differs.");
     if (!pivotsHold)
         notes.push_back(who + about +
-                        " is composed into its transform without its pivots and rotation order; its place in the "
-                        "world may differ.");
+                        " is composed into its transform without its pivots; its place in the world may differ.");
     if (varies)
         notes.push_back(who + about +
                         " changes with the keys of its parent and is composed into it as it is at one time only; at "
@@ -598,7 +696,7 @@ std::vector<std::string> ChangesNotes(const KZeqNode& node, const std::string& a
     std::vector<std::string> notes;
     const std::string who = std::string(node.GetNameWithoutNameSpacePrefix().Buffer()) + ": ";
     if (changes.mBetweenKeysDiffer)
-        notes.push_back(who + "its keys take " + about + " key by key; between keys its motion may differ.");
+        notes.push_back(who + "its keys take " + about + " key by key; between keys its motion differs.");
     if (changes.mBeyondFloat > 0)
         notes.push_back(who + std::to_string(changes.mBeyondFloat) + " of its values and slopes " +
                         (changes.mBeyondFloat == 1 ? "goes" : "go") + " beyond the largest float under " + about +

@@ -21,19 +21,19 @@ std::vector<zeqsdk_400::KTime> TransformKeyTimes(zeqsdk_400::KZeqNode& node);
 // Translation, rotation (X first) and scaling of the node's current take at time (its default
 // values in the default take) as one matrix: its pivots and rotation order take no part.
 zeqsdk_400::KZeqXMatrix TakeValuesMatrix(zeqsdk_400::KZeqNode& node, zeqsdk_400::KTime time);
-// Composes above after the node's local transform (the node's own applied first): into its
-// default translation, rotation and scaling, into the values the current take holds where it has
-// no key and into its transform curves of the current take. Where above keeps the channels of the
-// translation, the rotation or the scaling apart (a uniform scale, a quarter turn, a move), their
-// curves take it curve for curve, values and slopes, and play the composed transform at every time;
-// the others take it key by key, at every key time of the nine curves. The number of key times
-// composed key by key (0 where every group took it curve for curve); exact, when given, tells
+// Composes above after the node's local transform (the node's own applied first, its rotation in its
+// order): into its default translation, rotation and scaling, into the values the current take holds
+// where it has no key and into its transform curves of the current take. Where above keeps the
+// channels of the translation, the rotation or the scaling apart (a uniform scale, a quarter turn, a
+// move; for the rotation, a turn its order or its keys let one angle or two take alone), their curves
+// take it curve for curve, values and slopes, and play the composed transform at every time, whatever
+// the scale; the others take it key by key, at every key time of the nine curves. The number of key
+// times composed key by key (0 where every group took it curve for curve); exact, when given, tells
 // whether the default values hold the composed matrix (a scaling that is not uniform under a
-// rotation shears, which they cannot). Pivots take no part; the angles are read and written in the
-// node's rotation order (spheric as XYZ). Keys composed key by key keep their angles continuous;
-// changes, when given, says what the curves could not keep.
+// rotation shears, which they cannot). Pivots take no part. Keys composed key by key keep their
+// angles continuous; changes, when given, says what the curves could not keep.
 struct ComposeChanges {
-    // Keys taken key by key whose motion between them may differ from the composed one.
+    // Keys taken key by key whose motion between them differs from the composed one.
     bool mBetweenKeysDiffer = false;
     // Values and slopes beyond a float, held at the largest float of their sign.
     int mBeyondFloat = 0;

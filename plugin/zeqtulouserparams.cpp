@@ -1,5 +1,6 @@
 #include "plugin/zeqtulouserparams.h"
 
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -156,10 +157,12 @@ void ZeqTuloUserParams::ResetExport() { ResetImport(); }
 std::string ZeqTuloUserParams::UnusableMasterScale(bool import) const {
     const unsigned int index = import ? kImportMasterScale : kExportMasterScale;
     const double scale = GetDoubleParam(index);
-    if (scale > 0 && std::isfinite(scale)) return "";
+    // The scene's values are floats: a scale that is not one would scale none of them as it says.
+    if (scale >= FLT_MIN && scale <= FLT_MAX) return "";
     char text[160];
     std::snprintf(text, sizeof text,
-                  "%s = %g cannot be applied (a master scale is a finite number above 0): the scene is %s unscaled",
+                  "%s = %g cannot be applied (a master scale lies between 1.2e-38 and 3.4e+38): the scene is %s "
+                  "unscaled",
                   Entry(index)->mName.Buffer(), scale, import ? "imported" : "exported");
     return text;
 }

@@ -58,8 +58,9 @@ public:
     // their lines while the option still holds what the load left it.
     const std::vector<std::string>& GetUnreadLines() const { return mUnreadSaid; }
     // What the import's (import true) or the export's master scale holds that no scene can take (0,
-    // below 0, or no finite number: it would flatten or mirror the scene), said with the option's
-    // name ("kImportMasterScale = -1 cannot be applied ..."); "" for a scale above 0. The import and
+    // below 0, or no finite number: it would flatten or mirror the scene; or beyond what a float
+    // holds, which the scene's values are), said with the option's name ("kImportMasterScale = -1
+    // cannot be applied ..."); "" for a scale from the smallest to the largest float. The import and
     // the export then leave the scene unscaled.
     std::string UnusableMasterScale(bool import) const;
     ESysUnits GetSystemUnitInfo() const override;

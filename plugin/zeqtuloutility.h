@@ -58,6 +58,11 @@ public:
     // puts it into the post-rotation of such nodes; the import takes it out again.
     static const double (&LightAxes())[4][4];
     static const double (&CameraAxes())[4][4];
+    // Whether the host's scene stands Z up ("upAxis -q -axis" answers "z"); a file stands Y up.
+    static bool HostIsZUp();
+    // The quarter turn about X taking the file's +Y up onto the host's +Z up (and +Z onto -Y), rows
+    // the images of the axes: the import's, after its scale; its transpose is the export's.
+    static const double (&ZUpAxes())[4][4];
     // What the import appends to the name of a blend-shape deformer it makes; the export takes it
     // off again, so that the shapes' names stay what the file gave them.
     static constexpr const char* kBlendShaperSuffix = "_BlendShaper";

@@ -1,10 +1,13 @@
 // Transform access: rotate-axis and joint-orient triples, rotation order, animation tests, the
-// first node of a type on the dependency graph, and the local transform as a Zeq matrix.
+// first node of a type on the dependency graph, the local transform as a Zeq matrix, the up axis.
+#include <cstring>
+
 #include "base/kzeqmatrix.h"
 #include "plugin/zeqtulohelpers.h"
 #include "plugin/zeqtuloutility.h"
 #include "tfnanimcurve.h"
 #include "tfnattribute.h"
+#include "tglobal.h"
 
 using namespace zeqsdk_400;
 
@@ -80,6 +83,17 @@ const double (&ZeqTuloUtility::LightAxes())[4][4] {
 
 const double (&ZeqTuloUtility::CameraAxes())[4][4] {
     static const double axes[4][4] = {{0, 0, -1, 0}, {0, 1, 0, 0}, {1, 0, 0, 0}, {0, 0, 0, 1}};
+    return axes;
+}
+
+bool ZeqTuloUtility::HostIsZUp() {
+    TStringArray axis;
+    TGlobal::executeCommand("upAxis -q -axis", axis, false, false);
+    return axis.length() > 0 && std::strcmp(axis[0].asChar(), "z") == 0;
+}
+
+const double (&ZeqTuloUtility::ZUpAxes())[4][4] {
+    static const double axes[4][4] = {{1, 0, 0, 0}, {0, 0, 1, 0}, {0, -1, 0, 0}, {0, 0, 0, 1}};
     return axes;
 }
 

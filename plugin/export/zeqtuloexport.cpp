@@ -9,30 +9,16 @@
 
 #include "base/kgemath.h"
 #include "fileio/kpath.h"
-#include "fcurve/kfcurvefiltermatrixconverter.h"
-#include "fcurve/kfcurvenode.h"
 #include "io/kzeqexporter.h"
-#include "plugin/zeqtulocurverules.h"
+#include "plugin/zeqtulocompose.h"
 #include "plugin/zeqtuloprogressmeter.h"
 #include "plugin/zeqtulouserparams.h"
+#include "plugin/zeqtuloutility.h"
 #include "scene/kzeqscene.h"
 #include "scene/kzeqtakenode.h"
 #include "tplugin.h"
 
 using namespace zeqsdk_400;
-
-namespace {
-
-std::string UnusableRateLine(double rate) {
-    char text[192];
-    std::snprintf(text, sizeof text,
-                  "ZEQ Export Warning: The export sampling rate %g gives no resampling period: the animation of "
-                  "Zeq roots under the master scale is resampled at %g per second.",
-                  rate, ZeqTuloCurveRules::kFallbackRate);
-    return text;
-}
-
-}  // namespace
 
 ZeqTuloExport::ZeqTuloExport()
     : mSdkManager(ZeqTuloSdkManager::eExport),
@@ -115,7 +101,19 @@ void ZeqTuloExport::DisablePivotUse(ZeqTuloNode* node) {
     }
 }
 
-void ZeqTuloExport::ApplyMasterScale(double scale) {
+void ZeqTuloExport::ApplyMasterScale(double scale, bool zUp) {
+    // The file's space: the host's scaled, then turned from the host's Z up to the file's Y up (the
+    // import's turn taken back).
+    KZeqXMatrix correction;
+    for (int i = 0; i < 3; ++i) correction.mData[i][i] = scale;
+    if (zUp) {
+        KZeqXMatrix back;
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j) back.mData[i][j] = ZeqTuloUtility::ZUpAxes()[j][i];
+        correction = back * correction;
+    }
+    mFileSpace = correction;
+    if (SameMatrix(correction, KZeqXMatrix())) return;
     std::vector<KZeqNode*> roots, others;
     for (int i = 0; i < mRootNode->GetChildCount(false); ++i) {
         KZeqNode* child = mRootNode->GetChild(i);
@@ -125,48 +123,33 @@ void ZeqTuloExport::ApplyMasterScale(double scale) {
         ZeqTuloNode* zeqRoot = mSdkManager.CreateZeqTuloNode(GetZeqRootNodeName().Buffer(), nullptr);
         if (zeqRoot) {
             zeqRoot->SetDefaultS(KZeqVector4(scale, scale, scale, 1.0));
+            if (zUp) zeqRoot->SetDefaultR(KZeqVector4(-90, 0, 0, 1.0));
             for (KZeqNode* node : others) zeqRoot->AddChild(node);
             mRootNode->AddChild(zeqRoot);
         }
     }
-    if (roots.empty()) return;
-    KZeqXMatrix m(KZeqVector4(0, 0, 0, 1), KZeqVector4(0, 0, 0, 1), KZeqVector4(scale, scale, scale, 1));
-    KFCurveFilterMatrixConverter converter;
-    // The one use of the export's sampling rate in an export: the animation of a Zeq root is
-    // resampled at it with the master scale in. A rate that gives no period (none, or under a tick)
-    // is said once, where keys are resampled in its place.
-    const double rate = ZeqTuloUserParams::Instance()->GetResamplingRate(false);
-    const bool usable = ZeqTuloCurveRules::IsUsableRate(rate);
-    bool rateSaid = false;
-    converter.SetResamplingPeriod(ZeqTuloCurveRules::PeriodOf(rate));
-    converter.SetGenerateLastKeyExactlyAtEndTime(true);
-    converter.SetApplyUnroll(false);
-    converter.SetResampleTranslation(false);
-    converter.SetApplyConstantKeyReducer(true);
-    converter.SetSourceMatrix(KFCurveFilterMatrixConverter::eBeforeAll, m);
+    std::string about = scale != 1 ? "the master scale" : "";
+    if (zUp) about = about.empty() ? "the turn to the file's Y up" : about + " and the turn to the file's Y up";
     for (KZeqNode* root : roots) {
-        KZeqXMatrix g(root->GetGlobalMatrix(KZeqNode::eSOURCE_SET, false));
-        KmAA(g.mData, m.mData, g.mData);
+        KZeqXMatrix g = correction * root->GetGlobalMatrix(KZeqNode::eSOURCE_SET, false);
         bool identity = true;
         for (int row = 0; row < 4 && identity; ++row)
             for (int column = 0; column < 3 && identity; ++column)
                 identity = std::fabs(g.mData[row][column] - (row == column ? 1.0 : 0.0)) <= 0.0001;
-        if (identity) {
-            // The root only undid the master scale: its children take its place.
+        // A root that only undoes the correction gives its place to its children, but for one whose
+        // keys move it: they would be lost.
+        if (identity && TransformKeyTimes(*root).empty()) {
             KZeqNode* parent = root->GetParent();
             if (parent) parent->RemoveChild(root);
             while (parent && root->GetChildCount(false) > 0)
                 if (!parent->AddChild(root->GetChild(0))) break;
-        } else if (KZeqTakeNode* take = root->GetCurrentTakeNode()) {
-            // The converter takes the node holding "T", "R" and "S", not the take's whole tree.
-            KFCurveNode* curves = FindTransformChannels(take->GetKFCurveNode());
-            if (!curves) continue;
-            // Only keys are resampled.
-            if (!usable && !rateSaid && curves->KeyGetCount(false) > 0 && mLog) {
-                *mLog += UnusableRateLine(rate).c_str();
-                rateSaid = true;
-            }
-            converter.Apply(*curves, true);
+            continue;
         }
+        // Its values and keys carry the correction, at every time: a uniform scale and a move change
+        // no angle; a turn its keys cannot take curve for curve is said.
+        for (const std::string& note : ComposeNoted(*root, correction, about))
+            if (mLog) *mLog += ("ZEQ Export Warning: " + note).c_str();
     }
+    // The global matrices the bindings read from here on are the file's.
+    mRootNode->GetGlobalMatrix(KZeqNode::eSOURCE_SET, true);
 }

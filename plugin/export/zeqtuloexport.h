@@ -221,8 +221,15 @@ protected:
     // transform's, else the shape's and its transform's (zeqtuloexport_visibility.cpp).
     bool SkinnedVisibility(TFnDagNode& transform, TFnDagNode& shape, const TObject& shapeObject,
                            const TObject& inputShape);
-    // Puts the top nodes under a scaled "Zeq_Root" and scales Zeq roots (zeqtuloexport.cpp).
-    void ApplyMasterScale(double scale);
+    // A world matrix of the host's in the file's space (mFileSpace applied after it).
+    zeqsdk_400::KZeqMatrix InFileSpace(const zeqsdk_400::KZeqMatrix& host) const {
+        return zeqsdk_400::KZeqMatrix(mFileSpace * zeqsdk_400::KZeqXMatrix(host));
+    }
+    // Takes the scene into the file's space, the host's scaled and, from a Z-up host, turned to Y up:
+    // the top nodes go under a "Zeq_Root" carrying both, and Zeq roots of the host's own take them
+    // into their values and keys (or give way to their children where they only undo them). Keeps
+    // the correction in mFileSpace (zeqtuloexport.cpp).
+    void ApplyMasterScale(double scale, bool zUp = false);
     // Enters the node in mNodesByDagPath under the host path it stands for.
     void RegisterNode(ZeqTuloNode* node, const TDagPath& path);
     // Visits start and its subtree, a node before its subtree and children from the last to the
@@ -244,6 +251,9 @@ protected:
     zeqsdk_400::KString mWriteFailure;
     zeqsdk_400::KArrayTemplate<ZeqTuloNode*> mTargetShapeNodes;
     double mJointDisplayScale = 100.0;
+    // The host's world to the file's (the master scale, the turn to Y up), applied after a host
+    // matrix: what bind records the export reads from the host take.
+    zeqsdk_400::KZeqXMatrix mFileSpace;
     int mWriteSystemError = 0;
     // Node look-ups of the binding and shape steps from mRootNode, made at the start of each
     // (zeqtuloexportnodeindex.cpp); null outside them.

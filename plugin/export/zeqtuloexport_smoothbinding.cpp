@@ -27,6 +27,7 @@
 #include "tfndeformer.h"
 #include "tfnmesh.h"
 #include "tfnnurbssurface.h"
+#include "tdagpath.h"
 #include "tglobal.h"
 #include "titdependencygraph.h"
 
@@ -116,6 +117,18 @@ KZeqMatrix GeometryMatrix(const TFnSkinCluster& skin) {
     status = TGlobal::executeCommand(command, values, false, false);
     DebugCheckStatus(status, nullptr);
     if (status) ZeqMatrixFromReply(values, matrix);
+    return matrix;
+}
+
+// The node's world matrix in the host as it stands: the bind matrix where the host keeps none.
+KZeqMatrix CurrentWorld(ZeqTuloNode* node) {
+    KZeqMatrix matrix;
+    const TDagPath* path = node ? node->GetDagPath() : nullptr;
+    TStatus status;
+    const TMatrix world = path ? path->inclusiveMatrix(&status) : TMatrix();
+    if (path && status)
+        for (int i = 0; i < 4; ++i)
+            for (int j = 0; j < 4; ++j) matrix.mData[i][j] = world.matrix[i][j];
     return matrix;
 }
 
@@ -219,7 +232,8 @@ void ZeqTuloExport::ExportSmoothBinding(TObject& skinCluster, int clusterNumber,
         ZeqTuloNode* node = GetNodeWithThisChildren(mRootNode, &shapePath);
         if (!node || node->mMeshMismatch) continue;
 
-        const KZeqMatrix geometryMatrix = GeometryMatrix(skin);
+        // The host's bind matrices are of the host's world; the file's nodes stand in its own.
+        const KZeqMatrix geometryMatrix = InFileSpace(GeometryMatrix(skin));
         if (bindPose && !mBindPoseAborted && bindPose->Add(node->GetName(), geometryMatrix, false) < 0) {
             mBindPoseAborted = true;
             mBindPoseConflicts.Add(node->GetName(), reinterpret_cast<kReference>(node));
@@ -276,8 +290,9 @@ void ZeqTuloExport::ExportSmoothBinding(TObject& skinCluster, int clusterNumber,
                     Insert(mFallbackPromptedNodes, influence);
                     PromptForFallbackMatrix(influence->GetDagPath(), mBindPoseAborted, mLog.get());
                 }
-                bind = mBindPoseAborted ? KZeqMatrix() : KZeqMatrix(influence->GetGlobalMatrix(KZeqNode::eSOURCE_SET, false));
+                bind = mBindPoseAborted ? KZeqMatrix() : CurrentWorld(influence);
             }
+            bind = InFileSpace(bind);
             if (bindPose && !mBindPoseAborted) {
                 WithoutPostRotation(influence, bind);
                 if (bindPose->Add(influence->GetName(), bind, false) < 0) {
@@ -296,9 +311,10 @@ void ZeqTuloExport::ExportSmoothBinding(TObject& skinCluster, int clusterNumber,
                         mBindPoseAborted = true;
                         Insert(mFallbackPromptedNodes, above);
                         PromptForFallbackMatrix(above->GetDagPath(), mBindPoseAborted, mLog.get());
-                        if (!mBindPoseAborted) matrix = above->GetGlobalMatrix(KZeqNode::eSOURCE_SET, false);
+                        if (!mBindPoseAborted) matrix = CurrentWorld(above);
                     }
                     if (mBindPoseAborted) continue;
+                    matrix = InFileSpace(matrix);
                     WithoutPostRotation(above, matrix);
                     if (bindPose->Add(above->GetName(), matrix, false) < 0) {
                         mBindPoseAborted = true;

@@ -8,6 +8,7 @@
 #include "plugin/zeqtulocurverules.h"
 #include "plugin/zeqtuloimageconverters.h"
 #include "plugin/zeqtulouserparams.h"
+#include "plugin/zeqtuloutility.h"
 #include "io/kzeqpivotreplacement.h"
 #include "scene/kzeqscene.h"
 #include "scene/kzeqtakeinfo.h"
@@ -126,16 +127,16 @@ bool ZeqTuloExport::StepGlobalTransforms(const char*) {
 }
 
 bool ZeqTuloExport::StepMasterScale(const char*) {
-    const double scale = ZeqTuloUserParams::Instance()->GetDoubleParam(ZeqTuloUserParams::kExportMasterScale);
-    if (scale == 1.0) return true;
+    double scale = ZeqTuloUserParams::Instance()->GetDoubleParam(ZeqTuloUserParams::kExportMasterScale);
     // A scale that is no number, infinite or not positive would wreck the scene: leave it unscaled,
     // said with the command's warnings too.
-    const std::string unusable = ZeqTuloUserParams::Instance()->UnusableMasterScale(false);
+    const std::string unusable = scale == 1.0 ? "" : ZeqTuloUserParams::Instance()->UnusableMasterScale(false);
     if (!unusable.empty()) {
         SayWarning(unusable + ".");
-        return true;
+        scale = 1.0;
     }
-    ApplyMasterScale(scale);
+    // What the import turns onto a Z-up host the export turns back: a file stands Y up.
+    ApplyMasterScale(scale, ZeqTuloUtility::HostIsZUp());
     return true;
 }
 

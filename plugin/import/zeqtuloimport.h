@@ -118,9 +118,15 @@ public:
     void ComputeWorldTransform(zeqsdk_400::KgeAMatrix& matrix) override;
     // The base's behaviour; with identity false, also keeps a copy in mWorldCorrection.
     void CustomApplyWorldTransform(zeqsdk_400::KZeqNode* node, zeqsdk_400::KgeAMatrix& matrix, bool identity) override;
-    // Applies the kept correction to the children that NeedZeqRoot accepts, curves of the current
-    // take included, saying what their curves could not keep; nothing without a kept correction.
+    // Applies the kept correction to the children of the node (curves of the current take
+    // included), but for a root that gave way to its children and a node the host had, saying what
+    // their curves could not keep; then to the scene's bind records (CorrectBindRecords). Nothing
+    // without a kept correction.
     void PropagateWorldTransformToChildrenOf(zeqsdk_400::KZeqNode* node);
+    // Every bind pose's matrices and every link's geometry and node matrices (Transform and
+    // TransformLink), world matrices of the file, taken into the host's world as the nodes are:
+    // the correction applied after each.
+    void CorrectBindRecords(const zeqsdk_400::KZeqXMatrix& correction);
 
     // ---- The driver (zeqtuloimport.cpp)
     // Always success: a file that cannot be opened shows through the importer.

@@ -180,7 +180,8 @@ void SkinBuilder::Build(ZeqTuloNode& node) {
     }
     (void)cluster;
 
-    // Bind matrices as the file has them: the geometry's, and each influence's.
+    // Bind matrices as the file has them, taken into the host's world as its nodes are
+    // (CorrectBindRecords): the geometry's, and each influence's.
     double values[16];
     KZeqXMatrix matrix;
     TPlug plug;

@@ -1,17 +1,16 @@
-// The host correction: the import scale and the host's up axis, applied to the scene's top nodes.
-#include <algorithm>
-#include <cmath>
+// The host correction: the import scale and the host's up axis, applied to the scene's top nodes and
+// to the bind records of its skins and bind poses, which describe nodes in the same space.
 #include <cstring>
-#include <set>
 #include <string>
-#include <vector>
 
-#include "fcurve/kfcurve.h"
+#include "content/kzeqgeometry.h"
+#include "content/kzeqlink.h"
 #include "plugin/import/zeqtuloimport.h"
 #include "plugin/zeqtulocompose.h"
 #include "plugin/zeqtulouserparams.h"
-#include "scene/kzeqtakenode.h"
-#include "tglobal.h"
+#include "plugin/zeqtuloutility.h"
+#include "scene/kzeqpose.h"
+#include "scene/kzeqscene.h"
 
 using namespace zeqsdk_400;
 
@@ -35,14 +34,11 @@ void ZeqTuloImport::ComputeWorldTransform(KgeAMatrix& matrix) {
         for (int column = 0; column < 4; ++column) matrix[row][column] = row == column ? 1.0 : 0.0;
     matrix[0][0] = matrix[1][1] = matrix[2][2] = scale;
 
-    TStringArray axis;
-    TGlobal::executeCommand("upAxis -q -axis", axis, false, false);
-    if (axis.length() > 0 && std::strcmp(axis[0].asChar(), "z") == 0) {
+    if (ZeqTuloUtility::HostIsZUp()) {
         // Row vectors: the quarter turn about X that takes +Y to +Z (and +Z to -Y), after the scale.
-        const KgeAMatrix turn = {{1, 0, 0, 0}, {0, 0, 1, 0}, {0, -1, 0, 0}, {0, 0, 0, 1}};
         KgeAMatrix scaled;
         std::memcpy(scaled, matrix, sizeof(KgeAMatrix));
-        KmAA(matrix, turn, scaled);
+        KmAA(matrix, ZeqTuloUtility::ZUpAxes(), scaled);
         const std::string turned = "the turn to the host's Z up";
         mWorldAbout = mWorldAbout.empty() ? turned : mWorldAbout + " and " + turned;
     }
@@ -59,10 +55,38 @@ void ZeqTuloImport::PropagateWorldTransformToChildrenOf(KZeqNode* node) {
     if (!mWorldCorrection || !node) return;
     for (int i = 0; i < node->GetChildCount(); ++i) {
         KZeqNode* child = node->GetChild(i);
-        if (!NeedZeqRoot(child)) continue;
+        // A root that gave way to its children cancels the correction; a node the host had keeps
+        // its own. A root that stands for itself (the export's master scale, a host's own) takes it
+        // like any other: its subtree follows.
+        if (IsExcludedZeqRoot(child) || static_cast<ZeqTuloNode*>(child)->mIsPresent) continue;
         ComposeChanges changes;
         ComposeIntoLocal(*child, *mWorldCorrection, nullptr, &changes);
         if (ComesIn(*child))
             for (const std::string& note : ChangesNotes(*child, mWorldAbout, changes)) SayLine("Node " + note);
     }
+    CorrectBindRecords(*mWorldCorrection);
+}
+
+void ZeqTuloImport::CorrectBindRecords(const KZeqXMatrix& correction) {
+    if (!mScene) return;
+    // A matrix of the file's world (applied first), then the correction.
+    const auto corrected = [&correction](const KZeqXMatrix& world) { return correction * world; };
+    for (int i = 0; i < mScene->GetPoseCount(); ++i) {
+        KZeqPose* pose = mScene->GetPose(i);
+        if (!pose || !pose->IsBindPose()) continue;
+        for (int e = 0; e < pose->GetCount(); ++e) {
+            KZeqMatrix& matrix = pose->GetMatrix(e);
+            matrix = corrected(KZeqXMatrix(matrix));
+        }
+    }
+    VisitDepthFirst(mRootNode, [&corrected](ZeqTuloNode& node) {
+        KZeqGeometry* geometry = node.GetGeometry();
+        for (int l = 0; geometry && l < geometry->GetLinkCount(); ++l) {
+            KZeqLink* link = geometry->GetLink(l);
+            if (!link) continue;
+            KZeqXMatrix matrix;
+            link->SetTransformMatrix(corrected(link->GetTransformMatrix(matrix)));
+            link->SetTransformLinkMatrix(corrected(link->GetTransformLinkMatrix(matrix)));
+        }
+    });
 }

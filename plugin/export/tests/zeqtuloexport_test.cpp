@@ -138,7 +138,8 @@ TEST_F(DriverTest, MasterScaleOneChangesNothing) {
 }
 
 // A Zeq root that only undoes the master scale (scaling 1/2 for 2) gives way to its children; one
-// that does more keeps its place and only its animation is converted.
+// that does more keeps its place and takes the scale, and so does one that undoes it but has keys,
+// which would be lost.
 TEST_F(DriverTest, InverseZeqRootIsLiftedOut) {
     ExportProbe exporter;
     ZeqTuloNode* inverse = exporter.mSdkManager.CreateZeqTuloNode("Zeq_Root", nullptr);
@@ -149,11 +150,26 @@ TEST_F(DriverTest, InverseZeqRootIsLiftedOut) {
     ZeqTuloNode* other = exporter.mSdkManager.CreateZeqTuloNode("rig_Zeq_Root", nullptr);
     other->SetDefaultS(KZeqVector4(3, 3, 3, 1));
     exporter.mRootNode->AddChild(other);
+    ZeqTuloNode* keyed = exporter.mSdkManager.CreateZeqTuloNode("keyed_Zeq_Root", nullptr);
+    keyed->SetDefaultS(KZeqVector4(0.5, 0.5, 0.5, 1));
+    keyed->CreateTakeNode("Take 001");
+    keyed->SetCurrentTakeNode("Take 001");
+    KFCurveKey key{};
+    for (int second = 0; second < 2; ++second) {
+        key.Set(KTime(), float(90 * second), KFCURVE_INTERPOLATION_LINEAR, 0, 0, 0, KFCURVE_WEIGHTED_NONE,
+                KFCURVE_DEFAULT_WEIGHT, KFCURVE_DEFAULT_WEIGHT, 0, 0);
+        keyed->GetCurrentTakeNode()->GetEulerRotationY()->KeyAdd(KTime(second * KTime::kTicksPerSecond), key);
+    }
+    exporter.mRootNode->AddChild(keyed);
     exporter.ApplyMasterScale(2.0);
     EXPECT_EQ(inverse->GetParent(), nullptr);
     EXPECT_EQ(child->GetParent(), exporter.mRootNode);
     EXPECT_EQ(other->GetParent(), exporter.mRootNode);
-    EXPECT_EQ(exporter.mRootNode->GetChildCount(false), 2) << "no new root: every top node is a Zeq root";
+    EXPECT_EQ(DefaultS(other)[0], 6.0);
+    EXPECT_EQ(keyed->GetParent(), exporter.mRootNode);
+    EXPECT_EQ(DefaultS(keyed)[0], 1.0);
+    EXPECT_EQ(keyed->GetCurrentTakeNode()->GetEulerRotationY()->KeyGetCount(), 2);
+    EXPECT_EQ(exporter.mRootNode->GetChildCount(false), 3) << "no new root: every top node is a Zeq root";
 }
 
 // A master scale that is no number, infinite or not positive is not applied (a log line says so).
@@ -170,21 +186,21 @@ TEST_P(UnusableMasterScale, LeavesTheSceneUnscaled) {
     ASSERT_TRUE(Export(exporter, File("unscaled.zeq")));
     EXPECT_EQ(exporter.mRootNode->GetChildCount(false), 1);
     EXPECT_STREQ(exporter.mRootNode->GetChild(0)->GetName(), "Model::a");
-    EXPECT_NE(Log().find("cannot be applied (a master scale is a finite number above 0): the scene is exported unscaled."),
+    EXPECT_NE(Log().find("cannot be applied (a master scale lies between 1.2e-38 and 3.4e+38): the scene is exported unscaled."),
               std::string::npos)
         << Log();
 }
 const ScaleCase kScales[] = {{"Zero", 0.0},
                              {"Negative", -2.0},
                              {"NaN", std::numeric_limits<double>::quiet_NaN()},
-                             {"Infinite", std::numeric_limits<double>::infinity()}};
+                             {"Infinite", std::numeric_limits<double>::infinity()},
+                             {"BelowAFloat", 1e-39}};
 INSTANTIATE_TEST_SUITE_P(Scales, UnusableMasterScale, ::testing::ValuesIn(kScales), CaseName());
 
-// The export's sampling rate serves one thing: the animation of a Zeq root resampled with a master
-// scale other than 1 in it (the root's scaling of 3 goes out as 6). A rate that gives no period is
-// said once, with that use, and 30 a second takes its place (samples 1/30 s apart); where nothing is
-// resampled it is not said.
-TEST_F(DriverTest, UnusableSamplingRateIsSaidOnceWhereZeqRootsAreResampled) {
+// A Zeq root's animation carries the master scale key for key (its scaling of 3 goes out as 6, its
+// turn's keys 0.5 s apart stay so): the export's sampling rate resamples nothing, whatever it is, and
+// nothing is said of it.
+TEST_F(DriverTest, ZeqRootsKeepTheirKeysUnderTheMasterScaleWhateverTheSamplingRate) {
     for (const char* name : {"Zeq_Root", "rig_Zeq_Root"}) {
         TObject root = standin::createNode("transform", name);
         TFnTransform(root).setScale(std::vector<double>{3, 3, 3}.data());
@@ -192,13 +208,6 @@ TEST_F(DriverTest, UnusableSamplingRateIsSaidOnceWhereZeqRootsAreResampled) {
         turn.create(TFnDependencyNode(root).findPlug("rotateY"));
         for (double at : {0.0, 0.5, 1.0}) turn.addKey(TTime(at, TTime::kSeconds), at == 0.5 ? 1.0 : 0.0);
     }
-    const auto saidOfTheRate = [this] {
-        int lines = 0;
-        const std::string log = Log();
-        for (size_t at = log.find("sampling rate"); at != std::string::npos; at = log.find("sampling rate", at + 1))
-            ++lines;
-        return lines;
-    };
     // The ticks between the first two keys of the root's turn.
     const auto gap = [](ExportProbe& exporter) {
         ZeqTuloNode* root = exporter.Named("Zeq_Root");
@@ -210,36 +219,17 @@ TEST_F(DriverTest, UnusableSamplingRateIsSaidOnceWhereZeqRootsAreResampled) {
         ZeqTuloNode* root = exporter.Named("Zeq_Root");
         return root && root->SetCurrentTakeNode("Take 001") ? root->GetCurrentTakeNode()->GetScaleX()->GetValue() : -1;
     };
-    Params()->SetDoubleParam(KZeqUserParams::kExportSamplingRate, -1.0);
-    {
-        ExportProbe unscaled;
-        ASSERT_TRUE(Export(unscaled, File("unscaled.zeq")));
-        EXPECT_EQ(saidOfTheRate(), 0) << Log();
-        EXPECT_EQ(gap(unscaled), KTime(KTime::kTicksPerSecond / 2)) << "key for key";
-        EXPECT_EQ(scaling(unscaled), 3.0f);
-    }
-    Params()->SetDoubleParam(KZeqUserParams::kExportMasterScale, 2.0);
-    for (double rate : {-1.0, 0.0, std::numeric_limits<double>::quiet_NaN(), 1e12}) {
-        std::filesystem::remove(File("zeqtulolog.txt"));
-        Params()->SetDoubleParam(KZeqUserParams::kExportSamplingRate, rate);
-        ExportProbe exporter;
-        ASSERT_TRUE(Export(exporter, File("rate.zeq")));
-        EXPECT_EQ(saidOfTheRate(), 1) << Log();
-        char line[256];
-        std::snprintf(line, sizeof line,
-                      "ZEQ Export Warning: The export sampling rate %g gives no resampling period: the animation of "
-                      "Zeq roots under the master scale is resampled at 30 per second.",
-                      rate);
-        EXPECT_NE(Log().find(line), std::string::npos) << Log();
-        EXPECT_EQ(gap(exporter), KTime(KTime::kTicksPerSecond / 30)) << rate;
-        EXPECT_EQ(scaling(exporter), 6.0f) << rate;
-    }
-    std::filesystem::remove(File("zeqtulolog.txt"));
-    Params()->SetDoubleParam(KZeqUserParams::kExportSamplingRate, 10.0);
-    ExportProbe fine;
-    ASSERT_TRUE(Export(fine, File("ten.zeq")));
-    EXPECT_EQ(saidOfTheRate(), 0) << Log();
-    EXPECT_EQ(gap(fine), KTime(KTime::kTicksPerSecond / 10));
+    for (const double scale : {1.0, 2.0})
+        for (double rate : {30.0, -1.0, std::numeric_limits<double>::quiet_NaN(), 1e12}) {
+            std::filesystem::remove(File("zeqtulolog.txt"));
+            Params()->SetDoubleParam(KZeqUserParams::kExportMasterScale, scale);
+            Params()->SetDoubleParam(KZeqUserParams::kExportSamplingRate, rate);
+            ExportProbe exporter;
+            ASSERT_TRUE(Export(exporter, File("rate.zeq")));
+            EXPECT_EQ(Log().find("sampling rate"), std::string::npos) << Log();
+            EXPECT_EQ(gap(exporter), KTime(KTime::kTicksPerSecond / 2)) << rate;
+            EXPECT_EQ(scaling(exporter), 3.0f * float(scale)) << rate;
+        }
 }
 
 // The limb size is 100 times the host's joint display scale, raised to 1e-7 first.

@@ -406,8 +406,8 @@ TEST_F(LeftOutCameraTest, ChildrenKeepTheirWorldTransform) {
     }
 }
 
-// What a child's values cannot hold is said: a shear, pivots, keys between
-// their times, the camera's own motion. A keyed child keeps its world matrix at its keys, a child
+// What a child's values cannot hold is said: a shear, pivots, keys between their times, the
+// camera's own motion; and only that. A keyed child keeps its world matrix at its keys, a child
 // of a keyed camera the one the camera gives it at the host's time.
 struct NoteCase {
     const char* name;
@@ -416,6 +416,16 @@ struct NoteCase {
     const char* mLog;
     int mWorldTimes;  // K's world matrix checked at none (0), at the time 0 (1), at the times 0 and 1 (2)
 };
+
+// A child K of the camera persp (at (1, 0, 0), turned a quarter about Y), at (10, 1, 0): its take
+// "Take 001", to key.
+KZeqTakeNode* KeyedChildOfPersp(KZeqSdkManager& m, KZeqScene& s) {
+    KZeqNode* camera = Placed(AddNode(m, s.GetRootNode(), "persp", "camera"), {1, 0, 0, 0}, {0, 90, 0, 0});
+    KZeqNode* k = Placed(AddNode(m, camera, "K"), {10, 1, 0, 0});
+    s.CreateTake("Take 001");
+    k->SetCurrentTakeNode("Take 001");
+    return k->GetCurrentTakeNode();
+}
 
 const NoteCase kNoteCases[] = {
     {"ShearingCamera",
@@ -427,7 +437,7 @@ const NoteCase kNoteCases[] = {
      "Node K: the transform of the camera persp shears it, which its translation, rotation and scaling cannot hold; "
      "its place in the world differs.",
      0},
-    // A rotation in another order takes the camera's in that order: nothing to say, and K stays.
+    // A child in another rotation order takes the camera's transform in its own order: nothing to say.
     {"ChildInAnotherRotationOrder",
      [](KZeqSdkManager& m, KZeqScene& s) {
          KZeqNode* camera = Placed(AddNode(m, s.GetRootNode(), "top", "camera"), {}, {0, 90, 0, 0});
@@ -464,15 +474,26 @@ const NoteCase kNoteCases[] = {
      0},
     {"KeyedChild",
      [](KZeqSdkManager& m, KZeqScene& s) {
-         KZeqNode* camera = Placed(AddNode(m, s.GetRootNode(), "persp", "camera"), {1, 0, 0, 0}, {0, 90, 0, 0});
-         KZeqNode* k = Placed(AddNode(m, camera, "K"), {10, 1, 0, 0});
-         s.CreateTake("Take 001");
-         k->SetCurrentTakeNode("Take 001");
-         Key(k->GetCurrentTakeNode()->GetTranslationX(), 0.0, 10.0f);
-         Key(k->GetCurrentTakeNode()->GetTranslationX(), 1.0, 4.0f);
+         KZeqTakeNode* take = KeyedChildOfPersp(m, s);
+         Key(take->GetTranslationX(), 0.0, 10.0f);
+         Key(take->GetTranslationX(), 1.0, 4.0f);
      },
      "Take 001",
-     "Node K: its keys take the transform of the camera persp key by key; between keys its motion may differ.",
+     "Camera persp: the host has its own camera of this name; it is left out, and the 1 node below it comes in "
+     "at the top.",
+     2},
+    // Keys the camera's turn cannot take curve for curve (turned about two axes after the camera's
+    // quarter turn about Y) go key by key, and play otherwise between them: said.
+    {"KeyedChildTurningAboutTwoAxes",
+     [](KZeqSdkManager& m, KZeqScene& s) {
+         KZeqTakeNode* take = KeyedChildOfPersp(m, s);
+         for (KFCurve* curve : {take->GetEulerRotationY(), take->GetEulerRotationZ()}) {
+             Key(curve, 0.0, 10.0f);
+             Key(curve, 1.0, 80.0f);
+         }
+     },
+     "Take 001",
+     "Node K: its keys take the transform of the camera persp key by key; between keys its motion differs.",
      2},
     {"KeyedCamera",
      [](KZeqSdkManager& m, KZeqScene& s) {

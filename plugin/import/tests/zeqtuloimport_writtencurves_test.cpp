@@ -627,12 +627,49 @@ TEST_P(WrittenCurvesTest, TheMasterScaleScalesAutomaticKeysAndScalingAtEveryFram
                               << " (the first three):" << scan.mReport;
 }
 
+// At master scales far from 1 (1e-9 and 1e9) the top nodes' translation and scaling come in the scale
+// times the file's at every frame and between: an automatic key before a straight one (its parameter
+// 0.052), automatic sides beyond 500 (800 and -700, 600 before a held key), which add slopes of their
+// own, user keys weighted and not. Nothing is said.
+TEST_P(WrittenCurvesTest, MasterScalesFarFromOneScaleEveryCurve) {
+    mChannels.assign(std::begin(kScaledChannels), std::end(kScaledChannels));
+    const unsigned cubic = KFCURVE_INTERPOLATION_CUBIC, line = KFCURVE_INTERPOLATION_LINEAR;
+    const auto key = [](double seconds, float value, unsigned interpolation, unsigned mode, float right,
+                        float nextLeft) {
+        return WrittenKey{std::llround(seconds * double(kSecond)), value, interpolation, mode, right, nextLeft};
+    };
+    std::vector<WrittenCurve> written(6);
+    written[0].mKeys = {key(0, 0, cubic, KFCURVE_TANGEANT_AUTO, 0.052f, 0.052f), key(0.5, 3, line, 0, 0, 0),
+                        key(1, 1, line, 0, 0, 0)};
+    written[1].mKeys = {key(0, 0, cubic, KFCURVE_TANGEANT_AUTO, 0, 0),
+                        key(0.4, 2, cubic, KFCURVE_TANGEANT_AUTO_BREAK, 800, -700),
+                        key(1, -1, cubic, KFCURVE_TANGEANT_AUTO, 0, 0)};
+    written[2].mKeys = {key(0, 1, cubic, KFCURVE_TANGEANT_USER_BREAK, 3, -2), key(0.7, 4, cubic, KFCURVE_TANGEANT_AUTO, 0, 0),
+                        key(1.2, -2, cubic, KFCURVE_TANGEANT_USER, 5, 5)};
+    written[3].mKeys = {key(0, 2, cubic, KFCURVE_TANGEANT_AUTO, 600, 600),
+                        key(0.5, 1, KFCURVE_INTERPOLATION_CONSTANT, 0, 0, 0), key(1, 3, line, 0, 0, 0)};
+    written[4].mKeys = written[1].mKeys;
+    written[5].mKeys = written[2].mKeys;
+    for (WrittenCurve& curve : written) curve.mWeights.assign(2 * curve.mKeys.size(), 1.0f / 3);
+    written[4].mWeighted = written[5].mWeighted = true;
+    written[4].mWeights = written[5].mWeights = {0.6f, 0.2f, 0.5f, 0.7f, 0.3f, 0.3f};
+    Scan scan;
+    for (const double scale : {1e-9, 1e9}) {
+        LoadMasterScale(scale < 1 ? "1e-9" : "1e9");
+        if (HasFatalFailure()) return;
+        ImportAndWeigh(scale < 1 ? "small" : "large", written, false, scan, scale);
+        if (HasFatalFailure()) return;
+    }
+    EXPECT_EQ(scan.mWrong, 0) << "of " << scan.mCurves << " curves, worst " << scan.mWorst
+                              << " (the first three):" << scan.mReport;
+}
+
 // Into a Z-up scene a rotation about X comes in turned a quarter with the rest: the host's X angle the
 // file's plus 90 degrees, its Y and Z 0 (each within a whole turn and 1e-5 of the range), at every
 // frame and between, the translation keyed at other times. 10 to 50 degrees over a second on automatic
 // keys with translation keys at 0.25, 0.5 and 0.75 s; 80 to 100 degrees, past 180 once turned; random
-// automatic, user and straight curves between -270 and 270 degrees, keyed apart from their random
-// translation. Nothing is said.
+// automatic, user and straight curves between -270 and 270 degrees, every other one weighted, keyed
+// apart from their random translation. Nothing is said.
 TEST_P(WrittenCurvesTest, RotationsIntoAZUpSceneTurnAQuarterAtEveryFrameAndBetween) {
     ASSERT_TRUE(standin::setUpAxis("z"));
     const auto key = [](double seconds, float value, unsigned interpolation, unsigned mode, float right,
@@ -672,6 +709,12 @@ TEST_P(WrittenCurvesTest, RotationsIntoAZUpSceneTurnAQuarterAtEveryFrameAndBetwe
         node(translation, rotation);
     }
     for (WrittenCurve& curve : written) curve.mWeights.assign(2 * curve.mKeys.size(), 1.0f / 3);
+    // Every other random rotation weighted, where a key inserted at the translation's times would bend it.
+    for (std::size_t n = 3; n < written.size() / 6; n += 2) {
+        WrittenCurve& weighted = written[6 * n + 3];
+        weighted.mWeighted = true;
+        for (std::size_t w = 0; w < weighted.mWeights.size(); ++w) weighted.mWeights[w] = w % 2 ? 0.2f : 0.9f;
+    }
     const std::string path = WriteCurves("turned", written, false);
     std::vector<KFCurve> read = ReadCurves(path, written.size());
     ASSERT_EQ(read.size(), written.size());
@@ -690,13 +733,21 @@ TEST_P(WrittenCurvesTest, RotationsIntoAZUpSceneTurnAQuarterAtEveryFrameAndBetwe
         }
         const double allowed = 1e-5 * std::max(high - low, 1.0);
         const std::string name = "N" + std::to_string(n);
-        const TFnAnimCurve x(standin::plug((name + ".rotateX").c_str())), y(standin::plug((name + ".rotateY").c_str())),
-            z(standin::plug((name + ".rotateZ").c_str()));
+        // The angle an axis plays: its curve's, or its value where the turn left it without one.
+        const auto angle = [&name](const char* axis, const TTime& at) {
+            const TPlug plug = standin::plug((name + ".rotate" + axis).c_str());
+            TStatus status;
+            const TFnAnimCurve curve(plug, &status);
+            double value = 0;
+            if (status) return curve.evaluate(at) * kDegrees;
+            plug.getValue(value);
+            return value * kDegrees;
+        };
         double worst = 0;
         for (const Instant& instant : instants) {
             const TTime at(instant.mSeconds, TTime::kSeconds);
             const double want[3] = {file.Evaluate(KTime(instant.mTick)) + 90, 0, 0};
-            const double played[3] = {x.evaluate(at) * kDegrees, y.evaluate(at) * kDegrees, z.evaluate(at) * kDegrees};
+            const double played[3] = {angle("X", at), angle("Y", at), angle("Z", at)};
             for (int i = 0; i < 3; ++i) worst = std::max(worst, std::fabs(std::remainder(played[i] - want[i], 360.0)));
         }
         if (worst > allowed && ++wrong <= 3)
@@ -724,7 +775,7 @@ TEST_F(MasterScaleTest, OneNoSceneTakesIsSaidAtStartUpAndByEachCommand) {
     for (const char* scale : {"0", "-0", "-1"}) {
         SCOPED_TRACE(scale);
         const std::string cannot =
-            std::string(" = ") + scale + " cannot be applied (a master scale is a finite number above 0)";
+            std::string(" = ") + scale + " cannot be applied (a master scale lies between 1.2e-38 and 3.4e+38)";
         const std::string imported = "kImportMasterScale" + cannot + ": the scene is imported unscaled";
         const std::string exported = "kExportMasterScale" + cannot + ": the scene is exported unscaled";
         LoadSetting("kImportMasterScale", scale);
