@@ -62,14 +62,12 @@ bool KZeqWriterBiovision::WriteMotion(KZeqScene& scene, KStreamOptionsMotion& op
                       rate, readBack);
         return Refuse(eUnidentifiedError, text);
     }
-    mOptions = &options;
     KString spaces("Spaces are not allowed in BVH node names:");
     if (!CheckSpaceInNodeNameRecursive(mRoot, spaces)) {
-        mOptions->MessageCallback(1, "Error", spaces.Buffer(), "OK", nullptr, nullptr, 0);
-        mOptions = nullptr;
         mRoot = nullptr;
-        return Refuse(eUnidentifiedError, spaces.Buffer());
+        return RefuseNames(options, spaces, kBlanks);
     }
+    mOptions = &options;
     NameJoints();
     if (mNames.FindTooLong()) {
         mOptions = nullptr;

@@ -363,6 +363,12 @@ bool KZeqMotionWriterBase::Refuse(int errorId, const char* text) {
     return false;
 }
 
+bool KZeqMotionWriterBase::RefuseNames(KStreamOptionsMotion& options, const KString& message, const char* what) {
+    const KString text = message + "\nGive each a name without " + what + " (KZeqNode::SetName).";
+    options.MessageCallback(1, "Error", text.Buffer(), "OK", nullptr, nullptr, 0);
+    return Refuse(eUnidentifiedError, text.Buffer());
+}
+
 void KZeqMotionWriterBase::AddMessageLine(const char* text) { ZeqAddMessageLine(mMessage, KString(text ? text : "")); }
 
 void KZeqMotionWriterBase::AddMessageLines(const KZeqJointNotes& notes) { AddMessageLines(notes.GetLines()); }

@@ -173,6 +173,13 @@ protected:
     // A scene or options the writer refuses: errorId with text, which says what
     // is refused, and the same text as a line of the message; false.
     bool Refuse(int errorId, const char* text);
+    // Node names the format's lines cannot hold (message: a heading such as "Spaces are not allowed
+    // in BVH node names:" and the names, as KZeqWriter::CheckNodeNamesWithout found them), refused
+    // with error 5, saying to give each a name without what (such as "blanks, tabs or line breaks"),
+    // and through the options' message callback; false.
+    bool RefuseNames(KStreamOptionsMotion& options, const KString& message, const char* what);
+    // What CheckSpaceInNodeNameRecursive finds, as RefuseNames says it.
+    static constexpr const char* kBlanks = "blanks, tabs or line breaks";
     // A scene refused for want of a root node: errorId with text, the message
     // text and what to select, as the scene shows it (how many nodes hang below
     // its root node, or that none is selected on the way down); false.

@@ -6,7 +6,10 @@
 // frame, under the name the message says; one that refuses says why and what to do, and leaves no
 // file.
 
+#include <cctype>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -417,6 +420,67 @@ TEST_P(MotionWriterHardScenes, NamesTheReadersReadAlike) {
             }
             ExpectReadBack(nodes, kRate);
         }
+        mManager.DestroyKZeqNode(chain.Top(), true);
+    }
+}
+
+// The name a reader gives a name that opens a line of its file where it would take the line for a
+// word of the format, written apart from the writers' rules: HTR a comment ('#'), a section ("[Header]"
+// and the others, any case, as a prefix) or the root's parent ("GLOBAL"); ASF and AMC a comment, a
+// section (':'), the end of the hierarchy's list ("end", any case) or a frame (a number). Such a name
+// is written, and read, with a '_' before it; the other formats read it as it is.
+std::string ReadAsWordReference(const std::string& way, const std::string& name) {
+    auto startsNoCase = [&](const std::string& word) {
+        if (name.size() < word.size()) return false;
+        for (std::size_t i = 0; i < word.size(); ++i)
+            if (std::tolower(static_cast<unsigned char>(name[i])) != std::tolower(static_cast<unsigned char>(word[i])))
+                return false;
+        return true;
+    };
+    bool word = false;
+    if (way == "htr") {
+        word = name[0] == '#' || name == "GLOBAL";
+        for (const char* section : {"[Header]", "[SegmentNames&Hierarchy]", "[BasePosition]", "[EndOfFile]"})
+            word = word || startsNoCase(section);
+    } else if (way == "asf") {
+        char* end = nullptr;
+        std::strtod(name.c_str(), &end);
+        const bool number = std::strchr("0123456789+-.", name[0]) && end == name.c_str() + name.size();
+        word = name[0] == '#' || name[0] == ':' || (startsNoCase("end") && name.size() == 3) || number;
+    }
+    return word ? "_" + name : name;
+}
+
+// A joint with a child under a name its reader would take for a word of the format: written so
+// that it reads back (with a '_' before it, said) and every joint where the scene has it; beside
+// one already named as it is written, numbered.
+TEST_P(MotionWriterHardScenes, NamesTheReadersTakeForWordsOfTheFormat) {
+    const std::string way = GetParam().mName;
+    const Naming naming = NamingOf(way);
+    const std::pair<std::string, std::string> pairs[] = {{"#B", "_#B"},
+                                                         {"end", ":bonedata"},
+                                                         {"GLOBAL", "[Header]"},
+                                                         {"[basePosition]7", "-2.5e1"},
+                                                         {"End", "[EndOfFile]"}};
+    for (const auto& [one, other] : pairs) {
+        SCOPED_TRACE("\"" + one + "\" and \"" + other + "\"");
+        const zeqmotiontest::Chain chain = MakeChain();
+        // Joint1 holds Joint2 and JointB0, each the parent of another.
+        chain.mNodes[2]->SetName(one.c_str());
+        chain.mNodes[4]->SetName(other.c_str());
+        ASSERT_TRUE(Write()) << mError;
+        const std::string first = ReadAsWordReference(way, FormOf(*chain.mNodes[2], way));
+        const std::string second = ReadAsWordReference(way, FormOf(*chain.mNodes[4], way));
+        std::vector<Written> nodes = AsWritten(chain);
+        for (Written& node : nodes) {
+            if (!naming.mWritten) continue;
+            if (node.mNode == chain.mNodes[2]) node.mName = first;
+            if (node.mNode == chain.mNodes[4]) node.mName = second == first ? second + "1" : second;
+        }
+        if (naming.mWritten && first != FormOf(*chain.mNodes[2], way)) {
+            EXPECT_NE(std::string::npos, mSaid.find("back as \"" + first + "\"")) << mSaid;
+        }
+        ExpectReadBack(nodes, kRate);
         mManager.DestroyKZeqNode(chain.Top(), true);
     }
 }
