@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <string>
 #include <type_traits>
 #include <vector>
 
@@ -28,6 +29,13 @@ class KZeqScene;
 // the file opened (never by the path again, which may name another file by
 // then); 0 for a file opened for writing or one that did not open.
 bool ZeqOpenTextFile(KTextFile& file, const char* path, const char* mode, std::uintmax_t& size);
+
+// Why count frames of period from start do not fit on the time line, which keys of a take must:
+// "" where they do (one frame or none always does), else a reason ("frames closer than a tick",
+// "a take past the end of the time line"). Readers refuse such a file, and writers such a take.
+std::string ZeqFramesOffTheTimeLine(KTime start, KTime period, int count);
+// The frame period readers take for a rate read from a file (KStreamOptionsMotion's for it).
+KTime ZeqPeriodOfRate(double rate);
 
 // Names the node a reader hangs what it read below (its reference node)
 // wanted, or wanted and the first number that leaves it a name no node below

@@ -156,6 +156,15 @@ TEST_F(BvhWrite, FractionalAndSlowRatesReadBackAsWritten) {
     EXPECT_NE(mError.find("A BVH file cannot hold the take's rate of "), std::string::npos)
         << mError;
     EXPECT_FALSE(std::filesystem::exists(mPath));
+    // Rates the file holds but whose frames its reader refuses: past the time line (12 frames of
+    // 1e8 s), or closer than a tick.
+    for (const auto& [rate, why] : {std::pair<double, const char*>{1e-8, "a take past the end of the time line"},
+                                    {1e11, "frames closer than a tick"}}) {
+        EXPECT_FALSE(Write(scene, 12, rate));
+        EXPECT_NE(mError.find(std::string("frames a second is refused by its reader (") + why), std::string::npos)
+            << mError;
+        EXPECT_FALSE(std::filesystem::exists(mPath));
+    }
 }
 
 // With "Translation" on every joint has six channels and its moves come back.

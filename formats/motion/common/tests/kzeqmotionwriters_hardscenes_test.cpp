@@ -325,18 +325,27 @@ TEST_P(MotionWriterHardScenes, ChainsAsDeepAsTheReadersTake) {
 
 // Rates at the edges of what the readers take: read back at the frames written, or refused saying
 // what to set (C3D reads a rate of 1000 or more, or 0.001 or less, as 30; HTR holds whole rates,
-// 1 at least).
+// 1 at least). Past them (12 frames at 1e-8 a second end past the time line; at 1e11 and 46186158000
+// a second the frames lie closer than a tick), a writer answers true only for a file its reader
+// takes: BVH and VPM, whose readers refuse such files, refuse the take.
 TEST_P(MotionWriterHardScenes, RatesAtTheEdges) {
     const zeqmotiontest::Chain chain = MakeChain();
-    for (const double rate : {999.0, 1000.0, 0.001, 0.0011}) {
+    for (const double rate : {999.0, 1000.0, 0.001, 0.0011, 1e-8, 1e11, 46186158000.0}) {
         SCOPED_TRACE(rate);
         const bool written = Write(rate);
         const std::string way = GetParam().mName;
-        const bool refused = (way == "c3d" && (rate >= 1000.0 || rate <= 0.001)) || (way == "htr" && rate < 1.0);
-        if (refused) {
+        const bool beyond = rate < 1e-3 || rate > 1e4;
+        const bool refused = (way == "c3d" && (rate >= 1000.0 || rate <= 0.001)) || (way == "htr" && rate < 1.0) ||
+                             (beyond && (way == "bvh" || way == "bvh-translation" || way == "vpm"));
+        if (refused || (beyond && !written)) {
             ASSERT_FALSE(written);
             EXPECT_NE(std::string::npos, mSaid.find("(KStreamOptionsMotion::SetTimeMode)")) << mSaid;
             ExpectNoFile();
+        } else if (beyond) {
+            KZeqScene* back = mManager.CreateKZeqScene();
+            std::string error;
+            EXPECT_TRUE(ReadWritten(mManager, *back, way, mOut, mFrames, rate, error)) << error;
+            mManager.DestroyKZeqScene(back, true);
         } else {
             ASSERT_TRUE(written) << mError;
             // HTR rates are whole: 999 and 1000 only.
