@@ -55,6 +55,40 @@ void BM_UserParamsLoadSave(benchmark::State& state) {
 }
 BENCHMARK(BM_UserParamsLoadSave)->Unit(benchmark::kMillisecond);
 
+// One Load and one Save that changes an option, of a settings file holding megabytes (the argument)
+// of blank lines before its options: each reads the file once, in time in proportion to its size.
+void BM_UserParamsLoadSaveBlankLines(benchmark::State& state) {
+    const std::string directory = zeqbench::MakeFolder("settings");
+    zeqsdk_400::KLib_SetConfigDirectory(directory.c_str());
+    {
+        ZeqTuloUserParams params;
+        params.Save();
+        const std::string path = ZeqTuloUserParams::GetRegistryPath().Buffer();
+        std::string options;
+        if (std::FILE* file = std::fopen(path.c_str(), "rb")) {
+            char block[4096];
+            for (std::size_t n; (n = std::fread(block, 1, sizeof(block), file)) > 0;) options.append(block, n);
+            std::fclose(file);
+        }
+        const std::string blank(static_cast<std::size_t>(state.range(0)) << 20, '\n');
+        if (std::FILE* file = std::fopen(path.c_str(), "wb")) {
+            std::fwrite(blank.data(), 1, blank.size(), file);
+            std::fwrite(options.data(), 1, options.size(), file);
+            std::fclose(file);
+        }
+        bool on = false;
+        for (auto _ : state) {
+            params.Load();
+            params.SetBoolParam(0, on = !on);
+            params.Save();
+            if (!params.GetSaveError().IsEmpty()) state.SkipWithError(params.GetSaveError().Buffer());
+        }
+    }
+    zeqsdk_400::KLib_SetConfigDirectory("");
+    zeqbench::RemoveFolder(directory);
+}
+BENCHMARK(BM_UserParamsLoadSaveBlankLines)->Arg(2)->Arg(15)->Unit(benchmark::kMillisecond);
+
 // The smooth-binding export's search: a bridge node per host transform of a 10^5-node tree
 // (10 children each), then the nodes of 200 influences found from the root.
 void BM_GetZeqNodeFromDagPath(benchmark::State& state) {
