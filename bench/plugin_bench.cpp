@@ -64,18 +64,8 @@ void BM_UserParamsLoadSaveBlankLines(benchmark::State& state) {
         ZeqTuloUserParams params;
         params.Save();
         const std::string path = ZeqTuloUserParams::GetRegistryPath().Buffer();
-        std::string options;
-        if (std::FILE* file = std::fopen(path.c_str(), "rb")) {
-            char block[4096];
-            for (std::size_t n; (n = std::fread(block, 1, sizeof(block), file)) > 0;) options.append(block, n);
-            std::fclose(file);
-        }
-        const std::string blank(static_cast<std::size_t>(state.range(0)) << 20, '\n');
-        if (std::FILE* file = std::fopen(path.c_str(), "wb")) {
-            std::fwrite(blank.data(), 1, blank.size(), file);
-            std::fwrite(options.data(), 1, options.size(), file);
-            std::fclose(file);
-        }
+        zeqbench::WriteFile(path, std::string(static_cast<std::size_t>(state.range(0)) << 20, '\n') +
+                                      zeqbench::ReadFile(path));
         bool on = false;
         for (auto _ : state) {
             params.Load();
