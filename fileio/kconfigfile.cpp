@@ -485,7 +485,8 @@ bool KConfigFile::Rewrite(std::string_view section, const std::vector<Entry>& en
             added.emplace_back(key, e.mKey + " = " + e.mValue + (e.mComment.empty() ? "" : " ; " + e.mComment));
     }
     bool same = added.empty();
-    for (const auto& [start, line] : changed) same = same && content.compare(start, line.first - start, line.second) == 0;
+    for (const auto& [start, line] : changed)
+        same = same && content.compare(start, line.first - start, line.second) == 0;
     if (same) {
         // Nothing to store: the file stays as it is, its copy unmade.
         if (mKeepInMemory) {

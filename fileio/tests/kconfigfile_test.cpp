@@ -315,7 +315,8 @@ TEST_F(ConfigFileTest, APipeIsNotWaitedOn) {
         EXPECT_STREQ(("\"" + mPath + "\" is not read: it is a named pipe, not a regular file").c_str(),
                      config.GetRefusal());
         EXPECT_FALSE(config.Set("S", "k", "v", nullptr));
-        EXPECT_NE(nullptr, std::strstr(config.GetError(), "it is a named pipe, not a regular file")) << config.GetError();
+        EXPECT_NE(nullptr, std::strstr(config.GetError(), "it is a named pipe, not a regular file"))
+            << config.GetError();
     }));
     EXPECT_TRUE(fs::is_fifo(mPath));
     ASSERT_TRUE(fs::remove(mPath) && fs::create_directory(mPath));

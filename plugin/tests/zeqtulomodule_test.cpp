@@ -274,8 +274,9 @@ TEST_F(ModuleTest, ASettingsFileThatIsNotReadIsSaidAndLeftAsItIs) {
         Unload();
         struct stat after {};
         ASSERT_EQ(::stat(file.c_str(), &after), 0);
-        EXPECT_TRUE(before.st_ino == after.st_ino && before.st_size == after.st_size && before.st_mode == after.st_mode &&
-                    before.st_mtim.tv_sec == after.st_mtim.tv_sec && before.st_mtim.tv_nsec == after.st_mtim.tv_nsec)
+        EXPECT_TRUE(before.st_ino == after.st_ino && before.st_size == after.st_size &&
+                    before.st_mode == after.st_mode && before.st_mtim.tv_sec == after.st_mtim.tv_sec &&
+                    before.st_mtim.tv_nsec == after.st_mtim.tv_nsec)
             << "the file was written";
         if (!f.mSize && f.mKind == S_IFREG) {
             EXPECT_TRUE(Settings() == f.mContent) << "the file was written";

@@ -106,7 +106,8 @@ bool KZeqReaderPuppeteer::Read(KZeqScene& scene, KStreamOptions* streamOptions) 
     if (!options) return false;
     BeginRead();
     // Keys past the end of the time line, or closer than a tick, would not keep their order.
-    const std::string off = ZeqFramesOffTheTimeLine(options->GetStart(), options->GetFramePeriod(), options->GetFrameCount());
+    const std::string off =
+        ZeqFramesOffTheTimeLine(options->GetStart(), options->GetFramePeriod(), options->GetFrameCount());
     if (!off.empty())
         return RefuseFile((KString() + options->GetFrameCount() + " frames of that frame time do not fit on the time "
                                                                   "line: " + off.c_str() + ".").Buffer());

@@ -812,8 +812,9 @@ TEST_F(HtrIO, WriterNamesSegmentsAsTheReaderReadsThem) {
         for (int j = 0; j < 2; ++j) {
             KZeqNode* read = back->GetRootNode()->FindChild(c.mWritten[j].c_str(), true);
             ASSERT_NE(read, nullptr) << c.mWritten[j];
+            KZeqNode& node = *chain.mNodes[static_cast<std::size_t>(j) + 1];
             const KZeqVector4 at = read->EvaluateGlobalTransform(chain.mPeriod).GetT();
-            const KZeqVector4 was = chain.mNodes[static_cast<std::size_t>(j) + 1]->EvaluateGlobalTransform(chain.mPeriod).GetT();
+            const KZeqVector4 was = node.EvaluateGlobalTransform(chain.mPeriod).GetT();
             for (int a = 0; a < 3; ++a) EXPECT_NEAR(at[a], was[a], 0.01) << c.mWritten[j] << " axis " << a;
         }
         mManager.DestroyKZeqScene(back, true);
