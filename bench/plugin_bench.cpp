@@ -63,9 +63,10 @@ void BM_UserParamsLoadSaveBlankLines(benchmark::State& state) {
     {
         ZeqTuloUserParams params;
         params.Save();
-        const std::string path = ZeqTuloUserParams::GetRegistryPath().Buffer();
+        const std::string path = directory + "/" + ZeqTuloUserParams::GetRegistryPath().Buffer();
         zeqbench::WriteFile(path, std::string(static_cast<std::size_t>(state.range(0)) << 20, '\n') +
                                       zeqbench::ReadFile(path));
+        if (zeqbench::FileSize(path) < (state.range(0) << 20)) state.SkipWithError("no settings file to read");
         bool on = false;
         for (auto _ : state) {
             params.Load();

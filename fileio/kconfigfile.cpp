@@ -338,9 +338,10 @@ const std::string* KConfigFile::CurrentContent(std::string& scratch, std::unique
     }
     if (!mLoaded) {
         if (!LoadContent(mCache, exists)) return nullptr;
-        mCacheLayout = std::make_unique<Layout>(mCache);
         mLoaded = true;
     }
+    // Mapped at the first read after a load or a rewrite: a rewrite read no more mapped nothing.
+    if (!mCacheLayout) mCacheLayout = std::make_unique<Layout>(mCache);
     return &mCache;
 }
 
@@ -491,7 +492,7 @@ bool KConfigFile::Rewrite(std::string_view section, const std::vector<Entry>& en
         // Nothing to store: the file stays as it is, its copy unmade.
         if (mKeepInMemory) {
             mCache = std::move(content);
-            mCacheLayout = std::make_unique<Layout>(mCache);
+            mCacheLayout.reset();
             mLoaded = true;
         }
         return true;
@@ -534,7 +535,7 @@ bool KConfigFile::Rewrite(std::string_view section, const std::vector<Entry>& en
     }
     if (mKeepInMemory) {
         mCache = std::move(written);
-        mCacheLayout = std::make_unique<Layout>(mCache);
+        mCacheLayout.reset();
         mLoaded = true;
     }
     return true;
