@@ -465,7 +465,7 @@ KZeqNameRead KZeqFileAcclaimAsf::ReadBack(const std::string& name, std::size_t) 
     else if (KZeqFileAcclaimAmc::IsFrameNumber(name.c_str()))
         read.mWhy = "an AMC line that starts with a number opens a frame";
     if (read.mWhy) {
-        read.mName.insert(0, "_");
+        read.mName = "_" + name;
         read.mAdded = 1;
     }
     return read;

@@ -323,7 +323,7 @@ KZeqNameRead KZeqFileMotionAnalysisHtr::ReadBack(const std::string& name, std::s
     if (name == kRootParent)
         read.mWhy = "the HTR root's parent is written as \"GLOBAL\": the name is written with a '_' before it";
     if (read.mWhy) {
-        read.mName.insert(0, "_");
+        read.mName = "_" + name;
         read.mAdded = 1;
     }
     return read;
