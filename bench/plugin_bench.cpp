@@ -59,6 +59,31 @@ void BM_UserParamsLoadSave(benchmark::State& state) {
 }
 BENCHMARK(BM_UserParamsLoadSave)->Unit(benchmark::kMillisecond);
 
+// One Load and one Save that changes an option, of a settings file holding megabytes (the argument)
+// of blank lines before its options: each reads the file once, in time in proportion to its size.
+void BM_UserParamsLoadSaveBlankLines(benchmark::State& state) {
+    const std::string directory = zeqbench::MakeFolder("settings");
+    zeqsdk_400::KLib_SetConfigDirectory(directory.c_str());
+    {
+        ZeqTuloUserParams params;
+        params.Save();
+        const std::string path = directory + "/" + ZeqTuloUserParams::GetRegistryPath().Buffer();
+        zeqbench::WriteFile(path, std::string(static_cast<std::size_t>(state.range(0)) << 20, '\n') +
+                                      zeqbench::ReadFile(path));
+        if (zeqbench::FileSize(path) < (state.range(0) << 20)) state.SkipWithError("no settings file to read");
+        bool on = false;
+        for (auto _ : state) {
+            params.Load();
+            params.SetBoolParam(0, on = !on);
+            params.Save();
+            if (!params.GetSaveError().IsEmpty()) state.SkipWithError(params.GetSaveError().Buffer());
+        }
+    }
+    zeqsdk_400::KLib_SetConfigDirectory("");
+    zeqbench::RemoveFolder(directory);
+}
+BENCHMARK(BM_UserParamsLoadSaveBlankLines)->Arg(2)->Arg(15)->Unit(benchmark::kMillisecond);
+
 // The smooth-binding export's search: a bridge node per host transform of a 10^5-node tree
 // (10 children each), then the nodes of 200 influences found from the root.
 void BM_GetZeqNodeFromDagPath(benchmark::State& state) {

@@ -7,7 +7,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <string_view>
+#include <unordered_map>
 
 #include "base/klib.h"
 #include "fileio/kfilereplacement.h"
@@ -24,14 +26,6 @@ constexpr std::size_t kMaxFileSize = 16u << 20;
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; }
 
 char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool EqualNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
-    }
-    return true;
-}
 
 std::string_view Trim(std::string_view text) {
     std::size_t begin = 0;
@@ -110,53 +104,82 @@ std::string OtherEncoding(std::string_view content) {
     return "";
 }
 
-// The content's lines, each with its own end: a mixed file stays mixed.
-void SplitLines(std::string content, KConfigFile::Lines& lines) {
-    if (std::string_view(content).substr(0, kByteOrderMark.size()) == kByteOrderMark) {
-        lines.mMark = std::string(kByteOrderMark);
-        content.erase(0, kByteOrderMark.size());
-    }
-    std::size_t start = 0;
-    const std::size_t size = content.size();
-    while (start < size) {
-        std::size_t end = start;
-        while (end < size && content[end] != '\n' && content[end] != '\r') ++end;
-        std::size_t next = end;
-        if (next < size) next += content[next] == '\r' && next + 1 < size && content[next + 1] == '\n' ? 2 : 1;
-        lines.mLines.push_back({content.substr(start, end - start), content.substr(end, next - end)});
-        start = next;
-    }
+// Text that holds a zero byte, as UTF-16 or UTF-32 text without a byte-order mark does (each ASCII
+// character has one): no UTF-8 text holds one.
+bool HoldsZeroByte(std::string_view content) { return content.find('\0') != std::string_view::npos; }
+
+// Where a line of the content starts, where its text ends (at its line end) and where the next starts.
+struct LineSpan {
+    std::size_t mStart = 0;
+    std::size_t mEnd = 0;
+    std::size_t mNext = 0;
+};
+
+// A name as the file's names match: without its blanks, in lower case.
+std::string Folded(std::string_view name) {
+    std::string folded(Trim(name));
+    for (char& c : folded) c = LowerAscii(c);
+    return folded;
 }
 
-// The line end a new line takes: the file's first, else a line feed.
-std::string NewLineEnd(const std::vector<KConfigFile::Line>& lines) {
-    for (const KConfigFile::Line& line : lines)
-        if (!line.mEnd.empty()) return line.mEnd;
-    return "\n";
-}
+// A key of a section as the layout holds it.
+std::string KeyOf(std::string_view section, std::string_view key) { return Folded(section) + '\n' + Folded(key); }
 
-// The line the key reads from: its first in a section of that name; lines.size() when there is
-// none. count, where given, gets the number of lines that hold it there.
-std::size_t FindEntry(const std::vector<KConfigFile::Line>& lines, std::string_view sectionName,
-                      std::string_view keyName, std::size_t* count = nullptr) {
-    std::size_t found = lines.size();
-    std::size_t holding = 0;
-    bool inSection = false;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        std::string_view name;
-        if (ParseSection(lines[i].mText, name)) {
-            inSection = EqualNoCase(name, sectionName);
-            continue;
+}  // namespace
+
+// Where the sections and keys of a file's bytes are, found in one pass: a read or a rewrite of many
+// keys takes time in proportion to the file, whatever it holds (a file of many blank lines too).
+struct KConfigFile::Layout {
+    std::size_t mBody = 0;              // past a UTF-8 byte-order mark
+    std::string mLineEnd = "\n";        // the file's first line end, which new lines take
+    bool mLastUnended = false;          // the last line has no end
+    struct Key {
+        LineSpan mLine;                 // the first line holding it in sections of that name
+        std::size_t mCount = 0;         // the lines holding it there
+    };
+    std::unordered_map<std::string, Key> mKeys;  // by KeyOf
+    // By folded section name: where a key it lacks goes, after the last line that is not blank below
+    // its first header.
+    std::unordered_map<std::string, std::size_t> mInsertAt;
+
+    explicit Layout(std::string_view content) {
+        if (content.substr(0, kByteOrderMark.size()) == kByteOrderMark) mBody = kByteOrderMark.size();
+        bool endSeen = false, inSection = false, first = false;
+        std::string section;
+        for (std::size_t start = mBody; start < content.size();) {
+            LineSpan line;
+            line.mStart = start;
+            line.mEnd = start;
+            while (line.mEnd < content.size() && content[line.mEnd] != '\n' && content[line.mEnd] != '\r') ++line.mEnd;
+            line.mNext = line.mEnd;
+            if (line.mNext < content.size())
+                line.mNext += content[line.mNext] == '\r' && line.mNext + 1 < content.size() &&
+                                      content[line.mNext + 1] == '\n'
+                                  ? 2
+                                  : 1;
+            if (!endSeen && line.mNext > line.mEnd) {
+                mLineEnd = std::string(content.substr(line.mEnd, line.mNext - line.mEnd));
+                endSeen = true;
+            }
+            mLastUnended = line.mNext == line.mEnd;
+            start = line.mNext;
+            const std::string_view text = content.substr(line.mStart, line.mEnd - line.mStart);
+            std::string_view name, key, value;
+            if (ParseSection(text, name)) {
+                inSection = true;
+                section = Folded(name);
+                first = mInsertAt.emplace(section, line.mNext).second;
+                continue;
+            }
+            if (inSection && first && !Trim(text).empty()) mInsertAt[section] = line.mNext;
+            if (!inSection || !ParseEntry(text, key, value)) continue;
+            Key& held = mKeys[section + '\n' + Folded(key)];
+            if (held.mCount++ == 0) held.mLine = line;
         }
-        std::string_view key;
-        std::string_view value;
-        if (!inSection || !ParseEntry(lines[i].mText, key, value) || !EqualNoCase(key, keyName)) continue;
-        if (holding++ == 0) found = i;
-        if (!count) break;
     }
-    if (count) *count = holding;
-    return found;
-}
+};
+
+namespace {
 
 // Host names become part of a file name: keep only harmless characters.
 std::string HostNameForFile() {
@@ -224,8 +247,8 @@ KConfigFile::KConfigFile(const char* name, bool keepInMemory) : mKeepInMemory(ke
 
 KConfigFile::~KConfigFile() = default;
 
-bool KConfigFile::LoadLines(Lines& lines, bool& exists, const KResolvedPath* held) {
-    lines = Lines();
+bool KConfigFile::LoadContent(std::string& content, bool& exists, const KResolvedPath* held) {
+    content.clear();
     exists = false;
     mRefusal = "";
     // Its folder may be one others write: nobody named the file, and another user's link there is
@@ -239,9 +262,15 @@ bool KConfigFile::LoadLines(Lines& lines, bool& exists, const KResolvedPath* hel
         held = &walk.mPlace;
     }
     // A settings file that is no regular file (a folder, a pipe nobody writes) is not read, nor
-    // waited on.
-    std::FILE* file = KOpenResolvedForReading(*held, "rb");
-    if (!file) return errno == ENOENT;
+    // waited on: said, as one that cannot be opened is.
+    KString refusal;
+    int reason = 0;
+    std::FILE* file = KOpenResolvedForReading(*held, "rb", &refusal, &reason);
+    if (!file) {
+        if (reason == ENOENT) return true;
+        mRefusal = refusal;
+        return false;
+    }
     // Nor is a file another user may have put under its name, judged as it is open: it is not this
     // user's settings (their file where they may put a name, or their hard link there, said; another
     // user's in a shared sticky folder).
@@ -272,8 +301,7 @@ bool KConfigFile::LoadLines(Lines& lines, bool& exists, const KResolvedPath* hel
         std::fclose(file);
         return false;
     }
-    std::string content;
-    char block[4096];
+    char block[65536];
     bool ok = true;
     for (;;) {
         const std::size_t n = std::fread(block, 1, sizeof(block), file);
@@ -288,51 +316,49 @@ bool KConfigFile::LoadLines(Lines& lines, bool& exists, const KResolvedPath* hel
     if (std::ferror(file)) ok = false;
     std::fclose(file);
     if (!ok) return false;
-    const std::string encoding = OtherEncoding(content);
+    std::string encoding = OtherEncoding(content);
+    if (encoding.empty() && HoldsZeroByte(content))
+        encoding = "no UTF-8 text (it holds a zero byte, as UTF-16 or UTF-32 text without a byte-order mark does)";
     if (!encoding.empty()) {
-        mRefusal = ("\"" + held->mPath + "\" is " + encoding + " and is not read: settings are read as UTF-8")
+        mRefusal = ("\"" + held->mPath + "\" is " + encoding +
+                    " and is not read: settings are read as UTF-8 (save the file as UTF-8 to have it read)")
                        .c_str();
         return false;
     }
     exists = true;
-    SplitLines(std::move(content), lines);
     return true;
 }
 
-bool KConfigFile::WriteLines(const Lines& lines, KFileReplacement& replacement) const {
-    std::string content = lines.mMark;
-    for (const Line& line : lines.mLines) {
-        content += line.mText;
-        content += line.mEnd;
-    }
-    std::FILE* stream = replacement.OpenStream("wb");
-    if (!stream) return false;
-    const bool written = std::fwrite(content.data(), 1, content.size(), stream) == content.size();
-    const bool closed = std::fclose(stream) == 0;
-    return written && closed && replacement.Commit();
-}
-
-const KConfigFile::Lines* KConfigFile::CurrentLines(Lines& scratch) {
+const std::string* KConfigFile::CurrentContent(std::string& scratch, std::unique_ptr<Layout>& layout) {
     bool exists = false;
-    if (!mKeepInMemory) return LoadLines(scratch, exists) ? &scratch : nullptr;
+    if (!mKeepInMemory) {
+        if (!LoadContent(scratch, exists)) return nullptr;
+        layout = std::make_unique<Layout>(scratch);
+        return &scratch;
+    }
     if (!mLoaded) {
-        if (!LoadLines(mCache, exists)) return nullptr;
+        if (!LoadContent(mCache, exists)) return nullptr;
         mLoaded = true;
     }
+    // Mapped at the first read after a load or a rewrite: a rewrite read no more mapped nothing.
+    if (!mCacheLayout) mCacheLayout = std::make_unique<Layout>(mCache);
     return &mCache;
 }
 
 const char* KConfigFile::Get(const char* section, const char* key, const char* defaultValue, std::size_t* lines) {
     if (lines) *lines = 0;
     if (!section || !key) return defaultValue;
-    Lines scratch;
-    const Lines* content = CurrentLines(scratch);
+    std::string scratch;
+    std::unique_ptr<Layout> own;
+    const std::string* content = CurrentContent(scratch, own);
     if (!content) return defaultValue;
-    const std::vector<Line>& all = content->mLines;
-    const std::size_t at = FindEntry(all, Trim(section), Trim(key), lines);
-    std::string_view lineKey;
-    std::string_view value;
-    if (at == all.size() || !ParseEntry(all[at].mText, lineKey, value)) return defaultValue;
+    const Layout& layout = own ? *own : *mCacheLayout;
+    const auto found = layout.mKeys.find(KeyOf(section, key));
+    if (found == layout.mKeys.end()) return defaultValue;
+    if (lines) *lines = found->second.mCount;
+    const LineSpan& line = found->second.mLine;
+    std::string_view lineKey, value;
+    ParseEntry(std::string_view(*content).substr(line.mStart, line.mEnd - line.mStart), lineKey, value);
     mValue = KString(value.data(), value.size());
     return mValue.Buffer();
 }
@@ -354,56 +380,28 @@ bool MakeEntry(const char* section, const char* key, const char* value, const ch
     return true;
 }
 
-// Gives the last line an end before another follows it.
-void EndLastLine(std::vector<KConfigFile::Line>& lines, std::size_t before, const std::string& end) {
-    if (before > 0 && lines[before - 1].mEnd.empty()) lines[before - 1].mEnd = end;
+// A key's line with the entry's value in place of the value there: the rest of the line (the key as
+// written, its spacing, its comment unless the entry gives one) stays; a line that holds the value
+// already stays as written ("k" holds "" as "k = " does).
+std::string PutValue(const std::string& text, const KConfigFile::Entry& entry) {
+    EntrySpan span;
+    ParseEntry(text, span);
+    const std::size_t length = span.mValueEnd - span.mValueBegin;
+    if (entry.mComment.empty() && text.compare(span.mValueBegin, length, entry.mValue) == 0) return text;
+    std::string rest = text.substr(span.mValueEnd);
+    if (!entry.mComment.empty()) {
+        rest = " ; " + entry.mComment;
+    } else if (span.mValueBegin == span.mValueEnd && !rest.empty() && rest.front() == ';') {
+        rest.insert(0, " ");  // "k = ; c" takes its value before a blank: "k = v ; c"
+    }
+    return text.substr(0, span.mValueBegin) + (span.mHasEqual ? "" : " = ") + entry.mValue + rest;
 }
 
-// Puts the entry's value in place of the value of the line the key reads from, or adds its line
-// after the section's last non-blank line (and the section when missing), in the file's line ends.
-void PutEntry(std::vector<KConfigFile::Line>& lines, std::string_view sectionName, const KConfigFile::Entry& entry) {
-    const std::size_t at = FindEntry(lines, sectionName, entry.mKey);
-    if (at < lines.size()) {
-        std::string& text = lines[at].mText;
-        EntrySpan span;
-        ParseEntry(text, span);
-        // The value it holds already: the line stays as written ("k" holds "" as "k = " does).
-        const std::size_t length = span.mValueEnd - span.mValueBegin;
-        if (entry.mComment.empty() && text.compare(span.mValueBegin, length, entry.mValue) == 0) return;
-        std::string rest = text.substr(span.mValueEnd);
-        if (!entry.mComment.empty()) {
-            rest = " ; " + entry.mComment;
-        } else if (span.mValueBegin == span.mValueEnd && !rest.empty() && rest.front() == ';') {
-            rest.insert(0, " ");  // "k = ; c" takes its value before a blank: "k = v ; c"
-        }
-        text = text.substr(0, span.mValueBegin) + (span.mHasEqual ? "" : " = ") + entry.mValue + rest;
-        return;
-    }
-    const std::string end = NewLineEnd(lines);
-    const std::string line = entry.mKey + " = " + entry.mValue + (entry.mComment.empty() ? "" : " ; " + entry.mComment);
-    std::size_t header = lines.size();
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        std::string_view name;
-        if (ParseSection(lines[i].mText, name) && EqualNoCase(name, sectionName)) {
-            header = i;
-            break;
-        }
-    }
-    if (header == lines.size()) {
-        EndLastLine(lines, lines.size(), end);
-        lines.push_back({"[" + std::string(sectionName) + "]", end});
-        lines.push_back({line, end});
-        return;
-    }
-    std::size_t insertAt = header + 1;
-    for (std::size_t i = header + 1; i < lines.size(); ++i) {
-        std::string_view name;
-        if (ParseSection(lines[i].mText, name)) break;
-        // New keys go after the section's last non-blank line, before any spacing.
-        if (!Trim(lines[i].mText).empty()) insertAt = i + 1;
-    }
-    EndLastLine(lines, insertAt, end);
-    lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(insertAt), KConfigFile::Line{line, end});
+// The value a line holds, trimmed and without its comment.
+std::string ValueOf(std::string_view text) {
+    std::string_view key, value;
+    ParseEntry(text, key, value);
+    return std::string(value);
 }
 
 }  // namespace
@@ -415,10 +413,11 @@ bool KConfigFile::Set(const char* section, const char* key, const char* value, c
         mError = "The value cannot be stored as a settings line";
         return false;
     }
-    return Rewrite(Trim(section), {entry});
+    return Rewrite(Trim(section), {entry}, nullptr);
 }
 
-bool KConfigFile::Set(const char* section, const std::vector<std::pair<std::string, std::string>>& values) {
+bool KConfigFile::Set(const char* section, const std::vector<std::pair<std::string, std::string>>& values,
+                      const Keep& keep) {
     mError = "";
     if (!section) return false;
     std::vector<Entry> entries;
@@ -430,10 +429,10 @@ bool KConfigFile::Set(const char* section, const std::vector<std::pair<std::stri
         else
             all = false;
     }
-    return Rewrite(Trim(section), entries) && all;
+    return Rewrite(Trim(section), entries, keep) && all;
 }
 
-bool KConfigFile::Rewrite(std::string_view section, const std::vector<Entry>& entries) {
+bool KConfigFile::Rewrite(std::string_view section, const std::vector<Entry>& entries, const Keep& keep) {
     // Read, rewrite and rename under the lock, from the file as it is now (another
     // process may have changed it since this object last read it).
     // Written beside the settings under a name no one else can hold (the folder
@@ -447,24 +446,96 @@ bool KConfigFile::Rewrite(std::string_view section, const std::vector<Entry>& en
         return false;
     }
     const DirectoryLock lock(replacement.GetFile());
-    Lines lines;
+    std::string content;
     bool exists = false;
     // An unreadable settings file is not overwritten. Read where the replacement
     // holds it: the file it replaces, whatever took the path's name since.
-    if (!LoadLines(lines, exists, &replacement.GetFile())) {
+    if (!LoadContent(content, exists, &replacement.GetFile())) {
         mError = *GetRefusal() ? mRefusal
                                : KString(("The settings file \"" + std::string(replacement.GetFilePath()) +
                                           "\" cannot be read").c_str());
         return false;
     }
-    for (const Entry& e : entries) PutEntry(lines.mLines, section, e);
-    if (!WriteLines(lines, replacement)) {
+    const Layout layout(content);
+    // The lines whose values change (by where they start: their text's end, their new text), and the
+    // lines the section gets, in the order their keys came.
+    std::map<std::size_t, std::pair<std::size_t, std::string>> changed;
+    std::vector<std::pair<std::string, std::string>> added;  // KeyOf, the line
+    for (const Entry& e : entries) {
+        const std::string key = KeyOf(section, e.mKey);
+        const auto found = layout.mKeys.find(key);
+        std::string* text = nullptr;
+        std::string original;
+        if (found != layout.mKeys.end()) {
+            const LineSpan& line = found->second.mLine;
+            auto at = changed.find(line.mStart);
+            if (at == changed.end()) {
+                original = content.substr(line.mStart, line.mEnd - line.mStart);
+                at = changed.emplace(line.mStart, std::make_pair(line.mEnd, original)).first;
+            }
+            text = &at->second.second;
+        } else {
+            for (auto& line : added)
+                if (line.first == key) text = &line.second;
+        }
+        const std::string current = text ? ValueOf(*text) : std::string();
+        if (keep && keep(e.mKey, text ? current.c_str() : nullptr)) continue;
+        if (text)
+            *text = PutValue(*text, e);
+        else
+            added.emplace_back(key, e.mKey + " = " + e.mValue + (e.mComment.empty() ? "" : " ; " + e.mComment));
+    }
+    bool same = added.empty();
+    for (const auto& [start, line] : changed)
+        same = same && content.compare(start, line.first - start, line.second) == 0;
+    if (same) {
+        // Nothing to store: the file stays as it is, its copy unmade.
+        if (mKeepInMemory) {
+            mCache = std::move(content);
+            mCacheLayout.reset();
+            mLoaded = true;
+        }
+        return true;
+    }
+    // The new lines go after the section's last line that is not blank, or in a section of their own
+    // at the end; the last line first gets an end where it has none.
+    const std::string& end = layout.mLineEnd;
+    const auto insert = layout.mInsertAt.find(Folded(section));
+    const std::size_t insertAt = insert != layout.mInsertAt.end() ? insert->second : content.size();
+    std::string inserted = insertAt == content.size() && layout.mLastUnended ? end : std::string();
+    if (insert == layout.mInsertAt.end() && !added.empty()) inserted += "[" + std::string(section) + "]" + end;
+    for (const auto& line : added) inserted += line.second + end;
+    std::string written;
+    written.reserve(content.size() + inserted.size());
+    std::size_t copied = 0;
+    bool placed = added.empty();
+    for (const auto& [start, line] : changed) {
+        if (!placed && insertAt <= start) {
+            written.append(content, copied, insertAt - copied);
+            written += inserted;
+            copied = insertAt;
+            placed = true;
+        }
+        written.append(content, copied, start - copied);
+        written += line.second;
+        copied = line.first;
+    }
+    if (!placed) {
+        written.append(content, copied, insertAt - copied);
+        written += inserted;
+        copied = insertAt;
+    }
+    written.append(content, copied, std::string::npos);
+    std::FILE* stream = replacement.OpenStream("wb");
+    const bool stored = stream && std::fwrite(written.data(), 1, written.size(), stream) == written.size();
+    if ((stream && std::fclose(stream) != 0) || !stored || !replacement.Commit()) {
         mError = *replacement.GetError() ? replacement.GetError()
                                          : ("Cannot write \"" + std::string(replacement.GetFilePath()) + "\"").c_str();
         return false;
     }
     if (mKeepInMemory) {
-        mCache = std::move(lines);
+        mCache = std::move(written);
+        mCacheLayout.reset();
         mLoaded = true;
     }
     return true;

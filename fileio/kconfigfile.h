@@ -2,6 +2,8 @@
 #define ZEQ_FILEIO_KCONFIGFILE_H
 
 #include <cstddef>
+#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -23,6 +25,7 @@ class KFileReplacement;
 // from its first line in the sections of that name. The file is kept as its user wrote it: a
 // leading UTF-8 byte-order mark is read past and kept, and a rewrite changes only the values Set
 // changes, in place, every other byte (line ends, spacing, comments, the case of names) as it was.
+// A read, and a rewrite of any number of keys, take time in proportion to the file's size.
 class KConfigFile {
 public:
     // The file is KLib_GetConfigDirectory() + "/" + name (the current directory
@@ -63,42 +66,42 @@ public:
     // with other hard links (KWhyFileIsNotTrusted).
     bool Set(const char* section, const char* key, const char* value, const char* comment = nullptr);
     // Several keys of one section in one rewrite, as Set would store them one by one; a refused
-    // value is left out. False when one was refused or the file could not be written.
-    bool Set(const char* section, const std::vector<std::pair<std::string, std::string>>& values);
+    // value is left out, and so is each one keep (when given) answers true for: it is asked under
+    // the rewrite's lock, with the key as given and the value the file holds for it then (null where
+    // the file lacks it). None left to store, the file is not rewritten. False when one was refused
+    // or the file could not be written.
+    using Keep = std::function<bool(const std::string& key, const char* current)>;
+    bool Set(const char* section, const std::vector<std::pair<std::string, std::string>>& values,
+             const Keep& keep = nullptr);
 
     const KString& GetFilePath() const { return mFilePath; }
     // Why the last Set failed; "" after one that succeeded.
     const char* GetError() const { return mError.Buffer(); }
-    // Why the last read did not use the settings file: another user may have put it under its name
-    // (KWhyFileIsNotTrusted): "Cannot read \"<path>\": <why> and is not read: Permission denied"; it
-    // holds over 16 MB, or begins with a UTF-16 or UTF-32 byte-order mark (a rewrite refuses such a
-    // file too, and says this); "" after a read that used it, found none, or failed for another reason.
+    // Why the last read did not use the settings file, which a rewrite refuses too (and says this):
+    // another user may have put it under its name (KWhyFileIsNotTrusted): "Cannot read \"<path>\":
+    // <why> and is not read: Permission denied"; it is no regular file, or cannot be opened; it holds
+    // over 16 MB; it begins with a UTF-16 or UTF-32 byte-order mark, or holds a zero byte, as such
+    // text does without a mark (each saying to save it as UTF-8). "" after a read that used it,
+    // found none, or failed for another reason.
     const char* GetRefusal() const { return mRefusal.Buffer(); }
 
-    // The file's content as read: its byte-order mark, and each line with its end ("\n", "\r\n",
-    // "\r", or "" for a last line without one). Written out in order, they give the file's bytes.
-    struct Line {
-        std::string mText;
-        std::string mEnd;
-    };
-    struct Lines {
-        std::string mMark;
-        std::vector<Line> mLines;
-    };
     // A value to put under a key, with the comment that replaces the line's (none: kept).
     struct Entry {
         std::string mKey;
         std::string mValue;
         std::string mComment;
     };
+    // Where the sections and keys of a file's bytes are (kconfigfile.cpp).
+    struct Layout;
 
 private:
-    // Reads the file, where held names it when given (else by its path).
-    bool LoadLines(Lines& lines, bool& exists, const KResolvedPath* held = nullptr);
+    // Reads the file's bytes, where held names it when given (else by its path).
+    bool LoadContent(std::string& content, bool& exists, const KResolvedPath* held = nullptr);
     // Puts each entry in the section and writes the file once.
-    bool Rewrite(std::string_view section, const std::vector<Entry>& entries);
-    bool WriteLines(const Lines& lines, KFileReplacement& replacement) const;
-    const Lines* CurrentLines(Lines& scratch);
+    bool Rewrite(std::string_view section, const std::vector<Entry>& entries, const Keep& keep);
+    // The file's bytes as they are now (kept, where kept in memory) and their layout; null when
+    // the file cannot be read.
+    const std::string* CurrentContent(std::string& scratch, std::unique_ptr<Layout>& layout);
 
     KString mFilePath;
     // The configuration folder held when the object was made, and the file's name in it.
@@ -106,7 +109,8 @@ private:
     std::string mName;
     bool mKeepInMemory;
     bool mLoaded = false;
-    Lines mCache;
+    std::string mCache;
+    std::unique_ptr<Layout> mCacheLayout;
     KString mValue;
     KString mError;
     KString mRefusal;

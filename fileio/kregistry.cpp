@@ -18,7 +18,7 @@ bool KRegistry::Connect(const char* fileName, const char* sectionName) {
     mFileName = fileName ? fileName : "";
     mSectionName = sectionName ? sectionName : "";
     mFile.reset();
-    mFile = std::make_unique<KConfigFile>(mFileName.Buffer(), false);
+    mFile = std::make_unique<KConfigFile>(mFileName.Buffer(), true);
     return mFile != nullptr;
 }
 
@@ -34,13 +34,13 @@ void KRegistry::BeginUpdate() {
     mPending.clear();
 }
 
-bool KRegistry::EndUpdate() {
+bool KRegistry::EndUpdate(const KConfigFile::Keep& keep) {
     const bool updating = mUpdating;
     mUpdating = false;
     std::vector<std::pair<std::string, std::string>> pending;
     pending.swap(mPending);
     if (!updating || !mFile) return false;
-    return pending.empty() || mFile->Set(mSectionName.Buffer(), pending);
+    return pending.empty() || mFile->Set(mSectionName.Buffer(), pending, keep);
 }
 
 const char* KRegistry::Read(const char* key, std::size_t* lines) {

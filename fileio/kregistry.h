@@ -24,8 +24,9 @@ public:
     // The one registry of the library. Never null.
     static KRegistry* Instance();
 
-    // Closes a file still open, then opens fileName (not kept in memory) on the
-    // given section. True when the settings file object was created.
+    // Closes a file still open, then opens fileName on the given section, read once (at the first
+    // read) and kept in memory until Close; a write reads it again under its lock. True when the
+    // settings file object was created.
     bool Connect(const char* fileName, const char* sectionName);
     // Forgets the settings file; always true.
     bool Close();
@@ -49,10 +50,12 @@ public:
 
     // Between BeginUpdate and EndUpdate the writes are kept and then stored in
     // one rewrite of the file (each write otherwise rewrites and syncs it); the
-    // content is the same. EndUpdate is false when one was refused or the file
-    // could not be written; Close ends an update without writing.
+    // content is the same. keep, when given, leaves out each write it answers true
+    // for, asked with the file as the rewrite reads it (KConfigFile::Set). EndUpdate
+    // is false when one was refused or the file could not be written; Close ends an
+    // update without writing.
     void BeginUpdate();
-    bool EndUpdate();
+    bool EndUpdate(const KConfigFile::Keep& keep = nullptr);
     // Why the file could not be written by the last write or EndUpdate that failed to.
     const char* GetError() const { return mFile ? mFile->GetError() : "no settings file is connected"; }
     // Why the last read did not use the settings file (KConfigFile::GetRefusal); "" otherwise.

@@ -35,6 +35,13 @@ std::string Cut(const std::string& path, int frames) {
     const bool big = file.GetFileProcessorType() == zeqsdk_400::KViconLoaderBase::eMips;
     bytes[8] = static_cast<char>(big ? last >> 8 : last & 0xFF);
     bytes[9] = static_cast<char>(big ? last & 0xFF : last >> 8);
+    // POINT:FRAMES too (a scalar word after its name, offset, type and dimension count), which the
+    // reader holds over the header.
+    const std::size_t name = bytes.find("FRAMES", 512);
+    if (name != std::string::npos && name + 11 < bytes.size() && bytes[name + 8] == 2 && bytes[name + 9] == 0) {
+        bytes[name + 10] = static_cast<char>(big ? frames >> 8 : frames & 0xFF);
+        bytes[name + 11] = static_cast<char>(big ? frames & 0xFF : frames >> 8);
+    }
     return bytes;
 }
 

@@ -188,8 +188,9 @@ TStatus ZeqTuloInitialize(const TObject& plugin, const ZeqTuloCommandRow* comman
     // Nor are settings read from, or written to, a folder refused.
     zeqsdk_400::KSetConfigFolder(held.IsOpen() ? &held : nullptr);
     ZeqTuloUserParams::Instance()->Load();
-    // A settings file another user may have put under its name, too large or not UTF-8, is neither
-    // read nor saved: said once, here (its save, refused for that reason, is not said again).
+    // A settings file another user may have put under its name, no regular file, too large or not
+    // UTF-8, is neither read nor saved: said once, here (its save, refused for that reason, is not
+    // said again).
     const KString& notRead = ZeqTuloUserParams::Instance()->GetLoadRefusal();
     if (!notRead.IsEmpty()) SaySettings("Zeq: the settings are neither read nor saved: ", notRead.Buffer(), false);
     // With the settings the options cannot take: a master scale no scene can be scaled by.

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <string>
+#include <unordered_map>
 #include <strings.h>
 
 #include "base/klib.h"
@@ -386,8 +388,10 @@ void ZeqTuloUserParams::Save() {
     // Only what this process changed, over the file as it is now: another host's change or the user's
     // edit since the load stays. An option the file lacked when read is added while it still lacks it.
     // One rewrite of the file for the entries whose lines change rather than one per entry; none when
-    // every such line reads as what its entry holds.
+    // every such line reads as what its entry holds. Which they are is judged on the file as the
+    // rewrite reads it, under its lock: the one read of the save.
     registry->BeginUpdate();
+    std::unordered_map<std::string, int> written;  // the key written, its entry
     for (int i = 0; i < GetNbParameters(); ++i) {
         const KZeqUserParamEntry* entry = Entry(static_cast<unsigned int>(i));
         if (!entry) continue;
@@ -395,9 +399,8 @@ void ZeqTuloUserParams::Save() {
         const std::size_t at = static_cast<std::size_t>(i);
         if (!changed && !(at < mLacking.size() && mLacking[at])) continue;
         const char* key = entry->mName.Buffer();
+        written.emplace(key, i);
         KString text;
-        registry->ReadString(kIgnoredSection, key, kMissing, text);
-        if (text != kMissing && (!changed || ReadsAsHeld(i, text))) continue;
         switch (entry->mType) {
         case KZeqUserParamEntry::eBool:
             registry->WriteInt(kIgnoredSection, key, GetBool(entry->mValue.Buffer()) ? 1 : 0);
@@ -413,7 +416,12 @@ void ZeqTuloUserParams::Save() {
         default: break;
         }
     }
-    if (registry->EndUpdate()) {
+    const auto keep = [&](const std::string& key, const char* current) {
+        const auto found = written.find(key);
+        return current && found != written.end() &&
+               (!ChangedSinceStored(found->second) || ReadsAsHeld(found->second, KString(current)));
+    };
+    if (registry->EndUpdate(keep)) {
         KeepAsStored();
         mLacking.assign(mLacking.size(), false);
     } else {

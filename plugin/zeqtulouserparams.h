@@ -46,8 +46,8 @@ public:
     // Why the last Save left the settings file as it was; "" after one that wrote it.
     const zeqsdk_400::KString& GetSaveError() const { return mSaveError; }
     // Why the last Load did not read the settings file: another user may have put it under its name,
-    // it is too large or not UTF-8 (KConfigFile::GetRefusal). Save leaves such a file too, with this
-    // reason.
+    // it is no regular file, too large or not UTF-8 (KConfigFile::GetRefusal). Save leaves such a
+    // file too, with this reason.
     const zeqsdk_400::KString& GetLoadRefusal() const { return mLoadRefusal; }
     // What the last Load found in the settings file and says at start-up, each with its option: a
     // value it could not read (a switch that is none of true/false, yes/no, on/off or a whole number

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs every test twice: with AddressSanitizer and UndefinedBehaviorSanitizer,
-# then optimised (-O2, with the standard library's checks), each in its own build directory.
+# then optimised (-O2, with the standard library's checks), each in its own build directory; the
+# tests of the source tree and the scripts, the same in every build, in the first alone.
 # Both builds run whatever the first one gives; the run ends with the skipped tests of each, the
 # failed ones (with where their output is), a line saying which build passed or failed (a build
 # passed only where its tests' report was written and says none failed, whatever CTest's status),
@@ -212,10 +213,13 @@ suite() {
 }
 
 suite sanitizer "${ZEQ_TEST_BUILD_DIR:-build/test}" \
-    -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g1 -O1" -DZEQ_SANITIZE=ON -DZEQ_BUILD_BENCH=OFF
-# The benchmarks are compiled here, where they are meant to run.
+    -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g1 -O1" -DZEQ_SANITIZE=ON -DZEQ_BUILD_BENCH=OFF \
+    -DZEQ_SOURCE_TESTS=ON
+# The benchmarks are compiled here, where they are meant to run; the tests of the source tree and the
+# scripts, which give the same result in every build, ran in the first.
 suite optimised "${ZEQ_TEST_O2_BUILD_DIR:-build/test-o2}" \
-    -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -D_GLIBCXX_ASSERTIONS" -DZEQ_BUILD_BENCH=ON
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -D_GLIBCXX_ASSERTIONS" -DZEQ_BUILD_BENCH=ON \
+    -DZEQ_SOURCE_TESTS=OFF
 
 # Said again at the very end (by the exit trap), so that a skipped test shows.
 finished=1

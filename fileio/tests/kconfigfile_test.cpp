@@ -3,9 +3,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <iterator>
+#include <memory>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -225,6 +229,10 @@ TEST_F(ConfigFileTest, AFileInAnotherEncodingOrTooLargeIsNeitherReadNorWritten) 
     } kFiles[] = {
         {std::string("\xFF\xFE[\0S\0]\0\n\0k\0=\0v\0", 14), 0, " is UTF-16 (byte-order mark FF FE) and is not read"},
         {std::string("\0\0\xFE\xFF\0\0\0[", 8), 0, " is UTF-32 (byte-order mark 00 00 FE FF) and is not read"},
+        {std::string("[\0S\0]\0\n\0k\0=\0v\0", 12), 0,
+         " is no UTF-8 text (it holds a zero byte, as UTF-16 or UTF-32 text without a byte-order mark does) and is "
+         "not read: settings are read as UTF-8 (save the file as UTF-8 to have it read)"},
+        {std::string("\0\0\0[\0\0\0S", 8), 0, " is no UTF-8 text (it holds a zero byte"},
         {"[S]\nk = v\n", (16 << 20) + 1, " holds 16777217 bytes and is not read"},
     };
     for (const auto& f : kFiles) {
@@ -297,16 +305,51 @@ TEST_F(ConfigFileTest, ALockAnotherHoldsOnTheFolderDoesNotStallARewrite) {
     EXPECT_STREQ("v", KConfigFile("settings.txt", false).Get("S", "k", nullptr));
 }
 
-// A settings file that is a named pipe is neither waited on nor replaced: its
-// options read as their defaults.
+// A settings file that is a named pipe or a folder is neither waited on nor replaced: its options
+// read as their defaults, and the read says why, as a rewrite does.
 TEST_F(ConfigFileTest, APipeIsNotWaitedOn) {
     ASSERT_EQ(0, ::mkfifo(mPath.c_str(), 0600));
     KConfigFile config("settings.txt", false);
     EXPECT_TRUE(zeqtest::RunsWithoutWaitingOn(mPath, [&] {
         EXPECT_STREQ("d", config.Get("S", "k", "d"));
+        EXPECT_STREQ(("\"" + mPath + "\" is not read: it is a named pipe, not a regular file").c_str(),
+                     config.GetRefusal());
         EXPECT_FALSE(config.Set("S", "k", "v", nullptr));
+        EXPECT_NE(nullptr, std::strstr(config.GetError(), "it is a named pipe, not a regular file"))
+            << config.GetError();
     }));
     EXPECT_TRUE(fs::is_fifo(mPath));
+    ASSERT_TRUE(fs::remove(mPath) && fs::create_directory(mPath));
+    EXPECT_STREQ("d", config.Get("S", "k", "d"));
+    EXPECT_STREQ(("\"" + mPath + "\" is not read: it is a directory, not a regular file").c_str(), config.GetRefusal());
+    EXPECT_TRUE(fs::is_empty(mPath));
+}
+
+// A rewrite reads the file under its lock: what another writer stored while it waited for the lock
+// is kept, and the values a rewrite leaves out as held (keep) are judged on that file. The lock is
+// held by another process; the file is edited once the rewrite has begun (its copy made beside
+// the file), then the lock let go.
+TEST_F(ConfigFileTest, ARewriteReadsTheFileUnderItsLock) {
+    WriteFile(mPath, "[S]\na = 1\n");
+    KConfigFile config("settings.txt", true);
+    ASSERT_STREQ("1", config.Get("S", "a", nullptr));
+    auto holder = std::make_unique<zeqtest::FolderLockHolder>(mDir.Path().string());
+    ASSERT_TRUE(holder->Holding());
+    bool stored = false;
+    // Written where the file lacks them: b, which the other writer adds meanwhile, stays theirs.
+    std::thread rewrite([&] {
+        stored = config.Set("S", {{"b", "2"}, {"d", "4"}}, [](const std::string&, const char* held) { return held; });
+    });
+    const auto begun = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::distance(fs::directory_iterator(mDir.Path()), fs::directory_iterator()) < 2 &&
+           std::chrono::steady_clock::now() < begun)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    WriteFile(mPath, "[S]\na = 1\nb = 5\nc = 3\n");
+    holder.reset();
+    rewrite.join();
+    EXPECT_TRUE(stored) << config.GetError();
+    EXPECT_EQ("[S]\na = 1\nb = 5\nc = 3\nd = 4\n", ReadFile(mPath));
 }
 
 // Two processes writing two settings files of one directory:

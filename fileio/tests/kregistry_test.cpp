@@ -58,6 +58,20 @@ TEST_F(RegistryTest, RoundTripInTheConnectedSection) {
     EXPECT_FLOAT_EQ(0.25f, mRegistry.ReadFloat("", "Number", 0.25f));
 }
 
+// A connection reads the file once, at its first read: the other reads answer from it, whatever
+// the file holds meanwhile; a write reads it again (under its lock) and the reads after it answer
+// from what it wrote.
+TEST_F(RegistryTest, AConnectionReadsTheFileOnce) {
+    zeqtest::WriteFile(mDir / "reg.txt", "[Tulo60]\nA = 1\nB = 2\n");
+    ASSERT_TRUE(mRegistry.Connect("reg.txt", "Tulo60"));
+    EXPECT_EQ(1, mRegistry.ReadInt("", "A", 0));
+    zeqtest::WriteFile(mDir / "reg.txt", "[Tulo60]\nA = 10\nB = 20\n");
+    EXPECT_EQ(2, mRegistry.ReadInt("", "B", 0));
+    ASSERT_TRUE(mRegistry.WriteInt("", "C", 3));
+    EXPECT_EQ(20, mRegistry.ReadInt("", "B", 0));
+    EXPECT_EQ("[Tulo60]\nA = 10\nB = 20\nC = 3\n", ReadFile(mDir / "reg.txt"));
+}
+
 // Writes answer false when nothing is connected or the file cannot be written.
 TEST_F(RegistryTest, FailedWritesAnswerFalse) {
     EXPECT_FALSE(WriteAll("k"));

@@ -145,17 +145,21 @@ TEST_F(ModuleTest, AHandWrittenSettingsFileIsKeptByteForByte) {
     EXPECT_EQ(Settings(), expected);
 }
 
-// The host program's option command where the settings file cannot be written (a folder under
-// its name): the run succeeds, and the unload says why the settings are not saved.
-TEST_F(ModuleTest, SettingsThatCannotBeSavedAtUnloadAreSaid) {
+// The host program's option command where the settings file can be neither read nor written (a
+// folder under its name): the run succeeds, start-up says why the settings are neither read nor
+// saved, and the unload says nothing more.
+TEST_F(ModuleTest, SettingsThatCannotBeReadAreSaidAtStartUp) {
     Unload();
     const std::string settings = mDirectory + "zeqplugins6.0registry.txt";
     std::remove(settings.c_str());
     ASSERT_EQ(mkdir(settings.c_str(), 0755), 0);
     std::string output;
     EXPECT_EQ(RunStandin(mDirectory, "--strict -c \"ZEQImportHardEdges 1\"", output), 0) << output;
-    EXPECT_NE(output.find("// Warning: Zeq: the settings are not saved: "), std::string::npos) << output;
-    EXPECT_NE(output.find(settings), std::string::npos) << output;
+    EXPECT_NE(output.find("// Warning: Zeq: the settings are neither read nor saved: \"" + settings +
+                          "\" is not read: it is a directory"),
+              std::string::npos)
+        << output;
+    EXPECT_EQ(output.find("not saved:"), std::string::npos) << output;
     // Saved as before once the file can be written.
     ASSERT_EQ(rmdir(settings.c_str()), 0);
     EXPECT_EQ(RunStandin(mDirectory, "--strict -c \"ZEQImportHardEdges 1\"", output), 0) << output;
@@ -215,9 +219,10 @@ TEST_F(ModuleTest, AHandEditWhileAHostRunsIsKept) {
     EXPECT_EQ(Settings(), Replaced(again, "kImportHardEdges = False", "kImportHardEdges = 1"));
 }
 
-// A settings file in UTF-16, or over 16 MB, is not read: start-up says why, once, and no
-// save writes it, at an option command's or at the unload (the large one, mostly a hole past its
-// lines, is looked at by its size, time and inode).
+// A settings file in UTF-16 (with its byte-order mark or without: a zero byte is no UTF-8 text),
+// over 16 MB, or no regular file (a folder, a pipe) is not read: start-up says why, once (with what
+// to do about an encoding), and no save writes it, at an option command's or at the unload (the
+// large one, mostly a hole past its lines, is looked at by its size, time and inode).
 TEST_F(ModuleTest, ASettingsFileThatIsNotReadIsSaidAndLeftAsItIs) {
     const std::string file = mDirectory + "zeqplugins6.0registry.txt";
     const std::string text = "[Tulo60]\r\nkImportShowUI = 0\r\n";
@@ -226,22 +231,35 @@ TEST_F(ModuleTest, ASettingsFileThatIsNotReadIsSaidAndLeftAsItIs) {
         utf16le += {c, '\0'};
         utf16be += {'\0', c};
     }
+    const std::string utf8 = "settings are read as UTF-8 (save the file as UTF-8 to have it read)";
     const struct {
         const char* mName;
         std::string mContent;
         off_t mSize;  // its size where larger than its content
         std::string mSaid;
+        mode_t mKind = S_IFREG;
     } kFiles[] = {
-        {"UTF-16 LE", utf16le, 0,
-         "\"" + file + "\" is UTF-16 (byte-order mark FF FE) and is not read: settings are read as UTF-8"},
+        {"UTF-16 LE", utf16le, 0, "\"" + file + "\" is UTF-16 (byte-order mark FF FE) and is not read: " + utf8},
         {"UTF-16 BE", utf16be, 0, "\"" + file + "\" is UTF-16 (byte-order mark FE FF) and is not read"},
+        {"UTF-16 LE without its mark", utf16le.substr(2), 0,
+         "\"" + file + "\" is no UTF-8 text (it holds a zero byte, as UTF-16 or UTF-32 text without a byte-order "
+                       "mark does) and is not read: " + utf8},
         {"over 16 MB", text, (16 << 20) + 1,
          "\"" + file + "\" holds 16777217 bytes and is not read: a settings file is read up to 16 MB (16777216 bytes)"},
+        {"a folder", "", 0, "\"" + file + "\" is not read: it is a directory, not a regular file", S_IFDIR},
+        {"a pipe", "", 0, "\"" + file + "\" is not read: it is a named pipe, not a regular file", S_IFIFO},
     };
     Unload();
     for (const auto& f : kFiles) {
         SCOPED_TRACE(f.mName);
-        std::ofstream(file, std::ios::binary) << f.mContent;
+        std::filesystem::remove(file);
+        if (f.mKind == S_IFDIR) {
+            ASSERT_EQ(::mkdir(file.c_str(), 0700), 0);
+        } else if (f.mKind == S_IFIFO) {
+            ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+        } else {
+            std::ofstream(file, std::ios::binary) << f.mContent;
+        }
         if (f.mSize) {
             ASSERT_EQ(::truncate(file.c_str(), f.mSize), 0);
         }
@@ -257,13 +275,15 @@ TEST_F(ModuleTest, ASettingsFileThatIsNotReadIsSaidAndLeftAsItIs) {
         struct stat after {};
         ASSERT_EQ(::stat(file.c_str(), &after), 0);
         EXPECT_TRUE(before.st_ino == after.st_ino && before.st_size == after.st_size &&
-                    before.st_mtim.tv_sec == after.st_mtim.tv_sec && before.st_mtim.tv_nsec == after.st_mtim.tv_nsec)
+                    before.st_mode == after.st_mode && before.st_mtim.tv_sec == after.st_mtim.tv_sec &&
+                    before.st_mtim.tv_nsec == after.st_mtim.tv_nsec)
             << "the file was written";
-        if (!f.mSize) {
+        if (!f.mSize && f.mKind == S_IFREG) {
             EXPECT_TRUE(Settings() == f.mContent) << "the file was written";
         }
         EXPECT_EQ(Said(f.mSaid), 2) << "said once more, by the command";
     }
+    std::filesystem::remove(file);
 }
 
 // The environment's variables named, set to values for the object's life.

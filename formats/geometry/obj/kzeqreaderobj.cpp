@@ -36,10 +36,12 @@ bool HasRoom(const KObjBlocks<T>& list) {
 }
 
 // The statements of the OBJ format this reader does not take: a file of them is an OBJ file.
+// Statements of OBJ files read and not used. The body of a free-form block ("parm", "trim", "hole",
+// "scrv", "sp", "end") is read with its "curv", "curv2" or "surf": met alone, it makes no OBJ file
+// (an ASF skeleton closes its bones with "end").
 bool IsOtherObjStatement(std::string_view keyword) {
-    static const char* const kOthers[] = {"p",        "l",         "parm",      "trim",      "hole",  "scrv",
-                                          "sp",       "end",       "con",       "bevel",     "c_interp", "d_interp",
-                                          "lod",      "shadow_obj", "trace_obj", "ctech",     "stech", "maplib",
+    static const char* const kOthers[] = {"p",   "l",         "con",       "bevel", "c_interp", "d_interp",
+                                          "lod", "shadow_obj", "trace_obj", "ctech", "stech",    "maplib",
                                           "usemap"};
     for (const char* other : kOthers)
         if (keyword == other) return true;

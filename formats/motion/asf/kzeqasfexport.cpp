@@ -7,11 +7,13 @@
 #include <cstring>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
 #include "fcurve/kfcurvenode.h"
 #include "formats/motion/asf/kzeqasfscene.h"
+#include "formats/motion/asf/kzeqfileacclaimasf.h"
 #include "formats/motion/common/kzeqjointshear.h"
 #include "formats/motion/common/kzeqmotionjoint.h"
 #include "scene/kzeqnode.h"
@@ -249,6 +251,33 @@ void KZeqAsfScene::ZEQToASF(KZeqNode* root, bool withTranslation, const KZeqVect
     KZeqMotionJointLocals locals;
     RecursiveCreate(root, bone, withTranslation, KZeqCarriedScaling(exact, scaling), time, locals, BoneNames(*root));
     RemoveEndSite(bone);
+    NameDummiesApart();
+}
+
+void KZeqAsfScene::NameDummiesApart() {
+    auto read = [](const std::string& name) { return KZeqFileAcclaimAsf::ReadBack(name, 0).mName; };
+    std::unordered_set<std::string> taken;
+    std::vector<KZeqAsfNode*> dummies;
+    for (std::vector<KZeqAsfNode*> pending{mRoot.get()}; !pending.empty();) {
+        KZeqAsfNode* bone = pending.back();
+        pending.pop_back();
+        if (bone != mRoot.get() && bone->mDofCount == 0)
+            dummies.push_back(bone);
+        else
+            taken.insert(read(bone->GetName()));
+        for (int i = 0; i < bone->GetChildCount(); ++i) pending.push_back(bone->GetChild(i));
+    }
+    const std::size_t longest = KZeqAsfNode::kMaxNameLength;
+    for (KZeqAsfNode* dummy : dummies) {
+        const std::string name = dummy->GetName();
+        std::string candidate = name;
+        for (long long n = 1; taken.count(read(candidate)) || read(candidate).size() > longest; ++n) {
+            const std::string number = std::to_string(n);
+            candidate = name.substr(0, std::min(name.size(), longest - 1 - number.size())) + number;
+        }
+        taken.insert(read(candidate));
+        dummy->SetName(candidate.c_str());
+    }
 }
 
 KZeqWrittenNames KZeqAsfScene::BoneNames(KZeqNode& root) {
@@ -261,7 +290,8 @@ KZeqWrittenNames KZeqAsfScene::BoneNames(KZeqNode& root) {
         nodes.push_back(node);
         for (int i = node->GetChildCount(); i-- > 0;) pending.push_back(node->GetChild(i));
     }
-    KZeqWrittenNames names(KZeqWrittenNames::eWITHOUT_MODEL_PREFIX, KZeqAsfNode::kMaxNameLength);
+    KZeqWrittenNames names(KZeqWrittenNames::eWITHOUT_MODEL_PREFIX, KZeqAsfNode::kMaxNameLength,
+                           &KZeqFileAcclaimAsf::ReadBack);
     names.Name(nodes);
     return names;
 }

@@ -244,6 +244,10 @@ private:
     void SetupNode(KZeqAsfNode* bone, const KZeqVector4& translation, const KZeqVector4& rotation,
                    const KZeqCarriedScaling& carried);
     void RemoveEndSite(KZeqAsfNode* bone);
+    // Numbers each dummy bone (a bone without dofs, named after the bone it carries) apart from the
+    // names of the other bones as the readers read them, within the longest name they take: the
+    // reader would hang a bone below the first of two alike.
+    void NameDummiesApart();
     bool MergeBone(KZeqSdkManager& manager, KZeqAsfNode* bone, KZeqNode* parentNode, const char* takeName,
                    bool withLimits, MergeRecord& record);
 

@@ -21,6 +21,7 @@
 
 #include "fcurve/kfcurvenode.h"
 #include "formats/motion/asf/kzeqasfscene.h"
+#include "formats/motion/asf/kzeqfileacclaimasf.h"
 #include "formats/motion/common/kzeqjointshear.h"
 #include "formats/motion/common/kzeqmotionfileio.h"
 #include "formats/motion/common/kzeqmotionjoint.h"
@@ -103,15 +104,16 @@ bool KZeqFileAcclaimAmc::EndOrError() {
     return false;
 }
 
-bool KZeqFileAcclaimAmc::IsFrameLine(double* number) const {
-    const char* cursor = GetCursor();
-    if (!IsNumberStart(*cursor)) return false;
+bool KZeqFileAcclaimAmc::IsFrameNumber(const char* text, double* number) {
+    if (!text || !IsNumberStart(*text)) return false;
     char* end = nullptr;
-    const double value = std::strtod(cursor, &end);
-    if (end == cursor || (*end != '\0' && !std::strchr(kDelimiters, *end))) return false;
+    const double value = std::strtod(text, &end);
+    if (end == text || (*end != '\0' && !std::strchr(kDelimiters, *end))) return false;
     if (number) *number = value;
     return true;
 }
+
+bool KZeqFileAcclaimAmc::IsFrameLine(double* number) const { return IsFrameNumber(GetCursor(), number); }
 
 int KZeqFileAcclaimAmc::SkipFrame() {
     int skipped = 0;
@@ -440,7 +442,7 @@ bool KZeqFileAcclaimAmc::WriteBone(KZeqAsfScene* scene, KZeqAsfNode* bone, KTime
                 written[count++] = angles[5 - code] + 0.0;
         }
         if (nonFinite && node && !nonFinite->Check(*node, time, written, count)) return false;
-        ok = Print(0, "%s ", bone->GetName());
+        ok = Print(0, "%s ", KZeqFileAcclaimAsf::ReadBack(bone->GetName(), 0).mName.c_str());
         for (int i = 0; i < count; ++i) ok = Print(0, " %g", written[i]) && ok;
         ok = Print(0, "\n") && ok;
         if (node && notes && bone->GetChildCount() == 0) {

@@ -43,7 +43,11 @@ public:
     // it) ends the read, the frames before it kept.
     bool Read(KZeqAsfScene* scene, KStreamOptionsMotion* options, Outcome* outcome = nullptr);
 
-    // Each false when a write failed.
+    // Whether text (up to its zero byte) starts with a number that a delimiter or its end follows:
+    // a line so begun is a frame's, and number, where given, gets it.
+    static bool IsFrameNumber(const char* text, double* number = nullptr);
+
+    // Each false when a write failed. Bone names are written as KZeqFileAcclaimAsf::ReadBack gives them.
     bool WriteHeader(KZeqAsfScene* scene, bool writeRate, double rate, bool writeRange, int first, int last);
     // matrix: the root's parent's global matrix, or null. A bone takes its
     // bound node's full transform (KZeqMotionJoint) where it has one, else the

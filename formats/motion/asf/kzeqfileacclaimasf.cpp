@@ -23,12 +23,18 @@
 #include <optional>
 
 #include "formats/motion/asf/kzeqasfscene.h"
+#include "formats/motion/asf/kzeqfileacclaimamc.h"
 
 namespace zeqsdk_400 {
 
 namespace {
 
 const char kDelimiters[] = " \t, ()\r\n";
+const char kComments[] = "#";
+// Every keyword of a section starts so: a line so begun opens a section.
+const char kSectionStart = ':';
+// The word that closes the hierarchy's list of families.
+const char kListEnd[] = "end";
 
 // Each axis word names its Euler order, first axis applied first.
 const int kAxisOrderCodes[6] = {10, 2, 6, 4, 8, 0};
@@ -55,6 +61,7 @@ struct KZeqFileAcclaimAsf::Tokens {
 
     Tokens() {
         Fill(mMain, {":version", ":name", ":units", ":documentation", ":root", ":bonedata", ":hierarchy", ":skin", ":"});
+        static_assert(kSectionStart == ':', "the last keyword of the main table is the section start alone");
         Fill(mUnits, {"mass", "length", "angle"});
         Fill(mRoot, {"axis", "order", "position", "orientation"});
         Fill(mGroup, {"begin", "end"});
@@ -67,7 +74,7 @@ struct KZeqFileAcclaimAsf::Tokens {
 };
 
 KZeqFileAcclaimAsf::KZeqFileAcclaimAsf(bool messages)
-    : KTextFile("ASF", kDelimiters, "#", true, messages), mTokens(std::make_unique<Tokens>()) {}
+    : KTextFile("ASF", kDelimiters, kComments, true, messages), mTokens(std::make_unique<Tokens>()) {}
 
 KZeqFileAcclaimAsf::~KZeqFileAcclaimAsf() = default;
 
@@ -387,7 +394,7 @@ KZeqFileAcclaimAsf::ESection KZeqFileAcclaimAsf::ReadHierarchy() {
             continue;
         }
         // Whole words only: a bone may be named "endsite".
-        if (SameWordNoCase(GetCursor(), "end")) {
+        if (SameWordNoCase(GetCursor(), kListEnd)) {
             inList = false;
             continue;
         }
@@ -445,6 +452,25 @@ KZeqFileAcclaimAsf::ESection KZeqFileAcclaimAsf::ReadSkin() {
 
 // ---- Writing ---------------------------------------------------------------------------------
 
+KZeqNameRead KZeqFileAcclaimAsf::ReadBack(const std::string& name, std::size_t) {
+    KZeqNameRead read;
+    read.mName = name;
+    if (name.empty()) return read;
+    if (std::strchr(kComments, name[0]))
+        read.mWhy = "an ASF or AMC line that starts with '#' is a comment";
+    else if (name[0] == kSectionStart)
+        read.mWhy = "an ASF or AMC line that starts with ':' opens a section";
+    else if (SameWordNoCase(name.c_str(), kListEnd))
+        read.mWhy = "an ASF line of \"end\" closes the hierarchy's list";
+    else if (KZeqFileAcclaimAmc::IsFrameNumber(name.c_str()))
+        read.mWhy = "an AMC line that starts with a number opens a frame";
+    if (read.mWhy) {
+        read.mName = "_" + name;
+        read.mAdded = 1;
+    }
+    return read;
+}
+
 bool KZeqFileAcclaimAsf::Write(KZeqAsfScene* scene) {
     mScene = scene;
     if (!scene || !scene->GetRoot()) return false;
@@ -485,7 +511,7 @@ bool KZeqFileAcclaimAsf::WriteBoneData() {
 bool KZeqFileAcclaimAsf::WriteBone(KZeqAsfNode* node, int& id) {
     bool ok = Print(1, "begin\n");
     ok = Print(2, "%s %d\n", "id", id) && ok;
-    ok = Print(2, "%s %s\n", "name", node->GetName()) && ok;
+    ok = Print(2, "%s %s\n", "name", ReadBack(node->GetName(), 0).mName.c_str()) && ok;
     // Adding 0 turns negative zeros into plain ones ("0", not "-0").
     ok = Print(2, "%s %g %g %g\n", "direction", node->mDirection[0] + 0.0, node->mDirection[1] + 0.0,
                node->mDirection[2] + 0.0) &&
@@ -520,8 +546,9 @@ bool KZeqFileAcclaimAsf::WriteHierarchyRecursive(KZeqAsfNode* node) {
 }
 
 bool KZeqFileAcclaimAsf::WriteFamily(KZeqAsfNode* node) {
-    bool ok = Print(2, "%s", node->GetName());
-    for (int i = 0; i < node->GetChildCount(); ++i) ok = Print(0, " %s", node->GetChild(i)->GetName()) && ok;
+    bool ok = Print(2, "%s", ReadBack(node->GetName(), 0).mName.c_str());
+    for (int i = 0; i < node->GetChildCount(); ++i)
+        ok = Print(0, " %s", ReadBack(node->GetChild(i)->GetName(), 0).mName.c_str()) && ok;
     return Print(0, "\n") && ok;
 }
 

@@ -2,8 +2,10 @@
 #define ZEQ_FORMATS_MOTION_ASF_KZEQFILEACCLAIMASF_H
 
 #include <memory>
+#include <string>
 
 #include "fileio/ktextfile.h"
+#include "formats/motion/common/kzeqwrittennames.h"
 
 namespace zeqsdk_400 {
 
@@ -19,8 +21,14 @@ public:
     // Parses the whole file into the scene (which owns what is read);
     // warnings never fail, errors do. Bones without dofs are dissolved when asked.
     bool Read(KZeqAsfScene* scene, bool removeDummies);
-    // Prints the whole file; false when a write failed.
+    // Prints the whole file; false when a write failed. Bone names are written as ReadBack gives them.
     bool Write(KZeqAsfScene* scene);
+
+    // What the ASF and AMC readers read a bone written under name as (index unused): the field the
+    // writers write for it, which is the name, or the name after a '_' where it opens a line the
+    // readers would take for something else: a comment ('#'), a section (':'), the end of the
+    // hierarchy's list ("end", in any case) or a frame of the motion (a number).
+    static KZeqNameRead ReadBack(const std::string& name, std::size_t index);
 
 private:
     // What a section reader leaves: the cursor on the next section's line, the

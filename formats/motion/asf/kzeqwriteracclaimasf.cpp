@@ -46,17 +46,13 @@ bool KZeqWriterAcclaimAsf::WriteMotion(KZeqScene& scene, KStreamOptionsMotion& o
     if (!root) return RefuseWithoutRoot(eFileNotCreated, "Scene must have a single root node.", scene);
     KStreamOptionsMotion* motion = &options;
     KString message = "Spaces are not allowed in ASF node names:";
+    if (!CheckSpaceInNodeNameRecursive(root, message)) return RefuseNames(*motion, message, kBlanks);
     // The ASF and AMC readers part words at ',', '(' and ')' too: such a name would read as two.
     KString marks = "',', '(' and ')' are not allowed in ASF node names:";
-    const KString* refusal = !CheckSpaceInNodeNameRecursive(root, message)   ? &message
-                             : !CheckNodeNamesWithout(root, ",()", marks) ? &marks
-                                                                          : nullptr;
-    if (refusal) {
-        motion->MessageCallback(1, "Error", refusal->Buffer(), "OK", nullptr, nullptr, 0);
-        return Refuse(eUnidentifiedError, refusal->Buffer());
-    }
+    if (!CheckNodeNamesWithout(root, ",()", marks)) return RefuseNames(*motion, marks, "',', '(' or ')'");
     if (root->FindChild("root", true)) {
-        const char* const onlyRoot = "Model name \"root\" is only allowed for the ASF root node.";
+        const char* const onlyRoot = "Model name \"root\" is only allowed for the ASF root node. Give the joint "
+                                     "another name (KZeqNode::SetName).";
         motion->MessageCallback(1, "Error", onlyRoot, "Ok", nullptr, nullptr, 0);
         return Refuse(eUnidentifiedError, onlyRoot);
     }

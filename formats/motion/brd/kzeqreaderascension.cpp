@@ -123,10 +123,17 @@ bool KZeqReaderAscension::LoadFileInfo() {
     if (cut.mLeftOut) lines.resize(lines.size() - static_cast<std::size_t>(cut.mLines));
     if (lines.empty())
         return FailFileInfo(cutLine || cut.mLeftOut ? "The file holds no whole sample line." : "The file holds no sample line.");
+    // A last line kept without its line end may end inside its time: the rate comes from the others.
+    const bool lastUnended = cutLine == 0 && !cut.mLeftOut && mFile->EndsWithoutLineEnd();
+    const std::size_t timed = lastUnended ? lines.size() - 1 : lines.size();
+    int firstTimed = 0, lastTimed = 0;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const KFrameEntry& entry = lines[i].mEntry;
-        if (i == 0 || entry.mFrame < mSmallestFrame) mSmallestFrame = entry.mFrame, mSmallestTime = entry.mTime;
-        if (i == 0 || entry.mFrame > mLargestFrame) mLargestFrame = entry.mFrame, mLargestTime = entry.mTime;
+        if (i == 0 || entry.mFrame < mSmallestFrame) mSmallestFrame = entry.mFrame;
+        if (i == 0 || entry.mFrame > mLargestFrame) mLargestFrame = entry.mFrame;
+        if (i >= timed) continue;
+        if (i == 0 || entry.mFrame < firstTimed) firstTimed = entry.mFrame, mSmallestTime = entry.mTime;
+        if (i == 0 || entry.mFrame > lastTimed) lastTimed = entry.mFrame, mLargestTime = entry.mTime;
     }
     const long long span = static_cast<long long>(mLargestFrame) - mSmallestFrame + 1;
     if (span > kMaxFrameSpan)
@@ -155,9 +162,11 @@ bool KZeqReaderAscension::LoadFileInfo() {
     mCutLine = cutLine;
     mCutFrame = cut;
     mFrameCount = static_cast<int>(span);
-    // The rate from the time stamps; a span of no time, or running backwards, takes the global rate.
+    // The rate from the time stamps of whole lines; a span of no time, or running backwards, takes the
+    // global rate.
     const double seconds = (mLargestTime - mSmallestTime).GetSecondDouble();
-    mFrameRate = seconds > 0.0 && mFrameCount > 1 ? (mFrameCount - 1) / seconds : KTime::GetFrameRate(KTime::eModeDefault);
+    mFrameRate = seconds > 0.0 && lastTimed > firstTimed ? (lastTimed - firstTimed) / seconds
+                                                         : KTime::GetFrameRate(KTime::eModeDefault);
     mStart.SetSecondDouble(mSmallestFrame / mFrameRate);
     return true;
 }

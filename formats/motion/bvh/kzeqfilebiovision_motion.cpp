@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "base/kgemath.h"
 #include "content/kzeqskeleton.h"
@@ -15,6 +16,7 @@
 #include "fcurve/kfcurvefilterunroll.h"
 #include "fcurve/kfcurvesettings.h"
 #include "formats/motion/bvh/kzeqfilebiovision.h"
+#include "formats/motion/common/kzeqmotionfileio.h"
 #include "formats/motion/kzeqmotionkeys.h"
 #include "io/kstreamoptionsmotion.h"
 #include "scene/kzeqnode.h"
@@ -136,14 +138,10 @@ bool KZeqFileBiovision::ReadFrames(KStreamOptionsMotion* options) {
     const int count = options->GetFrameCount();
     const KTime start = options->GetStart();
     const KTime period = options->GetFramePeriod();
-    if (count > 1) {
-        // Frames closer than a tick, or a take past the end of the time line,
-        // would break the keys' order.
-        const long double last = static_cast<long double>(start.Get()) +
-                                 static_cast<long double>(period.Get()) * static_cast<long double>(count - 1);
-        if (period.Get() <= 0 || last >= static_cast<long double>(KTime::Infinite().Get()))
-            return Error("%d frames of that frame time do not fit on the time line\n", count) && false;
-    }
+    // Frames closer than a tick, or a take past the end of the time line, would break the keys' order.
+    const std::string off = ZeqFramesOffTheTimeLine(start, period, count);
+    if (!off.empty())
+        return Error("%d frames of that frame time do not fit on the time line: %s\n", count, off.c_str()) && false;
 
     std::vector<KFCurve*> curves;
     std::vector<KBVHJoint*> joints;

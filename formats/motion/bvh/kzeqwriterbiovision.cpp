@@ -62,14 +62,22 @@ bool KZeqWriterBiovision::WriteMotion(KZeqScene& scene, KStreamOptionsMotion& op
                       rate, readBack);
         return Refuse(eUnidentifiedError, text);
     }
-    mOptions = &options;
+    // Its reader takes the frames from 0 at the rate read.
+    const std::string off = ZeqFramesOffTheTimeLine(KTime(), ZeqPeriodOfRate(readBack), options.GetFrameCount());
+    if (!off.empty()) {
+        char text[300];
+        std::snprintf(text, sizeof(text),
+                      "A BVH file of %d frames at %g frames a second is refused by its reader (%s): set another "
+                      "rate (KStreamOptionsMotion::SetTimeMode) or fewer frames (KStreamOptionsMotion::SetFrameCount).",
+                      options.GetFrameCount(), rate, off.c_str());
+        return Refuse(eUnidentifiedError, text);
+    }
     KString spaces("Spaces are not allowed in BVH node names:");
     if (!CheckSpaceInNodeNameRecursive(mRoot, spaces)) {
-        mOptions->MessageCallback(1, "Error", spaces.Buffer(), "OK", nullptr, nullptr, 0);
-        mOptions = nullptr;
         mRoot = nullptr;
-        return Refuse(eUnidentifiedError, spaces.Buffer());
+        return RefuseNames(options, spaces, kBlanks);
     }
+    mOptions = &options;
     NameJoints();
     if (mNames.FindTooLong()) {
         mOptions = nullptr;

@@ -113,6 +113,21 @@ bool KZeqNonFinite::Check(const KZeqNode& node, KTime time, const KZeqVector4& v
 
 // ---- Readers ------------------------------------------------------------------------------------
 
+std::string ZeqFramesOffTheTimeLine(KTime start, KTime period, int count) {
+    if (count <= 1) return std::string();
+    if (period.Get() <= 0) return "frames closer than a tick (1/46186158000 s)";
+    const long double last = static_cast<long double>(start.Get()) +
+                             static_cast<long double>(period.Get()) * static_cast<long double>(count - 1);
+    return last >= static_cast<long double>(KTime::Infinite().Get()) ? "a take past the end of the time line"
+                                                                       : std::string();
+}
+
+KTime ZeqPeriodOfRate(double rate) {
+    KStreamOptionsMotion options;
+    options.SetTimeMode(KTime::eModeDefault, rate);
+    return options.GetFramePeriod();
+}
+
 void ZeqNameReferenceNode(KZeqNode& reference, const char* wanted) {
     reference.SetName(wanted);
     std::unordered_set<std::string> taken;
@@ -361,6 +376,12 @@ bool KZeqMotionWriterBase::Refuse(int errorId, const char* text) {
     mError.SetLastError(errorId, text);
     AddMessageLine(text);
     return false;
+}
+
+bool KZeqMotionWriterBase::RefuseNames(KStreamOptionsMotion& options, const KString& message, const char* what) {
+    const KString text = message + "\nGive each a name without " + what + " (KZeqNode::SetName).";
+    options.MessageCallback(1, "Error", text.Buffer(), "OK", nullptr, nullptr, 0);
+    return Refuse(eUnidentifiedError, text.Buffer());
 }
 
 void KZeqMotionWriterBase::AddMessageLine(const char* text) { ZeqAddMessageLine(mMessage, KString(text ? text : "")); }

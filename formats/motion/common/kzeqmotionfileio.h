@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <string>
 #include <type_traits>
 #include <vector>
 
@@ -28,6 +29,13 @@ class KZeqScene;
 // the file opened (never by the path again, which may name another file by
 // then); 0 for a file opened for writing or one that did not open.
 bool ZeqOpenTextFile(KTextFile& file, const char* path, const char* mode, std::uintmax_t& size);
+
+// Why count frames of period from start do not fit on the time line, which keys of a take must:
+// "" where they do (one frame or none always does), else a reason ("frames closer than a tick",
+// "a take past the end of the time line"). Readers refuse such a file, and writers such a take.
+std::string ZeqFramesOffTheTimeLine(KTime start, KTime period, int count);
+// The frame period readers take for a rate read from a file (KStreamOptionsMotion's for it).
+KTime ZeqPeriodOfRate(double rate);
 
 // Names the node a reader hangs what it read below (its reference node)
 // wanted, or wanted and the first number that leaves it a name no node below
@@ -173,6 +181,13 @@ protected:
     // A scene or options the writer refuses: errorId with text, which says what
     // is refused, and the same text as a line of the message; false.
     bool Refuse(int errorId, const char* text);
+    // Node names the format's lines cannot hold (message: a heading such as "Spaces are not allowed
+    // in BVH node names:" and the names, as KZeqWriter::CheckNodeNamesWithout found them), refused
+    // with error 5, saying to give each a name without what (such as "blanks, tabs or line breaks"),
+    // and through the options' message callback; false.
+    bool RefuseNames(KStreamOptionsMotion& options, const KString& message, const char* what);
+    // What CheckSpaceInNodeNameRecursive finds, as RefuseNames says it.
+    static constexpr const char* kBlanks = "blanks, tabs or line breaks";
     // A scene refused for want of a root node: errorId with text, the message
     // text and what to select, as the scene shows it (how many nodes hang below
     // its root node, or that none is selected on the way down); false.

@@ -37,6 +37,7 @@ void KZeqWrittenNames::Name(const std::vector<KZeqNode*>& nodes, const std::vect
     mOrder.clear();
     mRenames.clear();
     mRenamed.clear();
+    mLengths.clear();
     mUnnamed = nullptr;
     std::vector<std::string> forms;
     std::vector<KZeqNameRead> reads;
@@ -60,19 +61,21 @@ void KZeqWrittenNames::Name(const std::vector<KZeqNode*>& nodes, const std::vect
         const std::string& form = forms[i];
         const KZeqNameRead& read = reads[i];
         std::string name = form;
+        std::size_t added = read.mAdded;
         if (read.mName.empty()) {
             if (!mUnnamed) mUnnamed = nodes[i];
         } else if (kept.count(read.mName) || !given.insert(read.mName).second) {
             // Numbered after the name as read: a number after "A B" would still read as "A" where a
             // name ends at a blank.
             long long& number = numbers[read.mName];
-            std::string again;
+            KZeqNameRead again;
             do {
                 name = read.mName + std::to_string(++number);
-                again = ReadAs(name, i).mName;
-            } while (taken.count(again));
-            taken.insert(again);
-            given.insert(again);
+                again = ReadAs(name, i);
+            } while (taken.count(again.mName));
+            added = again.mAdded;
+            taken.insert(again.mName);
+            given.insert(again.mName);
             say(i, "\"" + std::string(nodes[i]->GetName()) + "\" written as \"" + name + "\": " + Quoted(read.mName) +
                        " names another node of the file.");
         } else {
@@ -86,7 +89,10 @@ void KZeqWrittenNames::Name(const std::vector<KZeqNode*>& nodes, const std::vect
                         read.mName + "\": " + (read.mWhy ? read.mWhy : "the reader reads it so") + ".";
             if (!line.empty()) say(i, line);
         }
-        if (mNames.emplace(nodes[i], name).second) mOrder.push_back(nodes[i]);
+        if (mNames.emplace(nodes[i], name).second) {
+            mOrder.push_back(nodes[i]);
+            mLengths.emplace(nodes[i], name.size() + added);
+        }
     }
 }
 
@@ -102,7 +108,7 @@ KString KZeqWrittenNames::RenameOf(const KZeqNode& node) const {
 
 const KZeqNode* KZeqWrittenNames::FindTooLong() const {
     for (const KZeqNode* node : mOrder)
-        if (node == mUnnamed || mNames.at(node).size() > mMaxLength) return node;
+        if (node == mUnnamed || mLengths.at(node) > mMaxLength) return node;
     return nullptr;
 }
 
@@ -115,7 +121,10 @@ KString KZeqWrittenNames::TooLongText(const char* format) const {
                         " files as no name, and a " + format +
                         " file holding a node without a name is not read; give the node a name (KZeqNode::SetName).")
                            .c_str());
-    return KString(("The name " + Quoted(name) + " is " + std::to_string(name.size()) + " bytes long: " + format +
+    const std::size_t length = mLengths.at(node);
+    const std::string size = length == name.size() ? " is " + std::to_string(length) + " bytes long: "
+                                                   : " is written in " + std::to_string(length) + " bytes: ";
+    return KString(("The name " + Quoted(name) + size + format +
                     " files are read with names of at most " + std::to_string(mMaxLength) +
                     " bytes, and a name cut would read back as another; give the node a shorter name "
                     "(KZeqNode::SetName).")

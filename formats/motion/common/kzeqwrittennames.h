@@ -18,6 +18,9 @@ class KZeqNode;
 struct KZeqNameRead {
     std::string mName;
     const char* mWhy = nullptr;
+    // Bytes the writer adds to the name as it writes it (a '_' before a name the reader would take
+    // for a word of the format): the reader's limit counts them.
+    std::size_t mAdded = 0;
 };
 typedef KZeqNameRead (*KZeqReadAs)(const std::string& written, std::size_t index);
 
@@ -52,8 +55,8 @@ public:
     const std::vector<KString>& GetRenames() const { return mRenames; }
     // The line of node among them; empty for a node written under its own name.
     KString RenameOf(const KZeqNode& node) const;
-    // The first node whose written name is longer than maxLength, or that the reader reads as no
-    // name; null when none is.
+    // The first node whose name the file holds in more than maxLength bytes, or that the reader
+    // reads as no name; null when none is.
     const KZeqNode* FindTooLong() const;
     // Why a file of format is refused for that node, and what to do.
     KString TooLongText(const char* format) const;
@@ -70,6 +73,7 @@ private:
     std::vector<const KZeqNode*> mOrder;
     std::vector<KString> mRenames;
     std::unordered_map<const KZeqNode*, std::size_t> mRenamed;  // the node's line in mRenames
+    std::unordered_map<const KZeqNode*, std::size_t> mLengths;  // the bytes the file holds its name in
 };
 
 }  // namespace zeqsdk_400

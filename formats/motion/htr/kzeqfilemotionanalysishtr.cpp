@@ -18,6 +18,7 @@
 
 #include "formats/motion/htr/kzeqfilemotionanalysishtr.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -30,6 +31,19 @@ namespace zeqsdk_400 {
 namespace {
 
 const char kDelimiters[] = " \t\r\n";
+const char kComments[] = "#";
+// The section keywords, which the reader matches as prefixes of a line, in any case.
+const char* const kSections[] = {"[Header]", "[SegmentNames&Hierarchy]", "[BasePosition]", "[EndOfFile]"};
+// The root's parent as written: a parent that names no segment.
+const char kRootParent[] = "GLOBAL";
+
+bool StartsWithNoCase(const std::string& text, const char* word) {
+    for (std::size_t i = 0; word[i]; ++i)
+        if (i >= text.size() || std::tolower(static_cast<unsigned char>(text[i])) !=
+                                    std::tolower(static_cast<unsigned char>(word[i])))
+            return false;
+    return true;
+}
 
 const int kRotationOrderCodes[6] = {0, 8, 4, 6, 2, 10};  // ZYX YXZ XZY ZXY YZX XYZ
 const double kCalibrationFactors[3] = {0.1, 1.0, 2.54};  // mm cm in
@@ -47,7 +61,7 @@ struct KZeqFileMotionAnalysisHtr::Tokens {
     KToken mMain[5], mHeader[13], mFileType[2], mDataType[2], mEulerOrder[7], mCalibration[4], mRotationUnits[3],
         mAxis[4];
     Tokens() {
-        Fill(mMain, {"[Header]", "[SegmentNames&Hierarchy]", "[BasePosition]", "[EndOfFile]"});
+        Fill(mMain, {kSections[0], kSections[1], kSections[2], kSections[3]});
         Fill(mHeader, {"FileType", "DataType", "FileVersion", "NumSegments", "NumFrames", "DataFrameRate",
                        "EulerRotationOrder", "CalibrationUnits", "RotationUnits", "GlobalAxisofGravity",
                        "BoneLengthAxis", "ScaleFactor"});
@@ -73,7 +87,7 @@ void KZeqHtrSegment::SetBasePosition(const KgeTVector& t, const KgeRVector& r, i
 }
 
 KZeqFileMotionAnalysisHtr::KZeqFileMotionAnalysisHtr(bool messages)
-    : KTextFile("HTR", kDelimiters, "#", true, messages), mTokens(std::make_unique<Tokens>()) {
+    : KTextFile("HTR", kDelimiters, kComments, true, messages), mTokens(std::make_unique<Tokens>()) {
     KConfigFile configuration("@Application.txt", false);
     const char* value = configuration.Get("MotionImportHTR", "MinimizeRotationOffset", "Yes");
     mMinimizeOffset = value && KString(value).CompareNoCase("Yes") == 0;
@@ -297,6 +311,24 @@ bool KZeqFileMotionAnalysisHtr::ReadMain(KStreamOptionsMotion*) {
 
 // ---- Printing --------------------------------------------------------------------------------
 
+KZeqNameRead KZeqFileMotionAnalysisHtr::ReadBack(const std::string& name, std::size_t) {
+    KZeqNameRead read;
+    read.mName = name;
+    if (!name.empty() && std::strchr(kComments, name[0]))
+        read.mWhy = "an HTR line that starts with '#' is a comment: the name is written with a '_' before it";
+    for (const char* section : kSections)
+        if (!read.mWhy && StartsWithNoCase(name, section))
+            read.mWhy = "an HTR line that starts with a section's name opens that section: the name is written with "
+                        "a '_' before it";
+    if (name == kRootParent)
+        read.mWhy = "the HTR root's parent is written as \"GLOBAL\": the name is written with a '_' before it";
+    if (read.mWhy) {
+        read.mName = "_" + name;
+        read.mAdded = 1;
+    }
+    return read;
+}
+
 bool KZeqFileMotionAnalysisHtr::PrintHeader(int segments, int frames, int rate) {
     bool ok = Print(0, "[Header]\n");
     ok = Print(0, "FileType HTR\n") && ok;
@@ -316,7 +348,8 @@ bool KZeqFileMotionAnalysisHtr::PrintHeader(int segments, int frames, int rate) 
 bool KZeqFileMotionAnalysisHtr::PrintHierarchyHeader() { return Print(0, "[SegmentNames&Hierarchy]\n"); }
 
 bool KZeqFileMotionAnalysisHtr::PrintHierarchy(const char* name, const char* parent) {
-    return Print(0, "%s\t%s\n", name, parent ? parent : "GLOBAL");
+    return Print(0, "%s\t%s\n", ReadBack(name, 0).mName.c_str(),
+                 parent ? ReadBack(parent, 0).mName.c_str() : kRootParent);
 }
 
 bool KZeqFileMotionAnalysisHtr::PrintBasePositionHeader() { return Print(0, "[BasePosition]\n"); }
@@ -324,11 +357,14 @@ bool KZeqFileMotionAnalysisHtr::PrintBasePositionHeader() { return Print(0, "[Ba
 bool KZeqFileMotionAnalysisHtr::PrintBasePosition(const char* name, const KgeTVector& t, const KgeRVector& r,
                                                   double length) {
     // Adding 0 turns negative zeros into plain ones.
-    return Print(0, "%s\t%g\t%g\t%g\t%g\t%g\t%g\t%g\n", name, t.mData[0] + 0.0, t.mData[1] + 0.0, t.mData[2] + 0.0,
+    return Print(0, "%s\t%g\t%g\t%g\t%g\t%g\t%g\t%g\n", ReadBack(name, 0).mName.c_str(), t.mData[0] + 0.0,
+                 t.mData[1] + 0.0, t.mData[2] + 0.0,
                  r.mData[0] + 0.0, r.mData[1] + 0.0, r.mData[2] + 0.0, length + 0.0);
 }
 
-bool KZeqFileMotionAnalysisHtr::PrintAnimationHeader(const char* name) { return Print(0, "[%s]\n", name); }
+bool KZeqFileMotionAnalysisHtr::PrintAnimationHeader(const char* name) {
+    return Print(0, "[%s]\n", ReadBack(name, 0).mName.c_str());
+}
 
 bool KZeqFileMotionAnalysisHtr::PrintAnimation(int frame, const KgeTVector& t, const KgeRVector& r) {
     return Print(0, "%d\t%g\t%g\t%g\t%g\t%g\t%g\t1.0\n", frame, t.mData[0] + 0.0, t.mData[1] + 0.0, t.mData[2] + 0.0,

@@ -2,6 +2,7 @@
 #define ZEQ_FORMATS_MOTION_HTR_KZEQFILEMOTIONANALYSISHTR_H
 
 #include <memory>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "base/kstring.h"
 #include "base/ktime.h"
 #include "fileio/ktextfile.h"
+#include "formats/motion/common/kzeqwrittennames.h"
 
 namespace zeqsdk_400 {
 
@@ -88,7 +90,13 @@ public:
     bool GetMinimizeRotationOffset() const { return mMinimizeOffset; }
     void SetMinimizeRotationOffset(bool minimize) { mMinimizeOffset = minimize; }
 
-    // Printing; each false when a write failed.
+    // What the reader reads a segment written under name as (index unused): the field the Print
+    // calls write for it, which is the name, or the name after a '_' where the reader would take
+    // the line it opens for a comment ('#'), a section ("[Header]" ...) or, for "GLOBAL", the root's
+    // parent.
+    static KZeqNameRead ReadBack(const std::string& name, std::size_t index);
+
+    // Printing; each false when a write failed. Names are written as ReadBack gives them.
     bool PrintHeader(int segments, int frames, int rate);
     bool PrintHierarchyHeader();
     bool PrintHierarchy(const char* name, const char* parent);

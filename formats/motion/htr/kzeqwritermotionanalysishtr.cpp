@@ -298,10 +298,7 @@ bool KZeqWriterMotionAnalysisHtr::WriteMotion(KZeqScene& scene, KStreamOptionsMo
     if (!root) return RefuseWithoutRoot(eFileNotCreated, "Can not find root node.", scene);
     KStreamOptionsMotion* motion = &options;
     KString message = "Spaces are not allowed in HTR node names:";
-    if (!CheckSpaceInNodeNameRecursive(root, message)) {
-        motion->MessageCallback(1, "Error", message.Buffer(), "OK", nullptr, nullptr, 0);
-        return Refuse(eUnidentifiedError, message.Buffer());
-    }
+    if (!CheckSpaceInNodeNameRecursive(root, message)) return RefuseNames(*motion, message, kBlanks);
     // The format's rate is a whole number: below one frame a second, none the reader takes.
     const double wanted = motion->GetFramePeriod().Get() > 0
                               ? static_cast<double>(KTime::OneSecond().Get()) / motion->GetFramePeriod().Get()

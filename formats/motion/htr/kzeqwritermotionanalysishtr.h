@@ -60,7 +60,8 @@ private:
     KStreamOptionsMotion* mOptions = nullptr;
     KZeqNode* mRoot = nullptr;
     // The segments' names, and the first value converted that is no number.
-    KZeqWrittenNames mNames{KZeqWrittenNames::eWITHOUT_MODEL_PREFIX, KZeqHtrSegment::kMaxNameLength};
+    KZeqWrittenNames mNames{KZeqWrittenNames::eWITHOUT_MODEL_PREFIX, KZeqHtrSegment::kMaxNameLength,
+                            &KZeqFileMotionAnalysisHtr::ReadBack};
     KZeqNonFinite mNonFinite;
     // One file unit in scene units: a millimetre.
     double mFileUnit = 0.1;

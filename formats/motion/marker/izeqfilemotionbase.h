@@ -51,9 +51,9 @@ public:
     // Whether the last read that failed met the end of the file: the file
     // ends inside what it was reading (a line without its line end included).
     virtual bool EndedInside() const = 0;
-    // Names ReadAnimationHeader changed, a line each ("The marker ... is read
-    // as ..."), for a format that reports no text file warnings (C3D).
-    virtual KString GetRenames() const { return KString(); }
+    // What the reads of the header and names changed, a line each (header values read otherwise,
+    // "The marker ... is read as ..."), for a format that reports no text file warnings (C3D).
+    virtual KString GetNotes() const { return KString(); }
 
     // scale < 0 asks a format that can for floating-point data.
     virtual bool PrintHeader(int markerCount, KTime start, int frameCount, double frameRate, double scale) = 0;

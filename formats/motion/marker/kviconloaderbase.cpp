@@ -237,6 +237,8 @@ bool KViconLoaderBase::ReadHeader(std::FILE* file) {
     mMaxGap = words[5];
     mDataStartBlock = words[8];
     mAnalogSamplesPerFrame = words[9];
+    mHeaderScale = scale;
+    mHeaderRate = rate;
     if (scale >= 0.0f && !(scale > 0.001f && scale < 1000.0f)) scale = kDefaultScale;
     mScaleFactor = scale;
     mFrameRate = IsRateRead(rate) ? rate : 30.0f;

@@ -164,6 +164,10 @@ protected:
     int mDataStartBlock = 0;
     int mAnalogSamplesPerFrame = 0;
     float mFrameRate = 30.0f;
+    // The scale factor and rate as the header's words hold them, before a value out of range is
+    // read as the default.
+    float mHeaderScale = 0.0f;
+    float mHeaderRate = 0.0f;
     int mEventCount = 0;
     Event mEvents[kMaxEvents] = {};
 

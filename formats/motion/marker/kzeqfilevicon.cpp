@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <limits>
+#include <string>
 #include <strings.h>
 
 namespace zeqsdk_400 {
@@ -56,6 +58,32 @@ int ScreenAxis(const std::string& value) {
 std::string TextOf(const KViconParameter* parameter) {
     const KViconArray* array = parameter ? parameter->GetArray() : nullptr;
     return array && array->GetType() == KViconArray::eChar ? array->GetRow(0) : std::string();
+}
+
+// A count parameter's first value: a 16-bit word read unsigned, or a float holding a whole number;
+// -1 where the parameter is absent or holds neither.
+long CountOf(const KViconParameter* parameter) {
+    const KViconArray* array = parameter ? parameter->GetArray() : nullptr;
+    if (!array || array->GetElementCount() < 1) return -1;
+    const double value = array->GetValue(0);
+    if (array->GetType() == KViconArray::eShort) return static_cast<unsigned short>(static_cast<int>(value));
+    if (array->GetType() == KViconArray::eFloat && value >= 0.0 && value < 2147483647.0 && value == std::floor(value))
+        return static_cast<long>(value);
+    return -1;
+}
+
+// A float parameter's first value; NaN where the parameter is absent or holds no float.
+double FloatOf(const KViconParameter* parameter) {
+    const KViconArray* array = parameter ? parameter->GetArray() : nullptr;
+    if (!array || array->GetType() != KViconArray::eFloat || array->GetElementCount() < 1)
+        return std::numeric_limits<double>::quiet_NaN();
+    return array->GetValue(0);
+}
+
+std::string Number(double value) {
+    char text[32];
+    std::snprintf(text, sizeof(text), "%g", value);
+    return text;
 }
 
 long FileSize(std::FILE* file) {
@@ -138,6 +166,12 @@ bool KZeqFileVicon::Close() {
     return ok;
 }
 
+int KZeqFileVicon::FindGroup(const char* name) const {
+    for (const auto& parameter : mParameters)
+        if (parameter->IsGroup() && SameName(parameter->GetName(), name)) return parameter->Id();
+    return 0;
+}
+
 const KViconParameter* KZeqFileVicon::FindParameter(int group, const char* name) const {
     for (const auto& parameter : mParameters)
         if (parameter->IsParameter() && parameter->Id() == group && SameName(parameter->GetName(), name))
@@ -169,9 +203,7 @@ void KZeqFileVicon::ReadLongFrameRange(long& first, long& last) const {
         value = half(0) | half(1) << 16;
         return true;
     };
-    int trial = 0;
-    for (const auto& parameter : mParameters)
-        if (parameter->IsGroup() && SameName(parameter->GetName(), "TRIAL")) trial = parameter->Id();
+    const int trial = FindGroup("TRIAL");
     long start = 0, end = 0;
     if (!trial || !wide(FindParameter(trial, "ACTUAL_START_FIELD"), start) ||
         !wide(FindParameter(trial, "ACTUAL_END_FIELD"), end) || end < start)
@@ -181,9 +213,70 @@ void KZeqFileVicon::ReadLongFrameRange(long& first, long& last) const {
     if (agrees(first, start) && agrees(last, end)) first = start, last = end;
 }
 
+void KZeqFileVicon::ReadByParameters(long& first, long& last) {
+    const int point = FindGroup("POINT") ? FindGroup("POINT") : 1;
+    auto say = [this](const std::string& line) {
+        if (!mHeaderNotes.IsEmpty()) mHeaderNotes += "\n";
+        mHeaderNotes += KString("The C3D header and its parameters disagree: ") + line.c_str();
+    };
+    const long used = CountOf(FindParameter(point, "USED"));
+    if (used > 0 && used != mPointCount) {
+        say("the header counts " + std::to_string(mPointCount) + " points, POINT:USED " + std::to_string(used) +
+            ", and " + std::to_string(used) + " are read.");
+        mPointCount = static_cast<int>(used);
+    }
+    // 0 is the value a writer leaves before it knows where the data starts.
+    const long data = CountOf(FindParameter(point, "DATA_START"));
+    if (data > mParameterBlock && data != mDataStartBlock) {
+        say("the header puts the point data at block " + std::to_string(mDataStartBlock) + ", POINT:DATA_START at " +
+            std::to_string(data) + ", where it is read.");
+        mDataStartBlock = static_cast<int>(data);
+    }
+    // A scale that reads: points as floats (below 0), or integers in steps of it.
+    const double pointScale = FloatOf(FindParameter(point, "SCALE"));
+    if (std::isfinite(pointScale) && (pointScale < 0.0 || (pointScale > 0.001 && pointScale < 1000.0)) &&
+        static_cast<float>(pointScale) != mHeaderScale) {
+        say("the header's scale factor is " + Number(mHeaderScale) + ", POINT:SCALE " + Number(pointScale) +
+            ", and the points are read as " + (pointScale < 0.0 ? "floats." : "integers of that scale."));
+        mScaleFactor = static_cast<float>(pointScale);
+    }
+    const double rate = FloatOf(FindParameter(point, "RATE"));
+    if (std::isfinite(rate) && IsRateRead(static_cast<float>(rate)) && static_cast<float>(rate) != mHeaderRate) {
+        say("the header's rate is " + Number(mHeaderRate) + " frames a second, POINT:RATE " + Number(rate) +
+            ", at which the frames are read.");
+        mFrameRate = static_cast<float>(rate);
+    }
+    // FRAMES is 16 bits: a longer take holds 65535 there, or its count cut to 16 bits.
+    const long frames = CountOf(FindParameter(point, "FRAMES"));
+    const long held = last - first + 1;
+    if (frames >= 0 && frames != held && !(held > 65535 && (frames == 65535 || frames == (held & 0xFFFF)))) {
+        say("the header gives frames " + std::to_string(first) + " to " + std::to_string(last) + ", POINT:FRAMES " +
+            std::to_string(frames) + ", and " + std::to_string(frames) + " frames are read from frame " +
+            std::to_string(first) + ".");
+        last = first + frames - 1;
+    }
+    // Each frame's analog values: the channels times the samples each takes a point frame.
+    const int analog = FindGroup("ANALOG");
+    const long channels = analog ? CountOf(FindParameter(analog, "USED")) : -1;
+    const double analogRate = analog ? FloatOf(FindParameter(analog, "RATE")) : 0.0;
+    const double samples = analogRate / static_cast<double>(mFrameRate);
+    long values = -1;
+    if (channels == 0)
+        values = 0;
+    else if (channels > 0 && samples >= 1.0 && std::fabs(samples - std::round(samples)) < 1e-3)
+        values = channels * static_cast<long>(std::round(samples));
+    if (values >= 0 && values <= 65535 && values != mAnalogCount) {
+        say("the header counts " + std::to_string(mAnalogCount) + " analog values a frame, ANALOG:USED and RATE " +
+            std::to_string(values) + " (" + std::to_string(channels) + " channels at " + Number(analogRate) +
+            " a second), which the frames are read with.");
+        mAnalogCount = static_cast<int>(values);
+    }
+}
+
 bool KZeqFileVicon::ReadHeader(int& markerCount, KTime& start, int& frameCount, double& frameRate, double& scale) {
     if (!mFile || mWriting) return false;
     mReadProblem.Empty();
+    mHeaderNotes.Empty();
     mEndedInside = false;
     auto fail = [this](const KString& why, bool ended = false) {
         mReadProblem = why;
@@ -196,14 +289,23 @@ bool KZeqFileVicon::ReadHeader(int& markerCount, KTime& start, int& frameCount, 
                     FileSize(mFile) < 2);
     SetFileProcessorType(GetFileProcessorType(mFile, parameterBlock));
     if (!KViconLoaderBase::ReadHeader(mFile)) return fail("The file ends inside its header block (512 bytes).", true);
-    if (mPointCount <= 0) return fail("The header counts no point.");
-    // Each point becomes a node: a file holds at least a byte a point (a frame eight).
-    if (static_cast<double>(mPointCount) > static_cast<double>(FileSize(mFile)))
-        return fail(KString("The header counts ") + mPointCount + " points, more than the file has bytes.");
+    // A parameter section starts with its key 0x50 in its second byte, as the header does.
+    unsigned char key = 0;
+    const long section = (mParameterBlock - 1) * long(kBlockSize);
+    if (section + 2 > FileSize(mFile))
+        return fail(KString("The file ends before its parameter section (block ") + mParameterBlock + ").", true);
+    if (!Seek(section + 1) || !GetChar(key) || key != 0x50)
+        return fail(KString("The header puts the parameter section at block ") + mParameterBlock +
+                    ", where none starts (its second byte is not 0x50).");
     if (!ReadParameters())
         return fail(KString("The file ends before its parameter section (block ") + mParameterBlock + ").", true);
     long first = mFirstFrame, last = mLastFrame;
     ReadLongFrameRange(first, last);
+    ReadByParameters(first, last);
+    if (mPointCount <= 0) return fail("The header counts no point.");
+    // Each point becomes a node: a file holds at least a byte a point (a frame eight).
+    if (static_cast<double>(mPointCount) > static_cast<double>(FileSize(mFile)))
+        return fail(KString("The header counts ") + mPointCount + " points, more than the file has bytes.");
     if (last < first - 1 || last - first + 1 > 2147483647L)
         return fail(KString("The header's frames ") + static_cast<int>(first) + " to " + static_cast<int>(last) +
                     " are no range of frames.");
@@ -213,6 +315,10 @@ bool KZeqFileVicon::ReadHeader(int& markerCount, KTime& start, int& frameCount, 
     frameRate = mFrameRate;
     scale = 1.0;
     return true;
+}
+
+KString KZeqFileVicon::GetNotes() const {
+    return mHeaderNotes.IsEmpty() || mRenames.IsEmpty() ? mHeaderNotes + mRenames : mHeaderNotes + "\n" + mRenames;
 }
 
 bool KZeqFileVicon::GetTimeCode(int& hours, int& minutes, int& seconds, int& frames) const {

@@ -43,7 +43,7 @@ public:
                             KTime period, bool exactZeroIsOccluded) override;
     bool ReadFooter() override { return true; }
     KString GetReadProblem() const override { return mReadProblem; }
-    KString GetRenames() const override { return mRenames; }
+    KString GetNotes() const override;
     bool EndedInside() const override { return mEndedInside; }
 
     bool PrintHeader(int markerCount, KTime start, int frameCount, double frameRate, double scale) override;
@@ -62,7 +62,13 @@ public:
     static KZeqNameRead LabelName(const std::string& label, std::size_t index);
 
 private:
+    // The number of the group of that name; 0 where there is none.
+    int FindGroup(const char* name) const;
     const KViconParameter* FindParameter(int group, const char* name) const;
+    // Where the header's counts, scale, rate, data block or frames (first to last) disagree with
+    // the POINT and ANALOG parameters, the parameters hold, each said in mHeaderNotes: the header's
+    // words are the ones a flipped byte or an editor leaves behind.
+    void ReadByParameters(long& first, long& last);
     bool ReadParameters();
     void ReadAxes();
     // The parameter records of a long file's TRIAL group, when they hold the
@@ -78,7 +84,9 @@ private:
     // Why the last read failed; whether it met the end of the file.
     KString mReadProblem;
     bool mEndedInside = false;
-    // The labels ReadAnimationHeader changed, a line each.
+    // What ReadHeader read by the parameters over the header, and the labels ReadAnimationHeader
+    // changed, a line each.
+    KString mHeaderNotes;
     KString mRenames;
     int mPointGroup = 1;
     bool mKeepPrefixes = false;

@@ -146,8 +146,8 @@ bool KZeqReaderMotionBase::Read(KZeqScene& scene, KStreamOptions* streamOptions)
     NameList names(markerCount);
     if (!mFile->ReadAnimationHeader(names.mNames, options.GetOption(KStreamOptionsMotion::eImportActorPrefix) == 1))
         return RefuseFrom();
-    const KString renames = mFile->GetRenames();
-    if (!renames.IsEmpty()) AddMessageLine(renames);
+    const KString notes = mFile->GetNotes();
+    if (!notes.IsEmpty()) AddMessageLine(notes);
 
     if (options.GetOption(KStreamOptionsMotion::eRenameDuplicateNames) == 1) {
         KUniqueNameObjectList unique(8, 64);

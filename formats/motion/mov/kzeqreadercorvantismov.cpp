@@ -1,6 +1,7 @@
 #include "formats/motion/mov/kzeqreadercorvantismov.h"
 
 #include <cmath>
+#include <vector>
 
 #include "fileio/kpath.h"
 #include "formats/motion/kzeqmotionkeys.h"
@@ -39,7 +40,13 @@ KStreamOptions* KZeqReaderCorvantisMov::GetReadOptions(bool) {
     }
     double times[kRateRows];
     int read = 0;
-    while (read < rows && read < kRateRows && mFile->ReadRow(&times[read], 1, read == 0)) ++read;
+    // Whole rows only: the row the file ends inside may end inside its time, and is left out (Read).
+    std::vector<double> row(static_cast<std::size_t>(columns > 0 ? columns : 1));
+    for (int held = 0; read < rows && read < kRateRows && mFile->ReadRow(row.data(), columns, read == 0, &held);
+         ++read) {
+        if (held < columns && mFile->IsLineUnended()) break;
+        times[read] = row[0];
+    }
     // The mean of the first interval and each later one, halving as it goes;
     // times not after the first, and pairs not after each other (which
     // would divide by zero), are skipped.

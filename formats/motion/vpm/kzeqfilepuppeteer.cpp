@@ -1,5 +1,8 @@
 #include "formats/motion/vpm/kzeqfilepuppeteer.h"
 
+#include <cstdio>
+#include <cstdlib>
+
 #include <algorithm>
 #include <string>
 
@@ -13,6 +16,12 @@ KToken KZeqFilePuppeteer::mMain[4] = {{"Segment:", 0}, {"Frames:", 0}, {"Frame T
 namespace {
 
 constexpr double kInch = 2.54;
+
+std::string FrameTimeText(double frameTime) {
+    char text[32];
+    std::snprintf(text, sizeof(text), "%g", frameTime);
+    return text;
+}
 
 std::string HeaderField(std::string name) {
     for (char& c : name)
@@ -93,10 +102,14 @@ bool KZeqFilePuppeteer::ReadAnimationFrame(KZeqVector4& t, KZeqVector4& r, KZeqV
     return true;
 }
 
+double KZeqFilePuppeteer::FrameTimeReadBack(double frameTime) {
+    return std::strtod(FrameTimeText(frameTime).c_str(), nullptr);
+}
+
 bool KZeqFilePuppeteer::PrintHeader(const KString& name, int frames, double frameTime) {
     return Print(0, "%s\t%s\n", mMain[0].mKeyword, HeaderField(name.Buffer()).c_str()) &&
            Print(0, "%s\t%d\n", mMain[1].mKeyword, frames) &&
-           Print(0, "%s\t%g\n", mMain[2].mKeyword, frameTime);
+           Print(0, "%s\t%s\n", mMain[2].mKeyword, FrameTimeText(frameTime).c_str());
 }
 
 bool KZeqFilePuppeteer::PrintAnimationHeader() {

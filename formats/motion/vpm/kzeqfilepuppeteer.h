@@ -52,6 +52,9 @@ public:
     // What the reader reads a name written as (index unused: a VPM name keeps no place).
     static KZeqNameRead ReadBack(const std::string& name, std::size_t index);
 
+    // The frame time as the reader reads what PrintHeader writes for it (six digits).
+    static double FrameTimeReadBack(double frameTime);
+
     // A line break in name is written as '_': the segment's lines would break there.
     bool PrintHeader(const KString& name, int frames, double frameTime);
     bool PrintAnimationHeader();

@@ -1,5 +1,6 @@
 #include "formats/motion/vpm/kzeqreaderpuppeteer.h"
 
+#include <string>
 #include <vector>
 
 #include "fileio/kpath.h"
@@ -104,6 +105,12 @@ bool KZeqReaderPuppeteer::Read(KZeqScene& scene, KStreamOptions* streamOptions) 
     KStreamOptionsMotion* options = CheckRead(streamOptions);
     if (!options) return false;
     BeginRead();
+    // Keys past the end of the time line, or closer than a tick, would not keep their order.
+    const std::string off =
+        ZeqFramesOffTheTimeLine(options->GetStart(), options->GetFramePeriod(), options->GetFrameCount());
+    if (!off.empty())
+        return RefuseFile((KString() + options->GetFrameCount() + " frames of that frame time do not fit on the time "
+                                                                  "line: " + off.c_str() + ".").Buffer());
     const bool optical = options->GetOption(KStreamOptionsMotion::eImportAsOpticalSegments) == 1;
     KZeqNode* reference = motionkeys::CreateReferenceNode(mManager, "VPM", optical);
     const KString take = ExtractFileName(mFileName.Buffer(), false);

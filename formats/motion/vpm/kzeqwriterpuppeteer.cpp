@@ -1,6 +1,8 @@
 #include "formats/motion/vpm/kzeqwriterpuppeteer.h"
 
 #include <cstdint>
+#include <cstdio>
+#include <string>
 #include <new>
 #include <vector>
 
@@ -81,6 +83,18 @@ bool KZeqWriterPuppeteer::WriteMotion(KZeqScene& scene, KStreamOptionsMotion& mo
     const int count = nodes.GetCount();
     // An empty file, which no reader takes.
     if (count == 0) return RefuseNoNode("VPM", "node");
+    // The frame time as the file holds it, and the frames from 0 at its rate, as the reader takes them.
+    const double frameTime = KZeqFilePuppeteer::FrameTimeReadBack(period.GetSecondDouble());
+    const std::string off = frameTime > 0.0 ? ZeqFramesOffTheTimeLine(KTime(), ZeqPeriodOfRate(1.0 / frameTime), frames)
+                                            : "its frame time reads as 0";
+    if (!off.empty()) {
+        char text[300];
+        std::snprintf(text, sizeof(text),
+                      "A VPM file of %d frames at %g frames a second is refused by its reader (%s): set another "
+                      "rate (KStreamOptionsMotion::SetTimeMode) or fewer frames (KStreamOptionsMotion::SetFrameCount).",
+                      frames, options->GetFrameRate(), off.c_str());
+        return Refuse(eUnidentifiedError, text);
+    }
     std::unique_ptr<KVPMFrame[]> buffer = AllocateFrames(frames, count);
     if (!buffer) {
         const char* const noMemory = "Not enough memory to allocate animation buffer.";

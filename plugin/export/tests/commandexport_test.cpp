@@ -149,31 +149,40 @@ TEST_F(CommandExportTest, AFailedWriteSaysWhy) {
     EXPECT_EQ(ZeqTuloReadFile(mDirectory + "plain.txt"), "text");
 }
 
-// A full disk, and a file or a folder that may not be written, say the system's reason, in the
-// host's output and in the log, and leave the file or folder as it was.
-TEST_F(CommandExportAsAnotherUserTest, AFullDiskOrAProtectedFileOrFolderSaysWhy) {
+// What a failed export says, in the host's output and in the log: "File Export Failed: <target>
+// (<the system's reason>)" and "Cannot write "<target>": <reason>".
+std::string SaidOfAFailedExport(const std::string& target, const std::string& reason, const std::string& log) {
+    standin::clearTranscript();
+    if (run("ZEQExport -f \"" + target + "\"") != "<failed>") return "exported";
+    if (!transcribed("ZEQExport: File Export Failed: " + target + " (" + reason + ")")) return "not in the output";
+    if (ZeqTuloReadFile(log).find("\tCannot write \"" + target + "\": " + reason + "\n\tFile Export Failed.") ==
+        std::string::npos)
+        return "not in the log: " + ZeqTuloReadFile(log);
+    return "";
+}
+
+// A full disk says the system's reason and leaves the folder as it was.
+TEST_F(CommandExportAsAnotherUserTest, AFullDiskSaysWhy) {
+    ZEQ_IN_A_PROCESS_OF_ITS_OWN();
+    ASSERT_NE(run("ZEQExportShowUI 0"), "<failed>");
+    ASSERT_TRUE(standin::buildScene("cube"));
+    const std::string full = mDirectory + "full";
+    std::filesystem::create_directory(full);
+    const std::optional<std::string> onFullDisk = zeqtest::OnAFullDevice(full, [&] {
+        return SaidOfAFailedExport(full + "/cube.zeq", "No space left on device", mDirectory + "zeqtulolog.txt");
+    });
+    EXPECT_TRUE(std::filesystem::is_empty(full));
+    if (!onFullDisk) GTEST_SKIP() << "no memory file system to fill";
+    EXPECT_EQ("", *onFullDisk);
+}
+
+// A file or a folder that may not be written says "Permission denied", and stays as it was: as any
+// user but root (root, who may write both, runs the export as another user).
+TEST_F(CommandExportAsAnotherUserTest, AProtectedFileOrFolderSaysPermissionDenied) {
     ZEQ_IN_A_PROCESS_OF_ITS_OWN();
     ASSERT_NE(run("ZEQExportShowUI 0"), "<failed>");
     ASSERT_TRUE(standin::buildScene("cube"));
     const std::string log = mDirectory + "zeqtulolog.txt";
-    const auto said = [&](const std::string& target, const std::string& reason) -> std::string {
-        standin::clearTranscript();
-        if (run("ZEQExport -f \"" + target + "\"") != "<failed>") return "exported";
-        if (!transcribed("ZEQExport: File Export Failed: " + target + " (" + reason + ")")) return "not in the output";
-        if (ZeqTuloReadFile(log).find("\tCannot write \"" + target + "\": " + reason + "\n\tFile Export Failed.") ==
-            std::string::npos)
-            return "not in the log: " + ZeqTuloReadFile(log);
-        return "";
-    };
-    const std::string full = mDirectory + "full";
-    std::filesystem::create_directory(full);
-    const std::optional<std::string> onFullDisk =
-        zeqtest::OnAFullDevice(full, [&] { return said(full + "/cube.zeq", "No space left on device"); });
-    if (onFullDisk) {
-        EXPECT_EQ("", *onFullDisk);
-    }
-    EXPECT_TRUE(std::filesystem::is_empty(full));
-
     const std::string protectedFile = mDirectory + "protected.zeq";
     std::ofstream(protectedFile) << "kept";
     ASSERT_EQ(::chmod(protectedFile.c_str(), 0444), 0);
@@ -184,16 +193,15 @@ TEST_F(CommandExportAsAnotherUserTest, AFullDiskOrAProtectedFileOrFolderSaysWhy)
     std::filesystem::remove(log);
     std::filesystem::permissions(mDirectory, std::filesystem::perms::all);
     const std::optional<std::string> refused = zeqtest::AsUnprivileged(mDirectory, [&] {
-        const std::string file = said(protectedFile, "Permission denied");
-        return file.empty() ? said(protectedFolder + "/t.zeq", "Permission denied") : "the file: " + file;
+        const std::string file = SaidOfAFailedExport(protectedFile, "Permission denied", log);
+        return file.empty() ? SaidOfAFailedExport(protectedFolder + "/t.zeq", "Permission denied", log)
+                            : "the file: " + file;
     });
-    if (refused) {
-        EXPECT_EQ("", *refused);
-    }
     EXPECT_EQ(ZeqTuloReadFile(protectedFile), "kept");
     EXPECT_TRUE(std::filesystem::is_empty(protectedFolder));
     ::chmod(protectedFolder.c_str(), 0755);
-    if (!onFullDisk || !refused) GTEST_SKIP() << "no memory file system to fill, or no user other than root to be";
+    if (!refused) GTEST_SKIP() << zeqtest::NoUnprivilegedUser(mDirectory);
+    EXPECT_EQ("", *refused);
 }
 
 // Through a symbolic link the file it names is written and the link stays; a named pipe is

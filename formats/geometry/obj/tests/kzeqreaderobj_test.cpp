@@ -250,14 +250,17 @@ TEST_F(ObjTest, EmptyFileAndMessages) {
               Str(mMessage));
 }
 
-// A file of another kind is refused, saying why: one of no OBJ statement (a BVH file), and one
-// holding bytes no text holds (a binary file), each named .obj. A file of no statement at all, or
-// of comments, is an empty OBJ file: read, and said.
+// A file of another kind is refused, saying why: one of no OBJ statement (a BVH file, an ASF file
+// whose bones close with "end", a word that closes a free-form block in OBJ), and one holding bytes
+// no text holds (a binary file), each named .obj. A file of no statement at all, or of comments, is
+// an empty OBJ file: read, and said.
 TEST_F(ObjTest, AFileOfAnotherKindIsRefusedAndAnEmptyOneSaid) {
     const int nodes = mManager.GetKZeqNodeCount();
     const std::pair<std::string, std::string> others[] = {
         {"HIERARCHY\nROOT Hips\n{\n  OFFSET 0 0 0\n}\nMOTION\nFrames: 1\n",
          "File is corrupted: It is no OBJ file: none of its lines is an OBJ statement (line 1 begins \"HIERARCHY\")."},
+        {":version 1.10\n:bonedata\n  begin\n    name a\n    parm 1\n  end\n:hierarchy\n  begin\n  end\n",
+         "File is corrupted: It is no OBJ file: none of its lines is an OBJ statement (line 1 begins \":version\")."},
         {std::string("MM\x12\0\0\0v 1 2 3\n", 14), "File is corrupted: Line 1 holds bytes no text holds: it is no OBJ file."},
     };
     for (const auto& [text, error] : others) {

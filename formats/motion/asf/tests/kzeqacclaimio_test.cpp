@@ -607,9 +607,19 @@ TEST_F(AcclaimWriters, RefusedScenes) {
          " The scene's root node has 2 children: the skeleton must hang alone below it, its top joint selected "
          "(KZeqNode::SetSelected)."},
         {"RootBelow", [this] { Node("root", Node("a", nullptr))->GetParent()->SetSelected(true); },
-         KZeqWriter::eUnidentifiedError, "Model name \"root\" is only allowed for the ASF root node.", ""},
+         KZeqWriter::eUnidentifiedError,
+         "Model name \"root\" is only allowed for the ASF root node. Give the joint another name (KZeqNode::SetName).",
+         ""},
         {"Space", [this] { Node("b c", Node("a", nullptr))->GetParent()->SetSelected(true); },
-         KZeqWriter::eUnidentifiedError, "Spaces are not allowed in ASF node names:\n    Model::b c", ""},
+         KZeqWriter::eUnidentifiedError,
+         "Spaces are not allowed in ASF node names:\n    Model::b c\nGive each a name without blanks, tabs or line "
+         "breaks (KZeqNode::SetName).",
+         ""},
+        {"Marks", [this] { Node("b(1)", Node("a", nullptr))->GetParent()->SetSelected(true); },
+         KZeqWriter::eUnidentifiedError,
+         "',', '(' and ')' are not allowed in ASF node names:\n    Model::b(1)\nGive each a name without ',', '(' or "
+         "')' (KZeqNode::SetName).",
+         ""},
     };
     for (const Case& c : cases) {
         mManager.DestroyKZeqScene(mScene, true);
@@ -768,6 +778,51 @@ TEST_F(AcclaimRoundTrip, AOneFrameMotionReadsBackPosed) {
             ASSERT_NE(read, nullptr);
             const KZeqVector4 at = read->GetGlobalFromCurrentTake(KTime()).GetT();
             for (int a = 0; a < 3; ++a) EXPECT_NEAR(at[a], expected[j][a], 1e-5) << read->GetName() << " axis " << a;
+        }
+    }
+}
+
+// Bones named as the readers would take a line for a word of the format (a comment, a section, the
+// hierarchy's end, a frame number) are written with a '_' before them, names read alike numbered
+// apart, and a joint named as a dummy bone the writer adds is named apart from it: each joint reads
+// back under the name written where the scene has it. j0 holds n1 (0, 2, 0) and m1 (2, 0, 0), whose
+// offsets differ (dummies "<name>Dummy" carry them); n1 holds n2 and n2 n3, each (0, 2, 0) turned
+// 30 degrees about z, n3 a leaf, read back as n2's end.
+TEST_F(AcclaimRoundTrip, BonesAreWrittenAsTheReadersReadThem) {
+    const struct {
+        const char* mNames[3];    // n1, n2, m1
+        const char* mWritten[3];  // as written and read back
+    } kCases[] = {
+        {{"#B", "end", ":bonedata"}, {"_#B", "_end", "_:bonedata"}},
+        {{"7", "End", "-2.5e1"}, {"_7", "_End", "_-2.5e1"}},
+        {{"dup", "dup", "_#B"}, {"dup", "dup1", "_#B"}},
+        {{"endsite", "m1Dummy", "m1"}, {"endsite", "m1Dummy", "m1"}},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.mNames[0]);
+        mManager.DestroyKZeqScene(mScene, true);
+        mScene = mManager.CreateKZeqScene();
+        auto add = [&](const char* name, KZeqNode* parent, KZeqVector4 t) {
+            KZeqNode* node = mManager.CreateKZeqNode(name);
+            node->SetDefaultT(t);
+            node->SetDefaultR(KZeqVector4(0.0, 0.0, 30.0, 0.0));
+            (parent ? parent : mScene->GetRootNode())->AddChild(node);
+            return node;
+        };
+        KZeqNode* top = add("j0", nullptr, KZeqVector4());
+        KZeqNode* n2 = add(c.mNames[1], add(c.mNames[0], top, KZeqVector4(0, 2, 0, 0)), KZeqVector4(0, 2, 0, 0));
+        KZeqNode* joints[3] = {top->GetChild(0), n2, add(c.mNames[2], top, KZeqVector4(2, 0, 0, 0))};
+        add("n3", n2, KZeqVector4(0, 2, 0, 0));
+        add("m2", joints[2], KZeqVector4(0, 2, 0, 0));
+        KZeqVector4 expected[3];
+        for (int j = 0; j < 3; ++j) expected[j] = joints[j]->EvaluateGlobalTransform().GetT();
+        WriteBoth(top, 1, 30.0);
+        ReadBack(30.0);
+        for (int j = 0; j < 3; ++j) {
+            KZeqNode* read = Find(c.mWritten[j]);
+            ASSERT_NE(read, nullptr) << c.mWritten[j];
+            const KZeqVector4 at = read->GetGlobalFromCurrentTake(KTime()).GetT();
+            for (int a = 0; a < 3; ++a) EXPECT_NEAR(at[a], expected[j][a], 1e-4) << c.mWritten[j] << " axis " << a;
         }
     }
 }

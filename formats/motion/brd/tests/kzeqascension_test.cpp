@@ -171,6 +171,21 @@ TEST_F(BrdTest, AFileCutInsideAFrameLeavesTheFrameOutOrSaysWhatItLacks) {
     EXPECT_EQ((std::vector<double>{0, 1}), Keys(0, 0));
 }
 
+// A last line the file ends inside reads where only its time is cut (inside its microseconds): the
+// rate comes from the whole lines, 25 frames a second however it is cut, its frame kept.
+TEST_F(BrdTest, TheRateComesFromWholeLinesWhereverTheLastIsCut) {
+    std::string text;
+    for (int f = 0; f < 6; ++f) text += Line(f, 1, f, "0 0 0 1", 0, 40000 * f);
+    for (std::size_t cut = 1; cut <= 6; ++cut) {
+        SCOPED_TRACE(cut);
+        ASSERT_TRUE(ReadText(text.substr(0, text.size() - cut)));
+        EXPECT_EQ(6, mRead.GetFrameCount());
+        EXPECT_NEAR(25.0, mRead.GetFrameRate(), 1e-9);
+        EXPECT_EQ((std::vector<double>{0, 1, 2, 3, 4, 5}), Keys(0, 0));
+        mManager.DestroyKZeqNode(Reference(), true);
+    }
+}
+
 TEST_F(BrdTest, BadLinesAndSpansRejectTheWholeFile) {
     const std::string good = Line(0, 1, 0) + Line(1, 1, 1, "0 0 0 1", 0.5);
     for (const std::string& text :

@@ -156,6 +156,15 @@ TEST_F(BvhWrite, FractionalAndSlowRatesReadBackAsWritten) {
     EXPECT_NE(mError.find("A BVH file cannot hold the take's rate of "), std::string::npos)
         << mError;
     EXPECT_FALSE(std::filesystem::exists(mPath));
+    // Rates the file holds but whose frames its reader refuses: past the time line (12 frames of
+    // 1e8 s), or closer than a tick.
+    for (const auto& [rate, why] : {std::pair<double, const char*>{1e-8, "a take past the end of the time line"},
+                                    {1e11, "frames closer than a tick"}}) {
+        EXPECT_FALSE(Write(scene, 12, rate));
+        EXPECT_NE(mError.find(std::string("frames a second is refused by its reader (") + why), std::string::npos)
+            << mError;
+        EXPECT_FALSE(std::filesystem::exists(mPath));
+    }
 }
 
 // With "Translation" on every joint has six channels and its moves come back.
@@ -332,13 +341,52 @@ TEST_F(BvhWrite, NamesWithBlanksAreRefusedAndListed) {
     scene.Find("Joint2")->SetName("Model::Left Arm");
     scene.Find("Joint3")->SetName("Model::Left\tHand");
     EXPECT_FALSE(Write(scene, 2, 30));
-    const std::string text = "Spaces are not allowed in BVH node names:\n    Model::Left Arm\n    Model::Left\tHand";
+    const std::string text = "Spaces are not allowed in BVH node names:\n    Model::Left Arm\n    Model::Left\tHand\n"
+                             "Give each a name without blanks, tabs or line breaks (KZeqNode::SetName).";
     EXPECT_EQ(mError, text + " (" + text + ")");
     ASSERT_EQ(mRecorder.mMessages.size(), 1u);
     EXPECT_EQ(mRecorder.mMessages[0].mWhich, 1);
     EXPECT_EQ(mRecorder.mMessages[0].mCaption, "Error");
     EXPECT_EQ(mRecorder.mMessages[0].mText, text);
     EXPECT_EQ(mRecorder.mMessages[0].mButton1, "OK");
+}
+
+// Joint names as the reader reads them: names alike numbered apart, said; names other formats take
+// for words of theirs ('#', "end", a number) written as they are; a name longer than the reader
+// takes refused, saying so and what to do. Each written joint reads back where the scene has it.
+TEST_F(BvhWrite, NamesAreWrittenAsTheReaderReadsThem) {
+    const struct {
+        std::string mNames[2];  // Joint1, Joint2
+        std::string mWritten[2];
+        const char* mRefusal;  // in the error where refused
+    } kCases[] = {
+        {{"dup", "dup"}, {"dup", "dup1"}, ""},
+        {{"#B", "end"}, {"#B", "end"}, ""},
+        {{"ns:7", "ns2:7"}, {"ns:7", "ns2:7"}, ""},
+        {{std::string(128, 'n'), "C"}, {}, " is 128 bytes long: BVH files are read with names of at most 127 bytes"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.mNames[0].substr(0, 12));
+        Scene scene, back;
+        const Chain chain = MakeAnimatedChain(*scene.mManager, *scene.mScene, ChainSpec());
+        for (int j = 0; j < 2; ++j) chain.mNodes[static_cast<std::size_t>(j) + 1]->SetName(c.mNames[j].c_str());
+        const bool written = Write(scene, 2, 30.0);
+        if (*c.mRefusal) {
+            EXPECT_FALSE(written);
+            EXPECT_NE(mError.find(c.mRefusal), std::string::npos) << mError;
+            continue;
+        }
+        ASSERT_TRUE(written) << mError;
+        ASSERT_TRUE(ReadBack(back)) << mError;
+        for (int j = 0; j < 2; ++j) {
+            KZeqNode* read = back.Find(c.mWritten[j].c_str());
+            ASSERT_NE(read, nullptr) << c.mWritten[j];
+            KZeqNode& was = *chain.mNodes[static_cast<std::size_t>(j) + 1];
+            const KZeqVector4 at = read->EvaluateGlobalTransform(chain.mPeriod).GetT();
+            const KZeqVector4 expected = was.EvaluateGlobalTransform(chain.mPeriod).GetT();
+            for (int a = 0; a < 3; ++a) EXPECT_NEAR(at[a], expected[a], 0.01) << c.mWritten[j] << " axis " << a;
+        }
+    }
 }
 
 // A full disk fails the write with the writer's "Out of disk space", the

@@ -6,7 +6,10 @@
 // frame, under the name the message says; one that refuses says why and what to do, and leaves no
 // file.
 
+#include <cctype>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -322,18 +325,27 @@ TEST_P(MotionWriterHardScenes, ChainsAsDeepAsTheReadersTake) {
 
 // Rates at the edges of what the readers take: read back at the frames written, or refused saying
 // what to set (C3D reads a rate of 1000 or more, or 0.001 or less, as 30; HTR holds whole rates,
-// 1 at least).
+// 1 at least). Past them (12 frames at 1e-8 a second end past the time line; at 1e11 and 46186158000
+// a second the frames lie closer than a tick), a writer answers true only for a file its reader
+// takes: BVH and VPM, whose readers refuse such files, refuse the take.
 TEST_P(MotionWriterHardScenes, RatesAtTheEdges) {
     const zeqmotiontest::Chain chain = MakeChain();
-    for (const double rate : {999.0, 1000.0, 0.001, 0.0011}) {
+    for (const double rate : {999.0, 1000.0, 0.001, 0.0011, 1e-8, 1e11, 46186158000.0}) {
         SCOPED_TRACE(rate);
         const bool written = Write(rate);
         const std::string way = GetParam().mName;
-        const bool refused = (way == "c3d" && (rate >= 1000.0 || rate <= 0.001)) || (way == "htr" && rate < 1.0);
-        if (refused) {
+        const bool beyond = rate < 1e-3 || rate > 1e4;
+        const bool refused = (way == "c3d" && (rate >= 1000.0 || rate <= 0.001)) || (way == "htr" && rate < 1.0) ||
+                             (beyond && (way == "bvh" || way == "bvh-translation" || way == "vpm"));
+        if (refused || (beyond && !written)) {
             ASSERT_FALSE(written);
             EXPECT_NE(std::string::npos, mSaid.find("(KStreamOptionsMotion::SetTimeMode)")) << mSaid;
             ExpectNoFile();
+        } else if (beyond) {
+            KZeqScene* back = mManager.CreateKZeqScene();
+            std::string error;
+            EXPECT_TRUE(ReadWritten(mManager, *back, way, mOut, mFrames, rate, error)) << error;
+            mManager.DestroyKZeqScene(back, true);
         } else {
             ASSERT_TRUE(written) << mError;
             // HTR rates are whole: 999 and 1000 only.
@@ -417,6 +429,67 @@ TEST_P(MotionWriterHardScenes, NamesTheReadersReadAlike) {
             }
             ExpectReadBack(nodes, kRate);
         }
+        mManager.DestroyKZeqNode(chain.Top(), true);
+    }
+}
+
+// The name a reader gives a name that opens a line of its file where it would take the line for a
+// word of the format, written apart from the writers' rules: HTR a comment ('#'), a section ("[Header]"
+// and the others, any case, as a prefix) or the root's parent ("GLOBAL"); ASF and AMC a comment, a
+// section (':'), the end of the hierarchy's list ("end", any case) or a frame (a number). Such a name
+// is written, and read, with a '_' before it; the other formats read it as it is.
+std::string ReadAsWordReference(const std::string& way, const std::string& name) {
+    auto startsNoCase = [&](const std::string& word) {
+        if (name.size() < word.size()) return false;
+        for (std::size_t i = 0; i < word.size(); ++i)
+            if (std::tolower(static_cast<unsigned char>(name[i])) != std::tolower(static_cast<unsigned char>(word[i])))
+                return false;
+        return true;
+    };
+    bool word = false;
+    if (way == "htr") {
+        word = name[0] == '#' || name == "GLOBAL";
+        for (const char* section : {"[Header]", "[SegmentNames&Hierarchy]", "[BasePosition]", "[EndOfFile]"})
+            word = word || startsNoCase(section);
+    } else if (way == "asf") {
+        char* end = nullptr;
+        std::strtod(name.c_str(), &end);
+        const bool number = std::strchr("0123456789+-.", name[0]) && end == name.c_str() + name.size();
+        word = name[0] == '#' || name[0] == ':' || (startsNoCase("end") && name.size() == 3) || number;
+    }
+    return word ? "_" + name : name;
+}
+
+// A joint with a child under a name its reader would take for a word of the format: written so
+// that it reads back (with a '_' before it, said) and every joint where the scene has it; beside
+// one already named as it is written, numbered.
+TEST_P(MotionWriterHardScenes, NamesTheReadersTakeForWordsOfTheFormat) {
+    const std::string way = GetParam().mName;
+    const Naming naming = NamingOf(way);
+    const std::pair<std::string, std::string> pairs[] = {{"#B", "_#B"},
+                                                         {"end", ":bonedata"},
+                                                         {"GLOBAL", "[Header]"},
+                                                         {"[basePosition]7", "-2.5e1"},
+                                                         {"End", "[EndOfFile]"}};
+    for (const auto& [one, other] : pairs) {
+        SCOPED_TRACE("\"" + one + "\" and \"" + other + "\"");
+        const zeqmotiontest::Chain chain = MakeChain();
+        // Joint1 holds Joint2 and JointB0, each the parent of another.
+        chain.mNodes[2]->SetName(one.c_str());
+        chain.mNodes[4]->SetName(other.c_str());
+        ASSERT_TRUE(Write()) << mError;
+        const std::string first = ReadAsWordReference(way, FormOf(*chain.mNodes[2], way));
+        const std::string second = ReadAsWordReference(way, FormOf(*chain.mNodes[4], way));
+        std::vector<Written> nodes = AsWritten(chain);
+        for (Written& node : nodes) {
+            if (!naming.mWritten) continue;
+            if (node.mNode == chain.mNodes[2]) node.mName = first;
+            if (node.mNode == chain.mNodes[4]) node.mName = second == first ? second + "1" : second;
+        }
+        if (naming.mWritten && first != FormOf(*chain.mNodes[2], way)) {
+            EXPECT_NE(std::string::npos, mSaid.find("back as \"" + first + "\"")) << mSaid;
+        }
+        ExpectReadBack(nodes, kRate);
         mManager.DestroyKZeqNode(chain.Top(), true);
     }
 }

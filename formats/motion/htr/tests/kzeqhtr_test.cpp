@@ -764,6 +764,63 @@ TEST_F(HtrIO, WriterRefusesAChainDeeperThanTheReaderTakes) {
         << error;
 }
 
+// Segment names as the reader reads them: one that opens a line the reader would take for a comment,
+// a section or the root's parent is written with a '_' before it, names alike are numbered apart,
+// and each reads back where the scene has it; a name the reader would split or cut is refused,
+// saying what to do.
+TEST_F(HtrIO, WriterNamesSegmentsAsTheReaderReadsThem) {
+    const std::string hashed = "#" + std::string(254, 'n');
+    const struct {
+        std::string mNames[2];  // Joint1, Joint2
+        std::string mWritten[2];
+        const char* mRefusal;  // empty where written
+    } kCases[] = {
+        {{"#B", "GLOBAL"}, {"_#B", "_GLOBAL"}, ""},
+        {{"[Header]x", "[endoffile]"}, {"_[Header]x", "_[endoffile]"}, ""},
+        {{"dup", "dup"}, {"dup", "dup1"}, ""},
+        {{"#B", "_#B"}, {"_#B", "_#B1"}, ""},
+        {{"A\rB", "C"}, {}, "Give each a name without blanks, tabs or line breaks (KZeqNode::SetName)."},
+        {{hashed, "C"}, {}, " is written in 256 bytes: HTR files are read with names of at most 255 bytes"},
+        {{std::string(256, 'n'), "C"}, {}, " is 256 bytes long: HTR files are read with names of at most 255"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.mNames[0].substr(0, 12));
+        mManager.DestroyKZeqScene(mScene, true);
+        mScene = mManager.CreateKZeqScene();
+        zeqmotiontest::ChainSpec spec;
+        spec.mFrames = 2;
+        const zeqmotiontest::Chain chain = zeqmotiontest::MakeAnimatedChain(mManager, *mScene, spec);
+        for (int j = 0; j < 2; ++j) chain.mNodes[static_cast<std::size_t>(j) + 1]->SetName(c.mNames[j].c_str());
+        std::string error;
+        const bool written =
+            zeqmotiontest::ExportMotion(mManager, *mScene, KZeqExporter::eMOTION_ANALYSIS_HTR, Path("n.htr"),
+                                        [](KStreamOptionsMotion& options) { options.SetFrameCount(2); }, &error);
+        if (*c.mRefusal) {
+            EXPECT_FALSE(written);
+            EXPECT_NE(error.find(c.mRefusal), std::string::npos) << error;
+            continue;
+        }
+        ASSERT_TRUE(written) << error;
+        const std::string text = zeqmotiontest::ReadText(Path("n.htr"));
+        EXPECT_NE(text.find("\n" + c.mWritten[0] + "\tJoint0\n" + c.mWritten[1] + "\t" + c.mWritten[0] + "\n"),
+                  std::string::npos)
+            << text;
+        KZeqScene* back = mManager.CreateKZeqScene();
+        ASSERT_TRUE(zeqmotiontest::ImportMotion(mManager, *back, KZeqImporter::eMOTION_ANALYSIS_HTR, Path("n.htr"),
+                                                nullptr, &error))
+            << error;
+        for (int j = 0; j < 2; ++j) {
+            KZeqNode* read = back->GetRootNode()->FindChild(c.mWritten[j].c_str(), true);
+            ASSERT_NE(read, nullptr) << c.mWritten[j];
+            KZeqNode& node = *chain.mNodes[static_cast<std::size_t>(j) + 1];
+            const KZeqVector4 at = read->EvaluateGlobalTransform(chain.mPeriod).GetT();
+            const KZeqVector4 was = node.EvaluateGlobalTransform(chain.mPeriod).GetT();
+            for (int a = 0; a < 3; ++a) EXPECT_NEAR(at[a], was[a], 0.01) << c.mWritten[j] << " axis " << a;
+        }
+        mManager.DestroyKZeqScene(back, true);
+    }
+}
+
 TEST_F(HtrIO, WriterRefusesSpacesAndReportsOutputErrors) {
     KZeqNode* top = mManager.CreateKZeqNode("top");
     mScene->GetRootNode()->AddChild(top);
@@ -778,7 +835,8 @@ TEST_F(HtrIO, WriterRefusesSpacesAndReportsOutputErrors) {
     EXPECT_FALSE(writer.Write(*mScene, options));
     EXPECT_EQ(writer.GetLastErrorID(), KZeqWriter::eUnidentifiedError);
     ASSERT_EQ(recorder.mMessages.size(), 1u);
-    EXPECT_EQ(recorder.mMessages[0].mText, "Spaces are not allowed in HTR node names:\n    Model::a b");
+    EXPECT_EQ(recorder.mMessages[0].mText, "Spaces are not allowed in HTR node names:\n    Model::a b\nGive each a "
+                                           "name without blanks, tabs or line breaks (KZeqNode::SetName).");
     writer.FileClose();
     top->RemoveChild(spaced);
     {

@@ -276,6 +276,80 @@ TEST_F(ViconTest, BrokenFilesAreCorrupted) {
     ExpectCorrupted(many.Build(), false);
 }
 
+// A take whose header and parameters agree: 3 points over frames 1 to 20 at 50 Hz as floats, and
+// 8 analog values a frame (ANALOG:USED 2 channels at 200 Hz, 4 samples a point frame), the point
+// data at block 3.
+C3DBuilder Described() {
+    C3DBuilder b;
+    b.mPoints = 3, b.mAnalog = 8, b.mLastFrame = 20, b.mScale = -0.1f, b.mRate = 50.0f;
+    b.Group("POINT", 1);
+    b.Words("USED", 1, {3});
+    b.Words("FRAMES", 1, {20});
+    b.Words("DATA_START", 1, {3});
+    b.Parameter("SCALE", 1, 4, {}, b.Float(-0.1f));
+    b.Parameter("RATE", 1, 4, {}, b.Float(50.0f));
+    b.Texts("LABELS", 1, {"A", "B", "C"}, 4);
+    b.Group("ANALOG", 2);
+    b.Words("USED", 2, {2});
+    b.Parameter("RATE", 2, 4, {}, b.Float(200.0f));
+    for (int f = 0; f < 20; ++f) {
+        for (int p = 0; p < 3; ++p) b.Point(10.0f * p + f, 20.0f + f, 30.0f - f);
+        b.Analog(8);
+    }
+    return b;
+}
+
+// A header word that disagrees with the parameters (a flipped byte, a hand edit) is read by the
+// parameters and said: every frame of the file and no other, at the rate the file holds; a header
+// that puts the parameters where none start is refused.
+TEST_F(ViconTest, HeaderWordsThatDisagreeWithTheParametersAreReadByThem) {
+    const std::string good = Described().Build();
+    ASSERT_EQ('\x03', good[16]);  // the data where DATA_START puts it
+    ASSERT_TRUE(ReadBytes(good));
+    EXPECT_EQ(std::string::npos, std::string(mMessage.Buffer()).find("disagree")) << mMessage.Buffer();
+    std::vector<Track> expected;
+    for (int p = 0; p < 3; ++p) expected.push_back(TrackOf(p, 0));
+    ASSERT_EQ(20u, expected[0].mValues.size());
+    const C3DBuilder words;
+    const struct {
+        const char* mName;
+        std::size_t mAt;  // the header bytes changed
+        std::string mBytes;
+        const char* mSaid;
+    } kCases[] = {
+        {"LastFramePlus100", 8, words.Word(120), "POINT:FRAMES 20, and 20 frames are read from frame 1."},
+        {"FirstFrame", 6, words.Word(5), "POINT:FRAMES 20, and 20 frames are read from frame 5."},
+        {"OnePointMore", 2, words.Word(4), "the header counts 4 points, POINT:USED 3, and 3 are read."},
+        {"Analog1000", 4, words.Word(1000), "ANALOG:USED and RATE 8 (2 channels at 200 a second)"},
+        {"ScaleZero", 12, words.Float(0.0f), "POINT:SCALE -0.1, and the points are read as floats."},
+        {"DataMoved", 16, words.Word(4), "POINT:DATA_START at 3, where it is read."},
+        {"RateZero", 20, words.Float(0.0f), "POINT:RATE 50, at which the frames are read."},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.mName);
+        std::string bytes = good;
+        bytes.replace(c.mAt, c.mBytes.size(), c.mBytes);
+        mManager.DestroyKZeqScene(mScene, true);
+        mScene = mManager.CreateKZeqScene();
+        double rate = 0.0;
+        ASSERT_TRUE(ReadBytes(bytes, [&](KStreamOptionsMotion& o) { NoCarry(o), rate = o.GetFrameRate(); }))
+            << mErrorText.Buffer();
+        EXPECT_NE(std::string::npos, std::string(mMessage.Buffer()).find(c.mSaid)) << mMessage.Buffer();
+        EXPECT_DOUBLE_EQ(50.0, rate);
+        for (int p = 0; p < 3; ++p) EXPECT_EQ(expected[static_cast<std::size_t>(p)].mValues, TrackOf(p, 0).mValues);
+    }
+    std::string moved = good;
+    moved[0] = '\x03';  // the parameters at block 3, where the data is
+    mManager.DestroyKZeqScene(mScene, true);
+    mScene = mManager.CreateKZeqScene();
+    ExpectCorrupted(moved, false);
+    KZeqReaderVicon reader(mManager);
+    ASSERT_TRUE(reader.FileOpen(mPath.c_str()));
+    EXPECT_EQ(nullptr, reader.GetReadOptions());
+    EXPECT_NE(std::string::npos, std::string(reader.GetLastErrorString()).find("where none starts"))
+        << reader.GetLastErrorString();
+}
+
 // Cut inside its second frame, a file keeps its first and says where it ends; a label's prefix and
 // the ':' left in it are said as they go.
 TEST_F(ViconTest, AFileCutShortKeepsItsWholeFramesAndRenamesAreSaid) {

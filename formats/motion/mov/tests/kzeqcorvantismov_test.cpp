@@ -103,6 +103,20 @@ TEST_F(MovTest, ARowTheFileEndsInsideIsLeftOut) {
                  mMessage.Buffer());
 }
 
+// The rate comes from whole rows: a last row the file ends inside (left out by the read) times
+// nothing, wherever it is cut (at "0.1", its time reads 10 frames a second early).
+TEST_F(MovTest, ARowTheFileEndsInsideTimesNoFrame) {
+    const std::string whole = "0\t1\t2\t3\n0.04\t4\t5\t6\n0.08\t7\t8\t9\n", last = "0.12\t1\t2\t3";
+    for (std::size_t size = 1; size < last.size(); ++size) {
+        SCOPED_TRACE(last.substr(0, size));
+        KZeqReaderCorvantisMov reader(mManager);
+        KStreamOptionsMotion* options = Options(whole + last.substr(0, size), reader);
+        ASSERT_TRUE(options);
+        EXPECT_NEAR(25.0, options->GetFrameRate(), 1e-9);
+        options->Destroy();
+    }
+}
+
 TEST_F(MovTest, NothingEnabledOrAWordFirstIsRefused) {
     KZeqReaderCorvantisMov reader(mManager);
     KStreamOptionsMotion* options = Options("0 1 2 3\n", reader);

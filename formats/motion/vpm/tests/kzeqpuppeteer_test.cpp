@@ -144,6 +144,23 @@ TEST_F(VpmTest, ABadFirstSegmentOrTwinNamesLeaveNothing) {
     EXPECT_EQ((std::vector<std::string>{"Error: Duplicate names found in puppet.vpm:\n    Model::A"}), gErrors);
 }
 
+// Frames of a frame time whose keys would not keep their order (closer than a tick, or past the end
+// of the time line) are refused, saying why; one frame of it is read.
+TEST_F(VpmTest, FramesOffTheTimeLineAreRefused) {
+    const std::string rows = "1 2 3 4 5 6 7 8 9\n1 2 3 4 5 6 7 8 9\n1 2 3 4 5 6 7 8 9\n";
+    for (const char* time : {"1e+08", "1e-11"}) {
+        SCOPED_TRACE(time);
+        EXPECT_FALSE(ReadText(Segment("A", 3, rows, time)));
+        const std::string why = std::string(time) == "1e+08" ? "a take past the end of the time line"
+                                                              : "frames closer than a tick";
+        EXPECT_NE(std::string::npos, std::string(mErrorText.Buffer()).find("do not fit on the time line: " + why))
+            << mErrorText.Buffer();
+        EXPECT_EQ(0, Root()->GetChildCount());
+        EXPECT_TRUE(ReadText(Segment("A", 1, rows.substr(0, 18), time))) << mErrorText.Buffer();
+        mManager.DestroyKZeqNode(Reference(), true);
+    }
+}
+
 TEST_F(VpmTest, AHugeFrameCountReservesNothing) {
     // "Frames:" is only a claim: keys grow with the rows there are, and a row
     // short of it is a bad first segment.
