@@ -102,6 +102,9 @@ void KFCurveKey::Set(KTime time, float value, unsigned int interpolation, unsign
 void KFCurveKey::SetTCB(KTime time, float value, float tension, float continuity, float bias) {
     SetTime(time);
     SetValue(value);
+    // Whatever the key held before (a weighted key, or a fresh slot's leftover bytes), it becomes a
+    // plain cubic key first: a weight or velocity bit left on would read the bias's slot as a weight.
+    mFlags = 0;
     SetInterpolation(KFCURVE_INTERPOLATION_CUBIC);
     SetTangeantMode(KFCURVE_TANGEANT_TCB);
     SetDataFloat(KFCURVEKEY_TCB_TENSION, tension);

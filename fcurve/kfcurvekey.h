@@ -98,7 +98,8 @@ public:
     void Set(KTime time, float value, unsigned int interpolation, unsigned int tangentMode, float data0,
              float data1, unsigned int tangentWeightMode, float weight0, float weight1, float velocity0,
              float velocity1);
-    // Makes the key a cubic TCB key.
+    // Makes the key a cubic TCB key, unweighted, whatever it held (its bytes may be
+    // uninitialised).
     void SetTCB(KTime time, float value, float tension, float continuity, float bias);
     void Set(const KFCurveKey& other) { *this = other; }
     // Clears value, time and flags; the data slots keep their contents.

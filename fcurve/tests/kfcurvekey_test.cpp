@@ -60,3 +60,24 @@ TEST(KFCurveKey, SlotEncodingStoresScaledIntegersAndReadsThemBack) {
         EXPECT_FLOAT_EQ(key.GetDataDouble(c.index), static_cast<float>(c.stored / 9999.0));
     }
 }
+
+// A TCB key is the same whatever bytes it was made from: a fresh key slot holds leftovers, and a
+// weight or velocity bit left on would weigh the bias's slot. Each start plays as a zeroed key does.
+TEST(KFCurveKey, SetTcbMakesThePlainTcbKeyWhateverTheKeyHeld) {
+    const auto made = [](unsigned char fill, float bias) {
+        KFCurveKey key;
+        std::memset(static_cast<void*>(&key), fill, sizeof key);
+        key.SetTCB(KTime(KTime::kTicksPerSecond), 2.0f, 0.25f, -0.5f, bias);
+        return key;
+    };
+    for (const float bias : {0.0f, 0.75f, -1.0f}) {
+        const KFCurveKey zeroed = made(0x00, bias);
+        for (const unsigned char fill : {0xFF, 0xA5, 0x5A}) {
+            const KFCurveKey key = made(fill, bias);
+            EXPECT_EQ(0, std::memcmp(&zeroed, &key, sizeof key)) << int(fill) << " " << bias;
+            EXPECT_EQ(KFCURVE_WEIGHTED_NONE, key.GetTangeantWeightMode());
+            EXPECT_EQ(KFCURVE_VELOCITY_NONE, key.GetTangeantVelocityMode());
+            EXPECT_EQ(bias, key.GetDataFloat(KFCURVEKEY_TCB_BIAS));
+        }
+    }
+}
