@@ -330,10 +330,14 @@ TEST_F(ConfigFileTest, APipeIsNotWaitedOn) {
 // held by another process; the file is edited once the rewrite has begun (its copy made beside
 // the file), then the lock let go.
 TEST_F(ConfigFileTest, ARewriteReadsTheFileUnderItsLock) {
-    WriteFile(mPath, "[S]\na = 1\n");
+    // A folder the other process may reach, wherever the checkout lies (root's own folders too).
+    zeqtest::TempDir shared(zeqtest::TempDir::kOtherUsers);
+    KLib_SetConfigDirectory(shared.Path().c_str());
+    const std::string path = (shared.Path() / "settings.txt").string();
+    WriteFile(path, "[S]\na = 1\n");
     KConfigFile config("settings.txt", true);
     ASSERT_STREQ("1", config.Get("S", "a", nullptr));
-    auto holder = std::make_unique<zeqtest::FolderLockHolder>(mDir.Path().string());
+    auto holder = std::make_unique<zeqtest::FolderLockHolder>(shared.Path().string());
     ASSERT_TRUE(holder->Holding());
     bool stored = false;
     // Written where the file lacks them: b, which the other writer adds meanwhile, stays theirs.
@@ -341,15 +345,15 @@ TEST_F(ConfigFileTest, ARewriteReadsTheFileUnderItsLock) {
         stored = config.Set("S", {{"b", "2"}, {"d", "4"}}, [](const std::string&, const char* held) { return held; });
     });
     const auto begun = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (std::distance(fs::directory_iterator(mDir.Path()), fs::directory_iterator()) < 2 &&
+    while (std::distance(fs::directory_iterator(shared.Path()), fs::directory_iterator()) < 2 &&
            std::chrono::steady_clock::now() < begun)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    WriteFile(mPath, "[S]\na = 1\nb = 5\nc = 3\n");
+    WriteFile(path, "[S]\na = 1\nb = 5\nc = 3\n");
     holder.reset();
     rewrite.join();
     EXPECT_TRUE(stored) << config.GetError();
-    EXPECT_EQ("[S]\na = 1\nb = 5\nc = 3\nd = 4\n", ReadFile(mPath));
+    EXPECT_EQ("[S]\na = 1\nb = 5\nc = 3\nd = 4\n", ReadFile(path));
 }
 
 // Two processes writing two settings files of one directory:
